@@ -1,0 +1,64 @@
+#pragma once
+
+#include "eventbus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace BackgroundTaskTypes {
+Q_NAMESPACE
+// Declaration order is the stored index: never reorder.
+enum class BackgroundTaskType {
+    connectServer,
+    loadHomeData,
+    downloadAudio,
+    getServerStatus,
+    loadingData,
+    loadingSongList,
+    loadingAlbum,
+    loadingArtist,
+    loadingSong,
+};
+Q_ENUM_NS(BackgroundTaskType)
+} // namespace BackgroundTaskTypes
+using BackgroundTaskTypes::BackgroundTaskType;
+
+// The type's own text, shown when an event carries none.
+QString backgroundTaskStandardText(BackgroundTaskType type, bool chinese);
+
+struct AppLifecycleEvent : AppEvent {
+    explicit AppLifecycleEvent(QString s) : state(std::move(s)) {}
+    QString state;
+};
+
+struct BackgroundTaskEvent : AppEvent {
+    BackgroundTaskType type = BackgroundTaskType::loadingData;
+    bool running = false;
+    bool started = true;
+    int count = 0;
+    std::optional<QString> text;
+    std::optional<QString> route;
+
+    bool operator==(const BackgroundTaskEvent &other) const
+    {
+        return type == other.type && running == other.running && started == other.started &&
+               count == other.count && text == other.text && route == other.route;
+    }
+};
+
+// Playlists, favourites or cached files changed: list views reload.
+struct LibraryChangedEvent : AppEvent {};
+
+// True after the user enters the home page from a successful login, false at logout.
+struct LoginChangedEvent : AppEvent {
+    explicit LoginChangedEvent(bool in) : loggedIn(in) {}
+    bool loggedIn;
+};
+
+// A display-related setting changed.
+struct SettingsChangedEvent : AppEvent {};
+
+// Volume or replay-gain settings changed.
+struct VolumeChangedEvent : AppEvent {};

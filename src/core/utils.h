@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+bool isBlank(const std::optional<QString> &text);
+inline bool isBlank(const QString &text)
+{
+    return isBlank(std::optional<QString>(text));
+}
+
+// Letters and digits, uniformly drawn; not for secrets.
+QString randomString(int length);
+
+QString joinWithDash(const std::optional<QString> &first, const std::optional<QString> &second);
+
+QString md5HexOfBytes(const QByteArray &bytes);
+
+// A two-value result whose equality compares the first value only.
+template <typename A, typename B> struct Pair {
+    A first;
+    B second;
+    bool operator==(const Pair &other) const { return first == other.first; }
+};

@@ -1,0 +1,30 @@
+#include "overlay.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    if (isOverlayInvocation(argc, argv))
+        return overlayMain(argc, argv);
+
+    // Widgets only for the tray; the window itself is Qt Quick.
+    QApplication app(argc, argv);
+    app.setApplicationName(u"velloria"_s);
+    app.setQuitOnLastWindowClosed(false);
+    // libmpv refuses to start under a numeric locale other than C.
+    std::setlocale(LC_NUMERIC, "C");
+
+    QQmlApplicationEngine engine;
+    // Eager: runs until its first wait, then goes on inside the event loop.
+    auto started = Startup::runMain(&engine);
+    return app.exec();
+}

@@ -1,0 +1,274 @@
+#include "startup.h"
+
+#include "core/events.h"
+#include "core/logging.h"
+#include "core/relativetime.h"
+#include "core/tasks.h"
+#include "buildinfo.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/statusbarcontroller.h"
+#include "ui/shell/themenotifier.h"
+#include "ui/shell/windowmanager.h"
+
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace Startup {
+
+namespace {
+
+// Steps whose parts arrive with later work. Each stays a named step so the
+// order of initApp is fixed here and the parts only fill them in.
+QCoro::Task<> openPreferences()
+{
+    co_return;
+}
+QCoro::Task<> loadSettings()
+{
+    co_return;
+}
+QCoro::Task<> openLibraryDatabase()
+{
+    co_return;
+}
+void attachServerRegistry()
+{
+}
+double restoredWidth()
+{
+    return 1000.0;
+}
+double restoredHeight()
+{
+    return 600.0;
+}
+bool statusBarLyricsEnabled()
+{
+    return false;
+}
+double statusBarWidth()
+{
+    return 300.0;
+}
+void configureGeneralHttpClient()
+{
+}
+void startDesktopLyricsFeeders()
+{
+}
+QCoro::Task<> initStoragePaths()
+{
+    co_return;
+}
+
+QString realText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += u".0"_s;
+    return text;
+}
+
+ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)
+{
+    switch (medium) {
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return ConnectivityType::ethernet;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return ConnectivityType::mobile;
+    case QNetworkInformation::TransportMedium::WiFi:
+        return ConnectivityType::wifi;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return ConnectivityType::bluetooth;
+    case QNetworkInformation::TransportMedium::Unknown:
+        break;
+    }
+    return ConnectivityType::other;
+}
+
+void reportConnectivity(QNetworkInformation *info)
+{
+    if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
+        onConnectivityChanged(ConnectivityType::none);
+        return;
+    }
+    const ConnectivityType type = fromTransportMedium(info->transportMedium());
+    // A backend that cannot name the medium still says we are online.
+    onConnectivityChanged(type == ConnectivityType::other ? ConnectivityType::ethernet : type);
+}
+
+} // namespace
+
+void initWindowEffect()
+{
+    // The window-background material has no counterpart on Linux desktops;
+    // the plain window background is what the effect amounts to.
+}
+
+void initWindowManager()
+{
+    WindowManager::instance();
+}
+
+QCoro::Task<> initApp()
+{
+    // 1. package information
+    AppRuntime::setPackageInfo(
+        {QString::fromLatin1(BuildInfo::version), QString::fromLatin1(BuildInfo::buildNumber)});
+    logInfo(u"当前版本："_s + AppRuntime::packageInfo().version + u"，构建次数："_s +
+            AppRuntime::packageInfo().buildNumber);
+    // 2. connectivity, not awaited
+    startConnectivityMonitor();
+    // 3. preferences store
+    co_await openPreferences();
+    // 4. settings groups, last queue, version and migration
+    co_await loadSettings();
+    // 5. library database
+    co_await openLibraryDatabase();
+    // 6. server registry, guarded by itself
+    try {
+        attachServerRegistry();
+    } catch (const std::exception &e) {
+        logError(u"初始化音乐服务接口失败："_s + QString::fromUtf8(e.what()));
+    }
+    // 7. window frame
+    restoreWindow();
+    // 8. lifecycle messages
+    installLifecycleHandler();
+    // 9. status-bar item
+    auto *channel = new TrayStatusBarChannel(qApp);
+    auto *controller = new StatusBarController(channel, qApp);
+    StatusBarController::setInstance(controller);
+    registerStatusBarHandler(*controller);
+    // 10. status items, not awaited
+    if (statusBarLyricsEnabled())
+        fireAndForget(controller->showStatusItems(statusBarWidth(), std::nullopt),
+                      u"显示状态栏失败："_s);
+    // 11. general HTTP client
+    configureGeneralHttpClient();
+    // 12. desktop-lyrics feeders
+    startDesktopLyricsFeeders();
+    // 13. storage locations
+    co_await initStoragePaths();
+    // 14.
+    logDebug(u"应用初始化完毕"_s);
+}
+
+void restoreWindow()
+{
+    const double width = restoredWidth();
+    const double height = restoredHeight();
+    logInfo(u"恢复窗口信息：width:"_s + realText(width) + u",height:"_s + realText(height));
+    WindowManager::instance().waitUntilReadyToShow(QSizeF(width, height), true,
+                                                   [] { configureMainWindow(); });
+}
+
+void configureMainWindow()
+{
+    WindowManager &wm = WindowManager::instance();
+    // Full-size content, a transparent title bar, a hidden title and a unified
+    // toolbar are window-chrome styles the Linux window managers draw themselves.
+    logDebug(u"跳过窗口标题栏样式设置（此平台不支持）"_s);
+    wm.setMinimumSize(QSizeF(1000, 600));
+    wm.show();
+    wm.setPreventClose(true);
+}
+
+QString onLifecycleMessage(const QString &state)
+{
+    logInfo(u"应用生命周期："_s + state);
+    AppRuntime::setAppInBackground(state == u"AppLifecycleState.paused"_s ||
+                                   state == u"AppLifecycleState.inactive"_s);
+    AppRuntime::eventBus().post(AppLifecycleEvent(state));
+    return state;
+}
+
+void installLifecycleHandler()
+{
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [](Qt::ApplicationState state) {
+                         switch (state) {
+                         case Qt::ApplicationActive:
+                             onLifecycleMessage(u"AppLifecycleState.resumed"_s);
+                             break;
+                         case Qt::ApplicationInactive:
+                             onLifecycleMessage(u"AppLifecycleState.inactive"_s);
+                             break;
+                         case Qt::ApplicationHidden:
+                             onLifecycleMessage(u"AppLifecycleState.hidden"_s);
+                             break;
+                         case Qt::ApplicationSuspended:
+                             onLifecycleMessage(u"AppLifecycleState.paused"_s);
+                             break;
+                         }
+                     });
+}
+
+void onConnectivityChanged(ConnectivityType type)
+{
+    if (AppRuntime::connectivity() == type)
+        return;
+    AppRuntime::setConnectivity(type);
+    logInfo(u"当前网络连接类型："_s + connectivityText(type));
+    if (type == ConnectivityType::mobile) {
+        // The server ping arrives with connection management.
+    }
+}
+
+void startConnectivityMonitor()
+{
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        // No monitor on this system: the network counts as connected.
+        QMetaObject::invokeMethod(
+            qApp, [] { onConnectivityChanged(ConnectivityType::ethernet); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkInformation *info = QNetworkInformation::instance();
+    QObject::connect(info, &QNetworkInformation::reachabilityChanged, qApp,
+                     [info] { reportConnectivity(info); });
+    QObject::connect(info, &QNetworkInformation::transportMediumChanged, qApp,
+                     [info] { reportConnectivity(info); });
+    QMetaObject::invokeMethod(
+        qApp, [info] { reportConnectivity(info); }, Qt::QueuedConnection);
+}
+
+bool createRootView(QQmlApplicationEngine &engine)
+{
+    engine.setOutputWarningsToStandardError(false);
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            logError(error.toString());
+    });
+    engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+    if (engine.rootObjects().isEmpty())
+        return false;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return false;
+    new MainWindow(window, window);
+    WindowManager::instance().attach(window);
+    return true;
+}
+
+QCoro::Task<> runMain(QQmlApplicationEngine *engine)
+{
+    initWindowEffect();
+    initWindowManager();
+    registerChineseTimeMessages();
+    AppLog::initLogger();
+    AppLog::routeQtMessages();
+    try {
+        co_await initApp();
+    } catch (const std::exception &e) {
+        logError(QString::fromUtf8(e.what()));
+    }
+    if (!createRootView(*engine))
+        logError(u"主界面加载失败"_s);
+}
+
+} // namespace Startup

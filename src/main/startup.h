@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/appruntime.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class QQmlApplicationEngine;
+
+// The start-up sequence of the main instance, step by step.
+namespace Startup {
+
+// The steps of main before initApp; not guarded: a failure ends the program.
+void initWindowEffect();
+void initWindowManager();
+
+// initApp: each step awaited in order; a throwing step ends initApp there,
+// except the server-registry step, which is guarded by itself.
+QCoro::Task<> initApp();
+
+// Builds the root view and hands it the theme notifier and the window manager.
+bool createRootView(QQmlApplicationEngine &engine);
+
+// The whole of main after the application object exists.
+QCoro::Task<> runMain(QQmlApplicationEngine *engine);
+
+void restoreWindow();
+void configureMainWindow();
+
+QString onLifecycleMessage(const QString &state);
+void installLifecycleHandler();
+
+void onConnectivityChanged(ConnectivityType type);
+void startConnectivityMonitor();
+
+} // namespace Startup

@@ -1,0 +1,121 @@
+#include "core/appruntime.h"
+#include "core/events.h"
+#include "core/logging.h"
+#include "logcapture.h"
+#include "qmlguard.h"
+#include "startup.h"
+#include "testenvironment.h"
+#include "ui/shell/windowmanager.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
+
+using namespace Qt::StringLiterals;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { AppLog::resetForTests(); }
+
+    void lifecycleMessages_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("background");
+        QTest::newRow("paused") << u"AppLifecycleState.paused"_s << true;
+        QTest::newRow("inactive") << u"AppLifecycleState.inactive"_s << true;
+        QTest::newRow("resumed") << u"AppLifecycleState.resumed"_s << false;
+        QTest::newRow("hidden") << u"AppLifecycleState.hidden"_s << false;
+        QTest::newRow("detached") << u"AppLifecycleState.detached"_s << false;
+    }
+
+    void lifecycleMessages()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, background);
+        LogCapture log;
+        QObject context;
+        QStringList posted;
+        AppRuntime::eventBus().listen<AppLifecycleEvent>(
+            &context, [&](const AppLifecycleEvent &e) { posted << e.state; });
+        AppRuntime::setAppInBackground(!background);
+        QCOMPARE(Startup::onLifecycleMessage(state), state);
+        QCOMPARE(AppRuntime::appInBackground(), background);
+        QTRY_COMPARE(posted, QStringList{state});
+        QVERIFY(log.contains(u"应用生命周期："_s + state));
+    }
+
+    void connectivityLogsOnlyChanges()
+    {
+        LogCapture log;
+        AppRuntime::setConnectivity(std::nullopt);
+        Startup::onConnectivityChanged(ConnectivityType::wifi);
+        Startup::onConnectivityChanged(ConnectivityType::wifi);
+        Startup::onConnectivityChanged(ConnectivityType::mobile);
+        Startup::onConnectivityChanged(ConnectivityType::vpn);
+        Startup::onConnectivityChanged(ConnectivityType::other);
+        const QString text = log.text();
+        QCOMPARE(text.count(u"当前网络连接类型：WiFi"_s), 1);
+        QVERIFY(text.contains(u"当前网络连接类型：移动网络"_s));
+        QVERIFY(text.contains(u"当前网络连接类型：VPN"_s));
+        QVERIFY(text.contains(u"当前网络连接类型：无"_s));
+    }
+
+    void initAppOpensTheDefaultWindow()
+    {
+        LogCapture log;
+        QQmlApplicationEngine engine;
+        QmlWarningGuard guard(engine);
+        QCoro::waitFor(Startup::initApp());
+        QVERIFY(Startup::createRootView(engine));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->size(), QSize(1000, 600));
+        QCOMPARE(window->minimumSize(), QSize(1000, 600));
+        const QString text = log.text();
+        QVERIFY(text.contains(u"当前版本：1.0.0，构建次数：1"_s));
+        QVERIFY(text.contains(u"恢复窗口信息：width:1000.0,height:600.0"_s));
+        QVERIFY(text.contains(u"应用初始化完毕"_s));
+
+        // Closing hides; the process stays.
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(engine.rootObjects().size() == 1);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        WindowManager::instance().resetForTests();
+    }
+
+    void overlayCreatesNoLogAndReadsNoSettings()
+    {
+        const QString bin = qEnvironmentVariable("VELLORIA_BIN_DIR") + u"/velloria"_s;
+        QVERIFY2(QFile::exists(bin), qPrintable(bin));
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, home.path() + u"/data"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/config"_s);
+        env.insert(u"XDG_CACHE_HOME"_s, home.path() + u"/cache"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess overlay;
+        overlay.setProcessEnvironment(env);
+        overlay.start(bin, {u"--desktop-lyrics-overlay"_s});
+        QVERIFY(overlay.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(overlay.state(), QProcess::Running);
+        overlay.terminate();
+        if (!overlay.waitForFinished(5000))
+            overlay.kill();
+        QVERIFY(!QDir(home.path() + u"/data/velloria/vo_caches"_s).exists());
+        QVERIFY(!QDir(home.path() + u"/config/velloria"_s).exists());
+    }
+};
+
+VELLORIA_TEST_GUI_MAIN(TestStartup)
+#include "tst_startup.moc"

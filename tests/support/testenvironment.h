@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QtTest>
+
+// Points every XDG folder (data, config, cache, runtime) at a fresh temporary
+// folder before the application object exists, so no test touches a real home.
+// The folder is removed at exit.
+class TestEnvironment {
+public:
+    static void setUp();
+    static QString root();
+    static QString dataHome();
+    static QString appDataDir(); // AppDataLocation of the app under test
+};
+
+// QTEST_MAIN with the environment set up first. GUI variant for QML tests.
+#define VELLORIA_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestEnvironment::setUp();                                                                  \
+        QCoreApplication app(argc, argv);                                                          \
+        app.setApplicationName(QStringLiteral("velloria"));                                        \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+#define VELLORIA_TEST_GUI_MAIN(TestObject)                                                         \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestEnvironment::setUp();                                                                  \
+        QGuiApplication app(argc, argv);                                                           \
+        app.setApplicationName(QStringLiteral("velloria"));                                        \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

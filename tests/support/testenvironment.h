@@ -15,24 +15,15 @@ public:
 };
 
 // QTEST_MAIN with the environment set up first. GUI variant for QML tests.
-#define VELLORIA_TEST_MAIN(TestObject)                                                             \
+#define VELLORIA_TEST_MAIN_WITH(AppType, TestObject)                                               \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TestEnvironment::setUp();                                                                  \
-        QCoreApplication app(argc, argv);                                                          \
+        AppType app(argc, argv);                                                                   \
         app.setApplicationName(QStringLiteral("velloria"));                                        \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
-
-#define VELLORIA_TEST_GUI_MAIN(TestObject)                                                         \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        TestEnvironment::setUp();                                                                  \
-        QGuiApplication app(argc, argv);                                                           \
-        app.setApplicationName(QStringLiteral("velloria"));                                        \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+#define VELLORIA_TEST_MAIN(TestObject) VELLORIA_TEST_MAIN_WITH(QCoreApplication, TestObject)
+#define VELLORIA_TEST_GUI_MAIN(TestObject) VELLORIA_TEST_MAIN_WITH(QGuiApplication, TestObject)

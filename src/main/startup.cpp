@@ -258,8 +258,19 @@ void startConnectivityMonitor()
         qApp, [info] { reportConnectivity(info); }, Qt::QueuedConnection);
 }
 
+void attachThemeNotifier()
+{
+    ThemeNotifier &theme = ThemeNotifier::instance();
+    if (!AppSettings::isLoaded())
+        return; // start-up ended before the settings: the built-in theme stays
+    const ThemeSettings &settings = AppSettings::theme();
+    theme.setPrimaryColor(QColor::fromRgba(QRgb(settings.primaryColor.value_or(0xFF013C6B))));
+    theme.setThemeMode(themeModeForThemeType(settings.themeType));
+}
+
 bool createRootView(QQmlApplicationEngine &engine)
 {
+    attachThemeNotifier();
     engine.setOutputWarningsToStandardError(false);
     QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError> &errors) {
         for (const QQmlError &error : errors)

@@ -18,6 +18,9 @@ void initWindowManager();
 // except the server-registry step, which is guarded by itself.
 QCoro::Task<> initApp();
 
+// Gives the root view its theme from the stored theme settings.
+void attachThemeNotifier();
+
 // Builds the root view and hands it the theme notifier and the window manager.
 bool createRootView(QQmlApplicationEngine &engine);
 

@@ -8,6 +8,7 @@
 #include "qmlguard.h"
 #include "startup.h"
 #include "testenvironment.h"
+#include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
 
 #include <QDir>
@@ -124,6 +125,34 @@ private Q_SLOTS:
         QVERIFY(!log.contains(u"保存窗口大小：Size(1100.0, 700.0)"_s));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         WindowManager::instance().resetForTests();
+    }
+
+    void themeFollowsTheStoredSettings_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("default is dark")
+            << int(ThemeType::defaultTheme) << int(ThemeNotifier::ThemeMode::dark);
+        QTest::newRow("dark") << int(ThemeType::darkTheme) << int(ThemeNotifier::ThemeMode::dark);
+        QTest::newRow("light") << int(ThemeType::lightTheme)
+                               << int(ThemeNotifier::ThemeMode::light);
+        QTest::newRow("system") << int(ThemeType::systemTheme)
+                                << int(ThemeNotifier::ThemeMode::system);
+    }
+
+    void themeFollowsTheStoredSettings()
+    {
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        AppSettings::useFreshDefaultsForTests();
+        AppSettings::theme().themeType = ThemeType(type);
+        AppSettings::theme().primaryColor = std::nullopt;
+        Startup::attachThemeNotifier();
+        QCOMPARE(int(ThemeNotifier::instance().themeMode()), mode);
+        QCOMPARE(ThemeNotifier::instance().primaryColor().rgba(), 0xFF013C6Bu);
+        AppSettings::theme().primaryColor = 0xFF112233;
+        Startup::attachThemeNotifier();
+        QCOMPARE(ThemeNotifier::instance().primaryColor().rgba(), 0xFF112233u);
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

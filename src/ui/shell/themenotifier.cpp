@@ -47,3 +47,17 @@ bool ThemeNotifier::dark() const
     return palette.color(QPalette::Window).lightness() <
            palette.color(QPalette::WindowText).lightness();
 }
+
+ThemeNotifier::ThemeMode themeModeForThemeType(ThemeType type)
+{
+    switch (type) {
+    case ThemeType::darkTheme:
+    case ThemeType::defaultTheme:
+        return ThemeNotifier::ThemeMode::dark;
+    case ThemeType::lightTheme:
+        return ThemeNotifier::ThemeMode::light;
+    case ThemeType::systemTheme:
+        break;
+    }
+    return ThemeNotifier::ThemeMode::system;
+}

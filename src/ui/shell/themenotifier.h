@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/enums.h"
+
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
@@ -33,3 +35,6 @@ private:
     QColor m_primaryColor = QColor::fromRgba(0xFF013C6B);
     ThemeMode m_themeMode = ThemeMode::system;
 };
+
+// The theme mode of a stored theme type: the default theme is the dark one.
+ThemeNotifier::ThemeMode themeModeForThemeType(ThemeType type);

@@ -4,6 +4,9 @@
 #include "servers/musicserversettings.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "data/databaseerror.h"
+#include "data/librarydatabase.h"
+#include "../data/awaittask.h"
 #include "logcapture.h"
 #include "qmlguard.h"
 #include "startup.h"
@@ -153,6 +156,26 @@ private Q_SLOTS:
         AppSettings::theme().primaryColor = 0xFF112233;
         Startup::attachThemeNotifier();
         QCOMPARE(ThemeNotifier::instance().primaryColor().rgba(), 0xFF112233u);
+    }
+
+    void initAppEndsWhenTheDatabaseDoesNotOpen()
+    {
+        LogCapture log;
+        setLibraryDatabase(nullptr);
+        const QString path = QDir(TestEnvironment::appDataDir()).filePath(u"velloria.db"_s);
+        QFile::remove(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray notes = QByteArray("not a database\n").repeated(64);
+        file.write(notes);
+        file.close();
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(Startup::initApp()));
+        QVERIFY(!libraryDatabase());
+        QVERIFY(!log.contains(u"应用初始化完毕"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), notes);
+        QFile::remove(path);
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

@@ -1,5 +1,7 @@
 #include "clientdeviceinfo.h"
 
+#include "data/pinyin.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -19,10 +21,11 @@ QString modelIdentifier()
     return QSysInfo::productType();
 }
 
-// Chinese characters pass through until the pinyin table is available.
+// Servers show the device name in their session lists, where some of them
+// cannot render Chinese: the name goes out as toneless pinyin.
 QString pinyinDeviceName(const QString &name)
 {
-    return name;
+    return chineseToPinyin(name);
 }
 
 } // namespace

@@ -376,8 +376,9 @@ private Q_SLOTS:
         const ClientDeviceInfo info = clientDeviceInfoFrom(model, u"书房-PC"_s);
         QCOMPARE(info.device, device);
         QCOMPARE(info.osVersion, osVersion);
-        // Chinese characters pass through until the pinyin table exists.
-        QCOMPARE(info.deviceName, u"书房-PC"_s);
+        QCOMPARE(info.deviceName, u"shufang-PC"_s);
+        // Traditional characters read as their simplified forms.
+        QCOMPARE(clientDeviceInfoFrom(model, u"書房"_s).deviceName, u"shufang"_s);
     }
 
     void migrationsRunAtTheEnd()

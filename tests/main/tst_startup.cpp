@@ -118,6 +118,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), notes);
         QFile::remove(path);
+    }
+
     void storedWindowSizeIsRestoredAndResizesAreSaved()
     {
         openPreferences();

@@ -1,9 +1,11 @@
+#include "fakelibrary.h"
 #include "fakeplexserver.h"
 #include "logcapture.h"
 #include "servers/httpclient.h"
 #include "servers/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/outsideservices.h"
 #include "servers/plex/plexapi.h"
 #include "servers/plex/plexinterceptor.h"
 #include "servers/plex/plexxml.h"
@@ -60,7 +62,7 @@ struct PlexRig {
     explicit PlexRig(FakePlexLibrary library = FakePlexLibrary::fromFixtures())
         : media(std::move(library))
     {
-        PlexApi::setAccountServiceUrl(QUrl(account.baseUrl()));
+        OutsideServices::instance().plexAccountService = account.baseUrl();
         registry.onChanged = [this] { ++saves; };
         config = ServerConfig::create(
             QList{ServerCredential(QString::fromUtf16(FakePlexAccountService::kUsername),
@@ -99,7 +101,7 @@ class TestPlex : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { PlexApi::setAccountServiceUrl(QUrl(u"https://plex.tv/"_s)); }
+    void cleanup() { OutsideServices::instance() = OutsideServices(); }
 
     void signInListsServersAndStopsForTheChoice()
     {
@@ -188,6 +190,53 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), HttpErrorKind::badResponse);
         QCOMPARE(error->error(), std::nullopt);
         QCOMPARE(rig.config->plexResources, std::nullopt);
+    }
+
+    void signInIsNotRedirectedElsewhere()
+    {
+        // The sign-in body holds the password: a redirect to another origin
+        // must not carry it there.
+        FakeHttpServer elsewhere;
+        elsewhere.route(u""_s, u"*"_s, FakeResponse::xml(plexFixture(u"account/signin.xml"_s)));
+        FakeHttpServer service;
+        service.route(
+            u"POST"_s, u"/api/v2/users/signin"_s,
+            FakeResponse::redirect(elsewhere.url(u"api/v2/users/signin"_s).toEncoded(), 307));
+        PlexRig rig;
+        OutsideServices::instance().plexAccountService = service.baseUrl();
+        QVERIFY(runTask(rig.api->login()).failed());
+        QCOMPARE(elsewhere.requestCount(), 0);
+        QCOMPARE(rig.config->currentCredential()->token, std::nullopt);
+    }
+
+    void runnerServesTheGeneratedLibrary()
+    {
+        // The fake-server runner's Plex: account service and media server on one port.
+        const FakeLibrary library(60);
+        FakeHttpServer server;
+        const FakeAccount account{u"velloria"_s, u"pass word&1"_s};
+        const FakeKindInstaller install = fakeKindInstaller(u"plex"_s);
+        QVERIFY(install);
+        install(server, library, account);
+        OutsideServices::instance().plexAccountService = server.baseUrl();
+
+        MusicServerClient client;
+        auto config =
+            ServerConfig::create(QList{ServerCredential(account.username, account.password)},
+                                 QStringList(), MusicServerType::plex);
+        auto api = std::dynamic_pointer_cast<PlexApi>(serverConnector(config, client.httpClient()));
+        QCOMPARE(failureType(runTask(api->login())), MSExceptionType::pleaseSelectPlexServer);
+        QVERIFY(*runTask(api->ping()).value);
+        QCOMPARE(currentHostUrl(*api), server.baseUrl());
+        const auto songs = runTask(api->getSongs(1000, 0));
+        QCOMPARE(songs.value->size(), library.songs.size());
+        QCOMPARE(songs.value->first().title, library.songs.first().title);
+        QCOMPARE(runTask(api->getAlbums(0, 1000, {})).value->size(), library.albums.size());
+        QCOMPARE(runTask(api->getArtists()).value->size(), library.artists.size());
+        const auto playlists = runTask(api->getPlaylists());
+        QCOMPARE(playlists.value->size(), library.playlists.size());
+        QCOMPARE(runTask(api->getPlaylistSongs(playlists.value->first().id)).value->size(),
+                 library.playlists.first().songs.size());
     }
 
     void accountWithoutServers()

@@ -1,5 +1,6 @@
 #include "fakeplexserver.h"
 
+#include "fakelibrary.h"
 #include "servers/plex/plexxml.h"
 
 #include <QDir>
@@ -149,101 +150,89 @@ FakePlexLibrary FakePlexLibrary::fromFixtures()
     return library;
 }
 
-FakePlexLibrary FakePlexLibrary::generated(int songCount)
+FakePlexLibrary FakePlexLibrary::fromLibrary(const FakeLibrary &source)
 {
     FakePlexLibrary library;
     library.root = fixtureElement(u"server/root.xml"_s);
     library.sections = fixtureElement(u"server/sections.xml"_s);
     library.musicSectionKey = u"3"_s;
-    const int albumCount = (songCount + 9) / 10;
-    const int artistCount = (albumCount + 4) / 5;
-    auto artistKey = [](int i) { return QString::number(100000 + i); };
-    auto albumKey = [](int i) { return QString::number(200000 + i); };
-    auto artistName = [](int i) {
-        return i % 2 ? u"歌手 %1"_s.arg(i, 4, 10, QChar(u'0'))
-                     : u"Artist %1"_s.arg(i, 4, 10, QChar(u'0'));
-    };
-    auto albumName = [](int i) {
-        return i % 3 ? u"Album %1"_s.arg(i, 4, 10, QChar(u'0'))
-                     : u"专辑 %1"_s.arg(i, 4, 10, QChar(u'0'));
-    };
-    for (int i = 0; i < artistCount; ++i) {
-        library.artists.append(
-            makeElement(u"Directory"_s, {{u"ratingKey"_s, artistKey(i)},
-                                         {u"type"_s, u"artist"_s},
-                                         {u"title"_s, artistName(i)},
-                                         {u"addedAt"_s, QString::number(1600000000 + i)}}));
+    auto seconds = [](const QDateTime &time) { return QString::number(time.toSecsSinceEpoch()); };
+    for (const FakeArtist &artist : source.artists) {
+        library.artists.append(makeElement(
+            u"Directory"_s,
+            {{u"ratingKey"_s, artist.id}, {u"type"_s, u"artist"_s}, {u"title"_s, artist.name}}));
     }
-    for (int i = 0; i < albumCount; ++i) {
-        const int artist = i / 5;
-        const int songs = std::min(10, songCount - i * 10);
+    for (const FakeAlbum &album : source.albums) {
+        const FakeArtist &artist = source.artists.at(album.artist);
         library.albums.append(makeElement(
-            u"Directory"_s, {{u"ratingKey"_s, albumKey(i)},
-                             {u"parentRatingKey"_s, artistKey(artist)},
+            u"Directory"_s, {{u"ratingKey"_s, album.id},
+                             {u"parentRatingKey"_s, artist.id},
                              {u"type"_s, u"album"_s},
-                             {u"title"_s, albumName(i)},
-                             {u"parentTitle"_s, artistName(artist)},
-                             {u"year"_s, QString::number(1990 + i % 30)},
-                             {u"thumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(albumKey(i))},
-                             {u"leafCount"_s, QString::number(songs)},
-                             {u"addedAt"_s, QString::number(1600000000 + i)}}));
+                             {u"title"_s, album.title},
+                             {u"parentTitle"_s, artist.name},
+                             {u"year"_s, QString::number(album.year)},
+                             {u"thumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(album.id)},
+                             {u"leafCount"_s, QString::number(album.songs.size())},
+                             {u"addedAt"_s, seconds(album.created)}}));
     }
-    for (int i = 0; i < songCount; ++i) {
-        const int album = i / 10;
-        const int artist = album / 5;
-        const QString key = QString::number(300000 + i);
-        const QString title = i % 4 ? u"Song %1"_s.arg(i, 5, 10, QChar(u'0'))
-                                    : u"歌曲 %1"_s.arg(i, 5, 10, QChar(u'0'));
-        XmlElement part =
-            makeElement(u"Part"_s,
-                        {{u"key"_s, u"/library/parts/%1/1600000000/file.mp3"_s.arg(key)},
-                         {u"file"_s, u"/music/%1/%2.mp3"_s.arg(albumName(album), title)},
-                         {u"size"_s, QString::number(4000000 + i)}},
-                        {makeElement(u"Stream"_s, {{u"id"_s, QString::number(700000 + i)},
-                                                   {u"streamType"_s, u"2"_s},
-                                                   {u"gain"_s, u"-6.5"_s},
-                                                   {u"peak"_s, u"0.9"_s}})});
+    for (const FakeSong &song : source.songs) {
+        const FakeAlbum &album = source.albums.at(song.album);
+        const FakeArtist &artist = source.artists.at(song.artist);
+        XmlElement part = makeElement(
+            u"Part"_s,
+            {{u"key"_s, u"/library/parts/%1/1600000000/file.%2"_s.arg(song.id, song.suffix)},
+             {u"file"_s, u"/music/%1/%2.%3"_s.arg(album.title, song.title, song.suffix)},
+             {u"size"_s, QString::number(source.audioSize())}},
+            {makeElement(u"Stream"_s, {{u"id"_s, u"9"_s + song.id}, {u"streamType"_s, u"2"_s}})});
         XmlElement media = makeElement(
-            u"Media"_s, {{u"bitrate"_s, u"320"_s}, {u"container"_s, u"mp3"_s}}, {std::move(part)});
-        library.tracks.append(
-            makeElement(u"Track"_s,
-                        {{u"ratingKey"_s, key},
-                         {u"parentRatingKey"_s, albumKey(album)},
-                         {u"grandparentRatingKey"_s, artistKey(artist)},
-                         {u"type"_s, u"track"_s},
-                         {u"title"_s, title},
-                         {u"parentTitle"_s, albumName(album)},
-                         {u"grandparentTitle"_s, artistName(artist)},
-                         {u"index"_s, QString::number(i % 10 + 1)},
-                         {u"parentIndex"_s, u"1"_s},
-                         {u"parentYear"_s, QString::number(1990 + album % 30)},
-                         {u"parentThumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(albumKey(album))},
-                         {u"duration"_s, QString::number(180000 + (i % 120) * 1000)},
-                         {u"addedAt"_s, QString::number(1600000000 + i)}},
-                        {std::move(media)}));
+            u"Media"_s,
+            {{u"bitrate"_s, QString::number(song.bitRate)}, {u"container"_s, song.suffix}},
+            {std::move(part)});
+        QList<std::pair<QString, QString>> attributes{
+            {u"ratingKey"_s, song.id},
+            {u"parentRatingKey"_s, album.id},
+            {u"grandparentRatingKey"_s, artist.id},
+            {u"type"_s, u"track"_s},
+            {u"title"_s, song.title},
+            {u"parentTitle"_s, album.title},
+            {u"grandparentTitle"_s, artist.name},
+            {u"index"_s, QString::number(song.track)},
+            {u"parentIndex"_s, QString::number(song.disc)},
+            {u"parentYear"_s, QString::number(album.year)},
+            {u"parentThumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(album.id)},
+            {u"duration"_s, QString::number(qint64(song.durationSeconds) * 1000)},
+            {u"addedAt"_s, seconds(song.created)}};
+        if (song.starred) {
+            attributes.append({u"userRating"_s, u"10"_s});
+            attributes.append({u"lastRatedAt"_s, seconds(song.created)});
+        }
+        library.tracks.append(makeElement(u"Track"_s, attributes, {std::move(media)}));
     }
-    auto addPlaylist = [&library](const QString &id, const QString &title, int from, int count) {
-        QStringList entries;
-        for (int i = from; i < from + count && i < library.tracks.size(); ++i)
-            entries.append(plexText(library.tracks[i], u"ratingKey"));
-        library.playlists.append(makeElement(u"Playlist"_s, {{u"ratingKey"_s, id},
+    for (const FakePlaylist &playlist : source.playlists) {
+        library.playlists.append(makeElement(u"Playlist"_s, {{u"ratingKey"_s, playlist.id},
                                                              {u"type"_s, u"playlist"_s},
-                                                             {u"title"_s, title},
+                                                             {u"title"_s, playlist.name},
                                                              {u"playlistType"_s, u"audio"_s},
-                                                             {u"smart"_s, u"0"_s},
-                                                             {u"addedAt"_s, u"1700000000"_s},
-                                                             {u"updatedAt"_s, u"1700000000"_s}}));
-        library.playlistEntries.insert(id, entries);
-    };
-    addPlaylist(u"800001"_s, u"Morning"_s, 0, 25);
-    addPlaylist(u"800002"_s, u"夜晚"_s, 100, 50);
-    addPlaylist(u"800003"_s, u"Empty"_s, 0, 0);
+                                                             {u"smart"_s, u"0"_s}}));
+        QStringList entries;
+        for (int index : playlist.songs)
+            entries.append(source.songs.at(index).id);
+        library.playlistEntries.insert(playlist.id, entries);
+    }
     return library;
 }
 
-FakePlexServer::FakePlexServer(FakePlexLibrary library) : m_library(std::move(library))
+FakePlexServer::FakePlexServer(FakePlexLibrary library)
+    : m_library(std::move(library)), m_owned(std::make_unique<FakeHttpServer>()),
+      m_http(m_owned.get())
 {
-    m_http.setFallback([this](const FakeRequest &request) { return handle(request); });
+    m_http->setFallback([this](const FakeRequest &request) { return handle(request); });
+}
+
+FakePlexServer::FakePlexServer(FakeHttpServer &server, FakePlexLibrary library)
+    : m_library(std::move(library)), m_http(&server)
+{
+    m_http->setFallback([this](const FakeRequest &request) { return handle(request); });
 }
 
 void FakePlexServer::failWhen(std::function<bool(const FakeRequest &)> matches, int status)
@@ -417,12 +406,27 @@ FakeResponse FakePlexServer::serve(const FakeRequest &request)
 }
 
 FakePlexAccountService::FakePlexAccountService(quint16 serverPort)
-    : m_serverPort(serverPort), m_closedPort(closedLoopbackPort())
+    : m_account{QString::fromUtf16(kUsername), QString::fromUtf16(kPassword)},
+      m_serverPort(serverPort), m_closedPort(closedLoopbackPort()),
+      m_owned(std::make_unique<FakeHttpServer>()), m_http(m_owned.get())
 {
-    m_http.route(u"POST"_s, u"/api/v2/users/signin"_s,
-                 [this](const FakeRequest &request) { return signIn(request); });
-    m_http.route(u"GET"_s, u"/api/v2/resources"_s,
-                 [this](const FakeRequest &request) { return resources(request); });
+    addRoutes();
+}
+
+FakePlexAccountService::FakePlexAccountService(FakeHttpServer &server, quint16 serverPort,
+                                               const FakeAccount &account)
+    : m_account(account), m_serverPort(serverPort), m_closedPort(closedLoopbackPort()),
+      m_http(&server)
+{
+    addRoutes();
+}
+
+void FakePlexAccountService::addRoutes()
+{
+    m_http->route(u"POST"_s, u"/api/v2/users/signin"_s,
+                  [this](const FakeRequest &request) { return signIn(request); });
+    m_http->route(u"GET"_s, u"/api/v2/resources"_s,
+                  [this](const FakeRequest &request) { return resources(request); });
 }
 
 void FakePlexAccountService::setRequiresVerificationCode(bool required)
@@ -441,8 +445,8 @@ FakeResponse FakePlexAccountService::signIn(const FakeRequest &request)
 {
     std::lock_guard lock(m_mutex);
     const QJsonObject form = QJsonDocument::fromJson(request.body).object();
-    if (form.value(u"login"_s).toString() != QStringView(kUsername) ||
-        form.value(u"password"_s).toString() != QStringView(kPassword))
+    if (form.value(u"login"_s).toString() != m_account.username ||
+        form.value(u"password"_s).toString() != m_account.password)
         return FakeResponse::xml(plexFixture(u"account/signin-refused.xml"_s), 401);
     if (m_requiresCode &&
         form.value(u"verificationCode"_s).toString() != QStringView(kVerificationCode))
@@ -459,4 +463,14 @@ FakeResponse FakePlexAccountService::resources(const FakeRequest &request)
     body.replace("{{serverPort}}", QByteArray::number(m_serverPort));
     body.replace("{{closedPort}}", QByteArray::number(m_closedPort));
     return FakeResponse::xml(body);
+}
+
+void installFakePlex(FakeHttpServer &server, const FakeLibrary &library, const FakeAccount &account)
+{
+    // The runner serves until the process ends; so do these.
+    static std::vector<std::unique_ptr<FakePlexServer>> media;
+    static std::vector<std::unique_ptr<FakePlexAccountService>> accounts;
+    media.push_back(
+        std::make_unique<FakePlexServer>(server, FakePlexLibrary::fromLibrary(library)));
+    accounts.push_back(std::make_unique<FakePlexAccountService>(server, server.port(), account));
 }

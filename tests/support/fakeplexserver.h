@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakehttpserver.h"
+#include "fakeserverkinds.h"
 #include "servers/subsonic/xmlelement.h"
 
 #include <QHash>
@@ -27,9 +28,8 @@ struct FakePlexLibrary {
 
     // The replies of tests/fixtures/plex/server.
     static FakePlexLibrary fromFixtures();
-    // A deterministic library: ten songs an album, five albums an artist, and a
-    // few playlists over runs of songs. Names mix Latin and Chinese.
-    static FakePlexLibrary generated(int songCount);
+    // The generated library of the fake kit, as a Plex server writes it.
+    static FakePlexLibrary fromLibrary(const FakeLibrary &library);
 };
 
 // A Plex media server on loopback that serves a FakePlexLibrary, applies the
@@ -40,12 +40,15 @@ public:
     static constexpr char16_t kToken[] = u"acct-token-5Qm2Zx";
 
     explicit FakePlexServer(FakePlexLibrary library = FakePlexLibrary::fromFixtures());
+    // Serves on a server of the caller's, which must outlive this object; it
+    // answers what the server's own routes do not.
+    FakePlexServer(FakeHttpServer &server, FakePlexLibrary library);
 
-    FakeHttpServer &http() { return m_http; }
-    QString baseUrl() const { return m_http.baseUrl(); }
-    QList<FakeRequest> requests() const { return m_http.requests(); }
-    QList<FakeRequest> requestsTo(const QString &path) const { return m_http.requestsTo(path); }
-    void clearRequests() { m_http.clearRequests(); }
+    FakeHttpServer &http() { return *m_http; }
+    QString baseUrl() const { return m_http->baseUrl(); }
+    QList<FakeRequest> requests() const { return m_http->requests(); }
+    QList<FakeRequest> requestsTo(const QString &path) const { return m_http->requestsTo(path); }
+    void clearRequests() { m_http->clearRequests(); }
 
     // Answers every matching request with this status instead of serving it.
     void failWhen(std::function<bool(const FakeRequest &)> matches, int status = 500);
@@ -62,7 +65,8 @@ private:
     std::function<bool(const FakeRequest &)> m_failWhen;
     int m_failStatus = 500;
     int m_nextPlaylistId = 9001;
-    FakeHttpServer m_http;
+    std::unique_ptr<FakeHttpServer> m_owned;
+    FakeHttpServer *m_http;
 };
 
 // The account service: signs in one account (with a verification code when
@@ -75,27 +79,36 @@ public:
 
     // `serverPort` is what "{{serverPort}}" in the resource list becomes.
     explicit FakePlexAccountService(quint16 serverPort);
+    // Adds the service's two routes to a server of the caller's, for this account.
+    FakePlexAccountService(FakeHttpServer &server, quint16 serverPort, const FakeAccount &account);
 
-    QString baseUrl() const { return m_http.baseUrl(); }
-    FakeHttpServer &http() { return m_http; }
-    QList<FakeRequest> requests() const { return m_http.requests(); }
-    QList<FakeRequest> requestsTo(const QString &path) const { return m_http.requestsTo(path); }
+    QString baseUrl() const { return m_http->baseUrl(); }
+    FakeHttpServer &http() { return *m_http; }
+    QList<FakeRequest> requests() const { return m_http->requests(); }
+    QList<FakeRequest> requestsTo(const QString &path) const { return m_http->requestsTo(path); }
 
     void setRequiresVerificationCode(bool required);
     // Serves another file of tests/fixtures/plex/account as the resource list.
     void setResourcesFixture(const QString &name);
 
 private:
+    void addRoutes();
     FakeResponse signIn(const FakeRequest &request);
     FakeResponse resources(const FakeRequest &request);
 
     mutable std::mutex m_mutex;
     bool m_requiresCode = false;
     QString m_resourcesFixture = QStringLiteral("resources.xml");
+    FakeAccount m_account;
     quint16 m_serverPort;
     quint16 m_closedPort;
-    FakeHttpServer m_http;
+    std::unique_ptr<FakeHttpServer> m_owned;
+    FakeHttpServer *m_http;
 };
+
+// The runner's Plex: the account service and the media server on one server.
+void installFakePlex(FakeHttpServer &server, const FakeLibrary &library,
+                     const FakeAccount &account);
 
 // Text of a file under tests/fixtures/plex.
 QByteArray plexFixture(const QString &relativePath);

@@ -5,6 +5,7 @@
 #include "servers/loginrequestbody.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/outsideservices.h"
 #include "servers/plex/plexaccount.h"
 #include "servers/plex/plexinterceptor.h"
 #include "servers/plex/plexxml.h"
@@ -14,12 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QUrl &accountServiceSetting()
-{
-    static QUrl url(u"https://plex.tv/"_s);
-    return url;
-}
 
 QueryParams resourceListQuery()
 {
@@ -47,16 +42,6 @@ PlexApi::PlexApi(const std::shared_ptr<ServerConfig> &server, HttpClient *httpCl
 {
 }
 
-QUrl PlexApi::accountServiceUrl()
-{
-    return accountServiceSetting();
-}
-
-void PlexApi::setAccountServiceUrl(const QUrl &url)
-{
-    accountServiceSetting() = url;
-}
-
 QString PlexApi::accountToken() const
 {
     const auto credential = currentCredential();
@@ -72,7 +57,7 @@ HttpRequest PlexApi::accountRequest(const QString &path, QString method) const
         throw MSError(MSErrorInfo(MSExceptionType::missingParameter), u"No Plex account"_s);
     HttpRequest request;
     request.method = std::move(method);
-    request.url = accountServiceUrl().resolved(QUrl(path));
+    request.url = QUrl(OutsideServices::instance().plexAccountService).resolved(QUrl(path));
     request.headers = authHeaders(*credential, MusicServerType::plex);
     request.extra = requestExtra();
     request.responseType = HttpResponseType::plain;

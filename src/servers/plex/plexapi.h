@@ -18,11 +18,6 @@ class PlexApi : public MusicServerApi {
 public:
     PlexApi(const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient);
 
-    // The account service. A setting so that tests and the fake-server runner
-    // can point it at loopback.
-    static QUrl accountServiceUrl();
-    static void setAccountServiceUrl(const QUrl &url);
-
     // Signs in; true when the config already has lines and resources. On a
     // first sign-in it stores the account's server resources and fails with
     // pleaseSelectPlexServer; false when the account offers no server.

@@ -1,6 +1,8 @@
 #include "serverkinds.h"
 
 #include "httpclient.h"
+#include "plex/plexapi.h"
+#include "plex/plexinterceptor.h"
 
 ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 {
@@ -10,13 +12,16 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
     case MusicServerType::audioStation:
-    case MusicServerType::plex:
         break;
+    case MusicServerType::plex:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<PlexApi>(server, httpClient);
+        };
     }
     return nullptr;
 }
 
 void installServerInterceptors(HttpClient &client)
 {
-    Q_UNUSED(client);
+    client.addInterceptor(std::make_shared<PlexInterceptor>());
 }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+struct PlexServerInfo;
 
 // The records every server connector returns, whatever the server's own format.
 // Fields are in their canonical order (the text forms list them this way).
@@ -125,4 +128,6 @@ struct MusicServerInfo {
     QString serverVersion;
     QString version; // the API version
     std::optional<ScanStatus> scanStatus;
+    // What a Plex server said about itself; kept in memory only, never stored.
+    std::shared_ptr<const PlexServerInfo> plexServerInfo;
 };

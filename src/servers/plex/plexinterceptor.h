@@ -1,0 +1,19 @@
+#pragma once
+
+#include "servers/httptypes.h"
+
+// The Plex interceptor of the server client: prints the failures of Plex
+// requests to the console and turns the account service's "verification code
+// needed" answer into a twoFactorRequired failure. Requests and answers pass
+// unchanged.
+class PlexInterceptor : public ServerKindInterceptor {
+public:
+    PlexInterceptor() : ServerKindInterceptor(MusicServerType::plex) {}
+
+protected:
+    void handleError(const HttpError &error) override;
+};
+
+// One line on standard output, for the diagnostics that stay out of the log
+// file. Secrets are masked first: the console may end up in a bug report.
+void printPlexConsole(const QString &text);

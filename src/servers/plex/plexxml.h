@@ -1,0 +1,27 @@
+#pragma once
+
+#include "servers/subsonic/xmlelement.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Readers for Plex replies: every value the records need lives in attributes.
+
+// Parses a whole reply; fails (XmlParseError) on text that is not well-formed
+// XML and on a document without a root element ("Empty XML document").
+XmlElement parsePlexXml(const QString &text);
+
+// The attribute's text, or the fallback when it is absent.
+QString plexText(const XmlElement &element, QStringView attribute,
+                 const QString &fallback = QString());
+// Plex writes booleans as "1"; anything else, absence included, is false.
+bool plexFlag(const XmlElement &element, QStringView attribute);
+
+// Strict integers: absent gives the fallback (or none); present but not a
+// decimal integer fails the reading.
+std::optional<qint64> plexOptionalInteger(const XmlElement &element, QStringView attribute);
+qint64 plexInteger(const XmlElement &element, QStringView attribute, qint64 fallback);
+
+std::vector<const XmlElement *> plexChildrenNamed(const XmlElement &element, QStringView name);

@@ -212,7 +212,9 @@ struct FakeHttpServer::Private {
 
 FakeHttpServer::FakeHttpServer() : d(std::make_unique<Private>())
 {
-    d->server.set_keep_alive_timeout(1);
+    // One request per connection: a worker waiting on an idle keep-alive
+    // connection would hold up stop() for the whole keep-alive timeout.
+    d->server.set_keep_alive_max_count(1);
     d->server.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
         d->handle(req, res);

@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         FakeSubsonic fake;
         fake.serveXml(u"updatePlaylist"_s,
-                      FakeSubsonicLibrary::errorEnvelope(u"50"_s, u"Not your playlist"_s));
+                      FakeSubsonicReplies::errorEnvelope(u"50"_s, u"Not your playlist"_s));
         SubsonicSession session(fake);
         PlaylistChanges changes;
         changes.songIdsToAdd = ids(1, 45);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(fake.requestsTo(u"createPlaylist"_s).first().queryValue(u"name"_s),
                  u"Mix & Match"_s);
 
-        fake.serveXml(u"createPlaylist"_s, FakeSubsonicLibrary::envelope({}));
+        fake.serveXml(u"createPlaylist"_s, FakeSubsonicReplies::envelope({}));
         QCOMPARE(*runTask(session.api->createPlaylist(u"Quiet"_s)).value, std::nullopt);
 
         QCOMPARE(*runTask(session.api->deletePlaylist(u"pl1"_s)).value, true);
@@ -313,7 +313,8 @@ private Q_SLOTS:
     // the URLs handed out can be logged without their secrets.
     void idsAreEncodedAndUrlsMaskable()
     {
-        FakeSubsonic fake(0, u"al ice"_s, u"p&ss=w0rd"_s);
+        FakeSubsonic fake(0, {u"al ice"_s, u"p&ss=w0rd"_s});
+        fake.serveFixture(u"getSong"_s, u"song"_s);
         SubsonicSession session(fake);
         const QString hostile = u"a&id=b c/d?e#f%2Fé+"_s;
 

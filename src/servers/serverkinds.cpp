@@ -3,11 +3,16 @@
 #include "httpclient.h"
 #include "plex/plexapi.h"
 #include "plex/plexinterceptor.h"
+#include "subsonic/subsonicapi.h"
+#include "subsonic/subsonicinterceptor.h"
 
 ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 {
     switch (kind) {
     case MusicServerType::subsonic:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<SubsonicApi>(server, httpClient);
+        };
     case MusicServerType::navidrome:
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
@@ -23,5 +28,6 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 
 void installServerInterceptors(HttpClient &client)
 {
+    client.addInterceptor(std::make_shared<SubsonicInterceptor>());
     client.addInterceptor(std::make_shared<PlexInterceptor>());
 }

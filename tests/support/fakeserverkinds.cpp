@@ -1,6 +1,7 @@
 #include "fakeserverkinds.h"
 
 #include "fakeplexserver.h"
+#include "fakesubsonic.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,5 +15,7 @@ FakeKindInstaller fakeKindInstaller(const QString &kind)
     // Each kind's fake adds its installer here.
     if (kind == u"plex"_s)
         return installFakePlex;
+    if (kind == u"subsonic")
+        return installFakeSubsonic;
     return nullptr;
 }

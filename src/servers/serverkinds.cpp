@@ -1,6 +1,8 @@
 #include "serverkinds.h"
 
 #include "httpclient.h"
+#include "servers/audiostation/audiostationapi.h"
+#include "servers/audiostation/audiostationinterceptor.h"
 
 ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 {
@@ -9,14 +11,17 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
     case MusicServerType::navidrome:
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-    case MusicServerType::audioStation:
     case MusicServerType::plex:
         break;
+    case MusicServerType::audioStation:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<AudioStationApi>(server, httpClient);
+        };
     }
     return nullptr;
 }
 
 void installServerInterceptors(HttpClient &client)
 {
-    Q_UNUSED(client);
+    client.addInterceptor(std::make_shared<AudioStationInterceptor>());
 }

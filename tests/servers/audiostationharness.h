@@ -44,6 +44,8 @@ public:
 
     static QString failureText(const std::exception_ptr &failure)
     {
+        if (!failure)
+            return {};
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &e) {

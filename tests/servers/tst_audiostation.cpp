@@ -244,6 +244,19 @@ private Q_SLOTS:
         QVERIFY(!h.credential().audioStationToken);
     }
 
+    void signInIsNeverRedirected()
+    {
+        FakeAudioStation fake;
+        FakeHttpServer elsewhere;
+        fake.http().route(
+            u"POST"_s, u"/webapi/auth.cgi"_s,
+            FakeResponse::redirect(elsewhere.url(u"webapi/auth.cgi"_s).toEncoded(), 307));
+        AudioStationHarness h({fake.baseUrl()});
+        const auto outcome = runTask(h.api->login());
+        QVERIFY(outcome.failureAs<HttpError>());
+        QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
     void serverWithoutTheAuthApi()
     {
         FakeAudioStation fake;

@@ -154,6 +154,9 @@ QCoro::Task<bool> AudioStationApi::authLogin()
     request.headers = authHeaders(*credential, MusicServerType::audioStation);
     request.setFormBody(loginRequestBody(*credential, MusicServerType::audioStation).toForm());
     request.timeoutMs = MusicServerClient::boundedRequestMs();
+    // A redirect that keeps the method would carry the password and the code
+    // in the body to wherever it points; the sign-in goes to this line only.
+    request.followRedirects = false;
     const bool sentCode = credential->otpCode.has_value();
 
     std::optional<HttpResponse> answer;

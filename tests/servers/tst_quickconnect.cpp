@@ -1,3 +1,6 @@
+#include "audiostationharness.h"
+#include "servers/hostprobe.h"
+#include "servers/outsideservices.h"
 #include "servers/audiostation/quickconnectserverinfo.h"
 #include "testenvironment.h"
 
@@ -31,7 +34,22 @@ QJsonObject withService(QJsonObject answer, const QString &key, const QJsonValue
 class TestQuickConnect : public QObject {
     Q_OBJECT
 
+private:
+    QString m_defaultRelay = OutsideServices::instance().quickConnectRelay;
+
+    static QJsonObject relayBody(const FakeRequest &request)
+    {
+        return QJsonDocument::fromJson(request.body).object();
+    }
+
 private Q_SLOTS:
+    void cleanup() { OutsideServices::instance().quickConnectRelay = m_defaultRelay; }
+
+    void relayDefaultsToTheRealService()
+    {
+        QCOMPARE(m_defaultRelay, u"https://global.quickconnect.to/"_s);
+    }
+
     void hostUrls_data()
     {
         QTest::addColumn<QJsonObject>("answer");
@@ -122,6 +140,178 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, answer);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, quickConnectServerInfoFromJson(answer));
+    }
+
+    void idResolvesToTheFirstAnsweringLine()
+    {
+        FakeAudioStation fake;
+        FakeQuickConnectRelay relay;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        const quint16 dead = closedLoopbackPort();
+        relay.setServerInfoAnswer(FakeQuickConnectRelay::connectedAnswer(dead, fake.http().port()));
+
+        AudioStationHarness h({}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
+        QList<bool> switches;
+        h.registry.onHostSwitched = [&switches](const HostSwitchedEvent &e) {
+            switches.append(e.isMainHost);
+        };
+        QVERIFY(h.login());
+
+        const QString deadLine = u"http://127.0.0.1:"_s + QString::number(dead) + u'/';
+        QCOMPARE(h.config->hosts, (QStringList{deadLine, deadLine, fake.baseUrl()}));
+        QCOMPARE(h.api->hostIndex, 2);
+        QCOMPARE(switches, QList<bool>{false});
+        QVERIFY(h.api->connected);
+        QCOMPARE(fake.signInCount(), 1);
+        QVERIFY(h.saves >= 1);
+
+        const QList<FakeRequest> lookups = relay.requestsWithCommand(u"get_server_info"_s);
+        QCOMPARE(lookups.size(), 1);
+        QCOMPARE(lookups.first().path, u"/Serv.php"_s);
+        QCOMPARE(relayBody(lookups.first()), (QJsonObject{{u"version"_s, u"1"_s},
+                                                          {u"id"_s, u"dsm"_s},
+                                                          {u"serverID"_s, u"myds"_s},
+                                                          {u"get_ca_fingerprints"_s, true},
+                                                          {u"command"_s, u"get_server_info"_s}}));
+        QVERIFY(!lookups.first().header(u"cookie"_s));
+    }
+
+    void tlsLinesComeFirstAndAreChecked()
+    {
+        FakeAudioStation fake;
+        FakeQuickConnectRelay relay;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        const quint16 port = fake.http().port();
+        // The server's TLS port is a plain-HTTP one here: the handshake fails,
+        // and no line may count as answering by skipping the check.
+        relay.setServerInfoAnswer(
+            FakeQuickConnectRelay::connectedAnswer(port, closedLoopbackPort(), port));
+        AudioStationHarness h({}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
+        QVERIFY(h.login());
+        QCOMPARE(h.config->hosts.size(), 5);
+        QVERIFY(h.config->hosts.at(0).startsWith(u"https://"_s));
+        QVERIFY(h.config->hosts.at(1).startsWith(u"https://"_s));
+        QCOMPARE(h.api->hostIndex, 2);
+        QCOMPARE(h.config->hosts.at(2), fake.baseUrl());
+    }
+
+    void sitesAreFollowedAFewTimes_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("one other site") << 1 << true;
+        QTest::newRow("three other sites") << 3 << true;
+        QTest::newRow("four other sites") << 4 << false;
+    }
+
+    void sitesAreFollowedAFewTimes()
+    {
+        QFETCH(int, hops);
+        QFETCH(bool, found);
+        FakeAudioStation fake;
+        std::vector<std::unique_ptr<FakeQuickConnectRelay>> relays;
+        for (int i = 0; i <= hops; ++i)
+            relays.push_back(std::make_unique<FakeQuickConnectRelay>());
+        for (int i = 0; i < hops; ++i)
+            relays[i]->setServerInfoAnswer(
+                FakeQuickConnectRelay::sitesAnswer({relays[i + 1]->hostAndPort(), u"x.test"_s}));
+        relays[hops]->setServerInfoAnswer(
+            FakeQuickConnectRelay::connectedAnswer(fake.http().port(), closedLoopbackPort()));
+        OutsideServices::instance().quickConnectRelay = relays[0]->url().toString();
+
+        AudioStationHarness h({}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
+        const auto info = runTask(h.api->lookupQuickConnectServer(u"myds"_s));
+        QVERIFY(!info.failed());
+        QCOMPARE(info.value->has_value(), found);
+        for (int i = 0; i <= hops; ++i)
+            QCOMPARE(relays[i]->requestsWithCommand(u"get_server_info"_s).size(),
+                     (found || i < 4) ? 1 : 0);
+        if (!found) {
+            QVERIFY(!h.login());
+            QVERIFY(h.config->hosts.isEmpty());
+        }
+    }
+
+    void tunnelWhenTheAnswerHasNoRelay()
+    {
+        FakeAudioStation fake;
+        FakeQuickConnectRelay relay, control;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        relay.setServerInfoAnswer(FakeQuickConnectRelay::connectedAnswer(
+            closedLoopbackPort(), std::nullopt, std::nullopt, control.hostAndPort()));
+        control.setTunnelAnswer(
+            FakeQuickConnectRelay::connectedAnswer(fake.http().port(), closedLoopbackPort()));
+        AudioStationHarness h({}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
+        QVERIFY(h.login());
+        QCOMPARE(h.config->hosts.first(), fake.baseUrl());
+        QCOMPARE(h.api->hostIndex, 0);
+        const QList<FakeRequest> tunnels = control.requestsWithCommand(u"request_tunnel"_s);
+        QCOMPARE(tunnels.size(), 1);
+        QCOMPARE(relayBody(tunnels.first()), (QJsonObject{{u"command"_s, u"request_tunnel"_s},
+                                                          {u"id"_s, u"dsm"_s},
+                                                          {u"version"_s, u"1"_s},
+                                                          {u"serverID"_s, u"myds"_s},
+                                                          {u"platform"_s, u"MacOSX"_s}}));
+    }
+
+    void timedOutSignInLooksTheServerUpAgain()
+    {
+        FakeAudioStation fake;
+        FakeQuickConnectRelay relay;
+        UnconnectablePort silent;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        relay.setServerInfoAnswer(
+            FakeQuickConnectRelay::connectedAnswer(fake.http().port(), closedLoopbackPort()));
+        AudioStationHarness h({silent.baseUrl()}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
+        QVERIFY(h.login());
+        QCOMPARE(h.config->hosts.first(), fake.baseUrl());
+        QCOMPARE(relay.requestsWithCommand(u"get_server_info"_s).size(), 1);
+
+        // The chosen line stops answering: the next ping times out, and the
+        // lookup and the probe find a line again. (A silent port serves one
+        // attempt only.)
+        UnconnectablePort stopped;
+        h.config->hosts = {stopped.baseUrl(), fake.baseUrl()};
+        h.api->hostIndex = 0;
+        const auto ping = runTask(h.api->ping());
+        QVERIFY(!ping.failed() && *ping.value);
+        QCOMPARE(relay.requestsWithCommand(u"get_server_info"_s).size(), 2);
+        QCOMPARE(h.config->hosts.first(), fake.baseUrl());
+        QCOMPARE(h.api->hostIndex, 0);
+    }
+
+    void noIdAndOneLineMeansNoProbe()
+    {
+        FakeQuickConnectRelay relay;
+        UnconnectablePort silent;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        AudioStationHarness h({silent.baseUrl()});
+        const auto login = runTask(h.api->login());
+        QVERIFY(login.failureAs<HttpError>());
+        QCOMPARE(login.failureAs<HttpError>()->kind(), HttpErrorKind::connectionTimeout);
+
+        UnconnectablePort stillSilent;
+        h.config->hosts = {stillSilent.baseUrl()};
+        h.credential().audioStationToken = AudioStationToken{u"s"_s, u"d"_s};
+        h.api->sessionValidUntil = QDateTime::currentDateTime().addSecs(60);
+        const auto ping = runTask(h.api->ping());
+        QVERIFY2(!ping.failed(), qPrintable(AudioStationHarness::failureText(ping.failure)));
+        QVERIFY(!*ping.value);
+        QCOMPARE(relay.http().requestCount(), 0);
+        QCOMPARE(h.config->hosts, QStringList{stillSilent.baseUrl()});
+    }
+
+    void anAnswerWithoutAddressesKeepsTheLines()
+    {
+        FakeQuickConnectRelay relay;
+        UnconnectablePort silent;
+        OutsideServices::instance().quickConnectRelay = relay.url().toString();
+        relay.setServerInfoAnswer(fixture(u"server_info_unknown.json"_s));
+        AudioStationHarness h({silent.baseUrl()}, u"alice"_s, u"pw"_s, u"myds"_s);
+        const auto login = runTask(h.api->login());
+        QCOMPARE(login.failureAs<HttpError>()->kind(), HttpErrorKind::connectionTimeout);
+        QCOMPARE(h.config->hosts, QStringList{silent.baseUrl()});
+        QCOMPARE(relay.requestsWithCommand(u"get_server_info"_s).size(), 1);
     }
 };
 

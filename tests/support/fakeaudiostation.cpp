@@ -1,5 +1,7 @@
 #include "fakeaudiostation.h"
 
+#include "fakelibrary.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -50,6 +52,8 @@ struct FakeAudioStation::State {
     bool sendCookies = true;
     QStringList omitted;
     QList<QPair<std::function<bool(const QueryParams &)>, FakeResponse>> failures;
+    // The bytes a song streams; a few placeholder bytes unless a library sets it.
+    std::function<QByteArray(const QString &songId)> audio;
 
     FakeResponse signIn(const QueryParams &params);
     FakeResponse library_(const FakeRequest &request);
@@ -132,7 +136,8 @@ FakeResponse FakeAudioStation::State::library_(const FakeRequest &request)
         return jsonAnswer(fakeAudioStationFailure(119));
 
     if (api == u"SYNO.AudioStation.Stream"_s)
-        return FakeResponse::bytes(QByteArray(4096, 'a'), "audio/mpeg");
+        return audio ? FakeResponse::bytes(audio(params.value(u"id"_s)), "audio/wav")
+                     : FakeResponse::bytes(QByteArray(4096, 'a'), "audio/mpeg");
     if (api == u"SYNO.AudioStation.Cover"_s)
         return FakeResponse::bytes(QByteArray("\x89PNG\r\n\x1a\n", 8), "image/png");
     if (api == u"SYNO.AudioStation.Info"_s)
@@ -183,11 +188,31 @@ FakeResponse FakeAudioStation::State::library_(const FakeRequest &request)
 }
 
 FakeAudioStation::FakeAudioStation(FakeAudioStationLibrary library)
-    : m_state(std::make_shared<State>())
+    : m_state(installOn(m_http, std::move(library)))
 {
-    m_state->library = std::move(library);
-    const std::shared_ptr<State> state = m_state;
-    m_http.route(u"GET"_s, u"/webapi/query.cgi"_s, [state](const FakeRequest &request) {
+}
+
+void FakeAudioStation::install(FakeHttpServer &server, const FakeLibrary &library,
+                               const FakeAccount &account)
+{
+    const std::shared_ptr<State> state =
+        installOn(server, FakeAudioStationLibrary::fromFakeLibrary(library));
+    state->username = account.username;
+    state->password = account.password;
+    QHash<QString, int> index;
+    for (qsizetype i = 0; i < library.songs.size(); ++i)
+        index.insert(library.songs.at(i).id, int(i));
+    state->audio = [library, index](const QString &songId) {
+        return library.audioFor(index.value(songId, 0));
+    };
+}
+
+std::shared_ptr<FakeAudioStation::State>
+FakeAudioStation::installOn(FakeHttpServer &server, FakeAudioStationLibrary library)
+{
+    const std::shared_ptr<State> state = std::make_shared<State>();
+    state->library = std::move(library);
+    server.route(u"GET"_s, u"/webapi/query.cgi"_s, [state](const FakeRequest &request) {
         QJsonObject answer =
             QJsonDocument::fromJson(fakeAudioStationFixture(u"api_info.json"_s)).object();
         if (request.queryValue(u"api"_s) != u"SYNO.API.Info"_s)
@@ -199,13 +224,14 @@ FakeAudioStation::FakeAudioStation(FakeAudioStationLibrary library)
         answer.insert(u"data"_s, data);
         return jsonAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     });
-    m_http.route(u"POST"_s, u"/webapi/auth.cgi"_s,
+    server.route(u"POST"_s, u"/webapi/auth.cgi"_s,
                  [state](const FakeRequest &request) { return state->signIn(paramsOf(request)); });
-    m_http.route(QString(), u"/webapi/AudioStation/*"_s,
+    server.route(QString(), u"/webapi/AudioStation/*"_s,
                  [state](const FakeRequest &request) { return state->library_(request); });
-    m_http.route(u"GET"_s, u"/webman/pingpong.cgi"_s, [](const FakeRequest &) {
+    server.route(u"GET"_s, u"/webman/pingpong.cgi"_s, [](const FakeRequest &) {
         return jsonAnswer(R"({"boot_done":true,"ezid":"fake","success":true})");
     });
+    return state;
 }
 
 FakeAudioStation::~FakeAudioStation()
@@ -355,7 +381,8 @@ QList<FakeRequest> FakeQuickConnectRelay::requestsWithCommand(const QString &com
 }
 
 QJsonObject FakeQuickConnectRelay::connectedAnswer(quint16 port, std::optional<quint16> relayPort,
-                                                   std::optional<quint16> httpsPort)
+                                                   std::optional<quint16> httpsPort,
+                                                   const QString &controlHost)
 {
     QJsonObject answer = QJsonDocument::fromJson(
                              fakeAudioStationFixture(u"quickconnect/server_info_connected.json"_s))
@@ -374,6 +401,7 @@ QJsonObject FakeQuickConnectRelay::connectedAnswer(quint16 port, std::optional<q
     if (httpsPort)
         service.insert(u"https_port"_s, *httpsPort);
     answer.insert(u"service"_s, service);
+    answer.insert(u"env"_s, QJsonObject{{u"control_host"_s, controlHost}});
     return answer;
 }
 

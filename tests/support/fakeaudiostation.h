@@ -2,6 +2,7 @@
 
 #include "fakeaudiostationlibrary.h"
 #include "fakehttpserver.h"
+#include "fakeserverkinds.h"
 
 #include <QJsonObject>
 #include <QMutex>
@@ -20,6 +21,10 @@ public:
     explicit FakeAudioStation(
         FakeAudioStationLibrary library = FakeAudioStationLibrary::fromFixture());
     ~FakeAudioStation();
+
+    // Teaches a server of the fake-server kit to answer as Audio Station.
+    static void install(FakeHttpServer &server, const FakeLibrary &library,
+                        const FakeAccount &account);
 
     FakeHttpServer &http() { return m_http; }
     QString baseUrl() const { return m_http.baseUrl(); }
@@ -55,8 +60,10 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;
+    static std::shared_ptr<State> installOn(FakeHttpServer &server,
+                                            FakeAudioStationLibrary library);
     FakeHttpServer m_http;
+    std::shared_ptr<State> m_state;
 };
 
 // The QuickConnect relay service on loopback: "POST /Serv.php" answers the
@@ -75,9 +82,12 @@ public:
     QList<FakeRequest> requestsWithCommand(const QString &command) const;
 
     // A connected server whose LAN and WAN addresses are 127.0.0.1 at
-    // `port`, with a relay line at `relayPort` when it is given; no IPv6 line.
+    // `port`, with a relay line at `relayPort` when it is given, and no IPv6
+    // line. The control host (asked for a tunnel when there is no relay line)
+    // is "" unless given, so it is never a real host.
     static QJsonObject connectedAnswer(quint16 port, std::optional<quint16> relayPort,
-                                       std::optional<quint16> httpsPort = std::nullopt);
+                                       std::optional<quint16> httpsPort = std::nullopt,
+                                       const QString &controlHost = QString());
     static QJsonObject sitesAnswer(const QStringList &sites);
 
 private:

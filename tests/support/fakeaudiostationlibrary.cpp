@@ -1,5 +1,7 @@
 #include "fakeaudiostationlibrary.h"
 
+#include "fakelibrary.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,30 +72,6 @@ QJsonObject withAdditional(QJsonObject song, const QString &additional, const QS
     return song;
 }
 
-QJsonObject makeSong(int index, const QString &album, const QString &artist, int year)
-{
-    const QString title = index % 7 == 0 ? u"歌曲 %1"_s.arg(index) : u"Song %1 & Co"_s.arg(index);
-    QJsonObject tag{{u"album"_s, album},    {u"album_artist"_s, artist},  {u"artist"_s, artist},
-                    {u"disc"_s, 1},         {u"track"_s, index % 10 + 1}, {u"year"_s, year},
-                    {u"genre"_s, u"Pop"_s}, {u"comment"_s, u""_s},        {u"composer"_s, u""_s}};
-    QJsonObject audio{{u"bitrate"_s, 320000},
-                      {u"channel"_s, 2},
-                      {u"codec"_s, u"mp3"_s},
-                      {u"container"_s, u"mp3"_s},
-                      {u"duration"_s, 180 + index % 60},
-                      {u"filesize"_s, 7000000 + index},
-                      {u"frequency"_s, 44100}};
-    return QJsonObject{
-        {u"id"_s, u"music_%1"_s.arg(index)},
-        {u"path"_s, u"/volume1/music/%1/%2/%3.mp3"_s.arg(artist, album, title)},
-        {u"title"_s, title},
-        {u"type"_s, u"file"_s},
-        {u"additional"_s,
-         QJsonObject{{u"song_tag"_s, tag},
-                     {u"song_audio"_s, audio},
-                     {u"song_rating"_s, QJsonObject{{u"rating"_s, index % 11 == 0 ? 5 : 0}}}}}};
-}
-
 } // namespace
 
 QString fakeAudioStationFixturePath(const QString &name)
@@ -146,39 +124,55 @@ FakeAudioStationLibrary FakeAudioStationLibrary::fromFixture()
     return library;
 }
 
-FakeAudioStationLibrary FakeAudioStationLibrary::generated(int songCount)
+FakeAudioStationLibrary FakeAudioStationLibrary::fromFakeLibrary(const FakeLibrary &source)
 {
     FakeAudioStationLibrary library;
-    const int albumCount = (songCount + 9) / 10;
-    for (int a = 0; a < albumCount; ++a) {
-        const int artistIndex = a / 3;
-        const QString artist = artistIndex % 4 == 1 ? u"歌手 %1"_s.arg(artistIndex)
-                                                    : u"Artist %1 & Band"_s.arg(artistIndex);
-        const QString album = u"Album %1 Vol %2"_s.arg(a).arg(a % 3 + 1);
-        const int year = 1990 + a % 30;
-        if (a % 3 == 0)
-            library.artists.append(QJsonObject{{u"name"_s, artist}});
-        library.albums.append(QJsonObject{{u"name"_s, album},
+    for (const FakeSong &song : source.songs) {
+        const FakeAlbum &album = source.albums.at(song.album);
+        const QString artist = source.artists.at(song.artist).name;
+        const QJsonObject tag{{u"album"_s, album.title}, {u"album_artist"_s, artist},
+                              {u"artist"_s, artist},     {u"disc"_s, song.disc},
+                              {u"track"_s, song.track},  {u"year"_s, album.year},
+                              {u"genre"_s, u""_s},       {u"comment"_s, u""_s}};
+        const QJsonObject audio{{u"bitrate"_s, song.bitRate * 1000},
+                                {u"channel"_s, 1},
+                                {u"codec"_s, song.suffix},
+                                {u"container"_s, song.suffix},
+                                {u"duration"_s, song.durationSeconds},
+                                {u"filesize"_s, source.audioSize()},
+                                {u"frequency"_s, 8000}};
+        library.songs.append(QJsonObject{
+            {u"id"_s, song.id},
+            {u"path"_s,
+             u"/volume1/music/%1/%2/%3.%4"_s.arg(artist, album.title, song.title, song.suffix)},
+            {u"title"_s, song.title},
+            {u"type"_s, u"file"_s},
+            {u"additional"_s,
+             QJsonObject{{u"song_tag"_s, tag},
+                         {u"song_audio"_s, audio},
+                         {u"song_rating"_s, QJsonObject{{u"rating"_s, song.starred ? 5 : 0}}}}}});
+    }
+    for (const FakeAlbum &album : source.albums) {
+        const QString artist = source.artists.at(album.artist).name;
+        library.albums.append(QJsonObject{{u"name"_s, album.title},
                                           {u"album_artist"_s, artist},
                                           {u"display_artist"_s, artist},
-                                          {u"year"_s, year}});
-        for (int s = a * 10; s < qMin(songCount, a * 10 + 10); ++s)
-            library.songs.append(makeSong(s, album, artist, year));
+                                          {u"year"_s, album.year}});
     }
-    // The server lists artists by name.
-    std::sort(library.artists.begin(), library.artists.end(), [](const auto &l, const auto &r) {
-        return l.value(u"name"_s).toString() < r.value(u"name"_s).toString();
-    });
-    QStringList everyThird, firstFifty;
-    for (int s = 0; s < songCount; ++s) {
-        if (s % 3 == 0)
-            everyThird.append(u"music_%1"_s.arg(s));
-        if (s < 50)
-            firstFifty.append(u"music_%1"_s.arg(s));
+    for (const FakeArtist &artist : source.artists)
+        library.artists.append(QJsonObject{{u"name"_s, artist.name}});
+    for (const FakePlaylist &playlist : source.playlists) {
+        QStringList ids;
+        for (int song : playlist.songs)
+            ids.append(source.songs.at(song).id);
+        library.playlists.append(PlaylistEntry{QJsonObject{{u"id"_s, playlist.id},
+                                                           {u"library"_s, u"personal"_s},
+                                                           {u"name"_s, playlist.name},
+                                                           {u"path"_s, u""_s},
+                                                           {u"sharing_status"_s, u"none"_s},
+                                                           {u"type"_s, u"normal"_s}},
+                                               ids});
     }
-    library.addPlaylist(u"Every Third & More"_s, everyThird);
-    library.addPlaylist(u"开始 50"_s, firstFifty);
-    library.addPlaylist(u"Empty List"_s, {});
     return library;
 }
 
@@ -254,7 +248,12 @@ QJsonObject FakeAudioStationLibrary::albumList(const Params &params) const
 
 QJsonObject FakeAudioStationLibrary::artistList(const Params &params) const
 {
-    return QJsonObject{{u"artists"_s, toArray(page(artists, params))},
+    QList<QJsonObject> sorted = artists;
+    if (params.value(u"sort_by"_s) == u"name"_s)
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &l, const auto &r) {
+            return l.value(u"name"_s).toString() < r.value(u"name"_s).toString();
+        });
+    return QJsonObject{{u"artists"_s, toArray(page(sorted, params))},
                        {u"offset"_s, intParam(params, u"offset"_s, 0)},
                        {u"total"_s, int(artists.size())}};
 }

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class FakeLibrary;
+
 // The library a fake Audio Station serves, as the server's own JSON entries,
 // and the answers of its list, info and playlist methods. Not thread-safe:
 // the fake server guards it.
@@ -22,9 +24,8 @@ public:
 
     // The small library of the fixture file.
     static FakeAudioStationLibrary fromFixture();
-    // `songCount` songs; ten songs make an album, three albums an artist, and
-    // a few playlists hold runs of songs. Names carry blanks, "&" and Chinese.
-    static FakeAudioStationLibrary generated(int songCount);
+    // The generated library of the fake-server kit, as this server lists it.
+    static FakeAudioStationLibrary fromFakeLibrary(const FakeLibrary &library);
 
     QList<QJsonObject> songs;
     QList<QJsonObject> albums;

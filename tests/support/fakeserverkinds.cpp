@@ -2,6 +2,7 @@
 
 #include "fakeplexserver.h"
 #include "fakesubsonic.h"
+#include "fakeaudiostation.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,5 +18,7 @@ FakeKindInstaller fakeKindInstaller(const QString &kind)
         return installFakePlex;
     if (kind == u"subsonic")
         return installFakeSubsonic;
+    if (kind == u"audiostation"_s)
+        return &FakeAudioStation::install;
     return nullptr;
 }

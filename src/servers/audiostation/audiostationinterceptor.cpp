@@ -26,13 +26,10 @@ QStringList errorTypes(const QJsonObject &error)
 
 void AudioStationInterceptor::handleResponse(HttpResponse &response)
 {
-    if (response.data.typeId() == QMetaType::QString ||
-        response.data.typeId() == QMetaType::QByteArray) {
+    if (response.data.typeId() == QMetaType::QString) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(
-            response.data.typeId() == QMetaType::QString ? response.data.toString().toUtf8()
-                                                         : response.data.toByteArray(),
-            &parseError);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(response.data.toString().toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
             throw HttpError(HttpErrorKind::badResponse, response.request, response,
                             MSErrorInfo(MSExceptionType::responseParseError),

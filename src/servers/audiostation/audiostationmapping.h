@@ -1,0 +1,15 @@
+#pragma once
+
+#include "servers/serverrecords.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// The server gives no album or artist ids: albums and artists are told apart
+// by name and by their position in the answer's list, and songs refer to them
+// by name. A numeric entry that is not a JSON integer fails the mapping.
+
+Song songFromAudioStationJson(const QJsonObject &entry, int position);
+Album albumFromAudioStationJson(const QJsonObject &entry, int position);
+Artist artistFromAudioStationJson(const QJsonObject &entry, int position);
+Playlist playlistFromAudioStationJson(const QJsonObject &entry, const QString &owner);

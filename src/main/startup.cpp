@@ -4,6 +4,8 @@
 #include "core/logging.h"
 #include "core/relativetime.h"
 #include "core/tasks.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
 #include "buildinfo.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
@@ -29,10 +31,6 @@ QCoro::Task<> openPreferences()
     co_return;
 }
 QCoro::Task<> loadSettings()
-{
-    co_return;
-}
-QCoro::Task<> openLibraryDatabase()
 {
     co_return;
 }
@@ -128,8 +126,8 @@ QCoro::Task<> initApp()
     co_await openPreferences();
     // 4. settings groups, last queue, version and migration
     co_await loadSettings();
-    // 5. library database
-    co_await openLibraryDatabase();
+    // 5. library database; a failure leaves it unset and ends initApp here
+    setLibraryDatabase(co_await openLibraryDatabase());
     // 6. server registry, guarded by itself
     try {
         attachServerRegistry();

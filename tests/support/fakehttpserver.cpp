@@ -242,6 +242,10 @@ void FakeHttpServer::stop()
 {
     releaseHangs();
     if (d->thread.joinable()) {
+        // A stop that comes before the thread entered its accept loop is lost,
+        // and the join would wait for ever: let the loop start first.
+        for (int i = 0; i < 2000 && !d->server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         d->server.stop();
         d->thread.join();
     }

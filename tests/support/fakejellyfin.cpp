@@ -56,7 +56,8 @@ const QStringList optionalFields = {u"MediaSources"_s, u"DateCreated"_s, u"SortN
 FakeJellyfin::FakeJellyfin(MusicServerType kind) : m_kind(kind)
 {
     loadFixtures();
-    m_http.route(QString(), u"/*"_s, [this](const FakeRequest &request) { return handle(request); });
+    m_http.route(QString(), u"/*"_s,
+                 [this](const FakeRequest &request) { return handle(request); });
 }
 
 FakeJellyfin::~FakeJellyfin()
@@ -209,7 +210,8 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &request)
     if (method == u"GET"_s && request.path == u"/System/Info"_s)
         return jsonReply(m_library.systemInfo);
     if (method == u"GET"_s && request.path == u"/ScheduledTasks"_s)
-        return FakeResponse::json(QJsonDocument(m_library.scheduledTasks).toJson(QJsonDocument::Compact));
+        return FakeResponse::json(
+            QJsonDocument(m_library.scheduledTasks).toJson(QJsonDocument::Compact));
 
     if (at(0) == u"Users"_s && n >= 2) {
         if (at(1) != uid)
@@ -217,10 +219,11 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &request)
         if (method == u"GET"_s && n == 3 && at(2) == u"Items"_s)
             return userItems(request);
         if (method == u"GET"_s && n == 4 && at(2) == u"Items"_s) {
-            if (const QJsonObject *found = find(at(3)))
-                return jsonReply(*found);
+            // A single item comes with every field, the artist's biography included.
             if (at(3) == m_library.artistDetail[u"Id"_s].toString())
                 return jsonReply(m_library.artistDetail);
+            if (const QJsonObject *found = find(at(3)))
+                return jsonReply(*found);
             return status(404);
         }
         if (method == u"GET"_s && n == 3 && at(2) == u"Views"_s && !m_library.views.isEmpty())
@@ -258,7 +261,8 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &request)
     }
     if (method == u"GET"_s && n == 6 && at(0) == u"Items"_s && at(3) == u"Subtitles"_s &&
         at(5) == u"Stream.js"_s) {
-        if (m_kind != MusicServerType::emby || at(4) != u"2"_s || !m_library.subtitles.contains(at(1)))
+        if (m_kind != MusicServerType::emby || at(4) != u"2"_s ||
+            !m_library.subtitles.contains(at(1)))
             return status(404);
         return jsonReply(m_library.subtitles.value(at(1)));
     }
@@ -295,9 +299,8 @@ FakeResponse FakeJellyfin::authenticate(const FakeRequest &request)
     QJsonObject reply = m_library.authReply;
     const QString base = reply[u"AccessToken"_s].toString();
     reply.remove(u"AccessToken"_s);
-    std::optional<QString> token = m_issued.isEmpty()
-                                       ? base
-                                       : base + u'-' + QString::number(m_issued.size() + 1);
+    std::optional<QString> token =
+        m_issued.isEmpty() ? base : base + u'-' + QString::number(m_issued.size() + 1);
     if (m_tokenOverride)
         token = *m_tokenOverride;
     m_tokenOverride.reset();
@@ -370,7 +373,8 @@ FakeResponse FakeJellyfin::listReply(const QList<QJsonObject> &items, const Fake
             entry.remove(field);
         out.append(entry);
     }
-    return jsonReply({{u"Items"_s, out}, {u"TotalRecordCount"_s, items.size()}, {u"StartIndex"_s, start}});
+    return jsonReply(
+        {{u"Items"_s, out}, {u"TotalRecordCount"_s, items.size()}, {u"StartIndex"_s, start}});
 }
 
 FakeResponse FakeJellyfin::createPlaylist(const FakeRequest &request)
@@ -385,17 +389,18 @@ FakeResponse FakeJellyfin::createPlaylist(const FakeRequest &request)
     if (name.isEmpty())
         return status(400);
     const QString id = newId();
-    QJsonObject playlist{{u"Name"_s, name},
-                         {u"Id"_s, id},
-                         {u"DateCreated"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                         {u"CanDelete"_s, true},
-                         {u"SortName"_s, name.toLower()},
-                         {u"IsFolder"_s, true},
-                         {u"Type"_s, u"Playlist"_s},
-                         {u"ChildCount"_s, 0},
-                         {u"MediaType"_s, u"Audio"_s},
-                         {u"Overview"_s, u"Made on the server"_s},
-                         {u"Genres"_s, QJsonArray{u"Mixed"_s}}};
+    QJsonObject playlist{
+        {u"Name"_s, name},
+        {u"Id"_s, id},
+        {u"DateCreated"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {u"CanDelete"_s, true},
+        {u"SortName"_s, name.toLower()},
+        {u"IsFolder"_s, true},
+        {u"Type"_s, u"Playlist"_s},
+        {u"ChildCount"_s, 0},
+        {u"MediaType"_s, u"Audio"_s},
+        {u"Overview"_s, u"Made on the server"_s},
+        {u"Genres"_s, QJsonArray{u"Mixed"_s}}};
     if (m_kind == MusicServerType::emby) {
         const QJsonArray views = m_library.views[u"Items"_s].toArray();
         if (!views.isEmpty())
@@ -411,8 +416,9 @@ FakeResponse FakeJellyfin::changeEntries(const FakeRequest &request, const QStri
     QList<QJsonObject> &entries = m_library.entries[playlistId];
     if (request.method == u"POST"_s) {
         for (const QString &songId : listParam(request, u"Ids"_s)) {
-            const auto it = std::find_if(m_library.songs.cbegin(), m_library.songs.cend(),
-                                         [&](const QJsonObject &s) { return s[u"Id"_s].toString() == songId; });
+            const auto it =
+                std::find_if(m_library.songs.cbegin(), m_library.songs.cend(),
+                             [&](const QJsonObject &s) { return s[u"Id"_s].toString() == songId; });
             if (it == m_library.songs.cend())
                 return status(400);
             QJsonObject entry = *it;
@@ -421,7 +427,9 @@ FakeResponse FakeJellyfin::changeEntries(const FakeRequest &request, const QStri
         }
     } else if (request.method == u"DELETE"_s) {
         const QStringList removed = listParam(request, u"entryIds"_s);
-        entries.removeIf([&](const QJsonObject &e) { return removed.contains(e[u"PlaylistItemId"_s].toString()); });
+        entries.removeIf([&](const QJsonObject &e) {
+            return removed.contains(e[u"PlaylistItemId"_s].toString());
+        });
     } else {
         return status(405);
     }

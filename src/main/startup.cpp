@@ -1,12 +1,18 @@
 #include "startup.h"
 
+#include "core/appsettings.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"
+#include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "buildinfo.h"
+#include "servers/musicserverclient.h"
+#include "servers/musicserversettings.h"
+#include "servers/requestlog.h"
+#include "servers/serverconnectionstate.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -24,37 +30,55 @@ namespace Startup {
 
 namespace {
 
-// Steps whose parts arrive with later work. Each stays a named step so the
-// order of initApp is fixed here and the parts only fill them in.
-QCoro::Task<> openPreferences()
+// Each step is a named function, so the order of initApp is fixed here; the
+// steps whose parts arrive with later work are empty until then.
+QCoro::Task<> openPreferencesStep()
 {
+    ::openPreferences();
     co_return;
 }
-QCoro::Task<> loadSettings()
+QCoro::Task<> loadSettingsStep()
 {
-    co_return;
+    co_await ::loadSettings();
+    MainWindow::setWindowSizeSaver([](QSizeF size) {
+        // Runs from a timer: nothing may leave it.
+        try {
+            saveWindowSize(size);
+        } catch (const std::exception &e) {
+            logError(u"保存窗口大小失败："_s + QString::fromUtf8(e.what()));
+        }
+    });
 }
 void attachServerRegistry()
 {
+    MusicServerSettings &registry = AppSettings::musicServer();
+    registry.onChanged = saveMusicServerOnChange;
+    AppRuntime::musicServerClient().attachServerSettings(registry);
 }
 double restoredWidth()
 {
-    return 1000.0;
+    return AppSettings::isLoaded() ? AppSettings::windowFrame().width.value_or(1000.0) : 1000.0;
 }
 double restoredHeight()
 {
-    return 600.0;
+    return AppSettings::isLoaded() ? AppSettings::windowFrame().height.value_or(600.0) : 600.0;
 }
 bool statusBarLyricsEnabled()
 {
-    return false;
+    return AppSettings::isLoaded() && AppSettings::player().enableStatusBarLyric;
 }
 double statusBarWidth()
 {
-    return 300.0;
+    return AppSettings::isLoaded() ? double(AppSettings::player().macStatusBarWidth) : 300.0;
 }
 void configureGeneralHttpClient()
 {
+    // Read at each request: the lyric address may change while the app runs.
+    ::configureGeneralHttpClient([]() -> std::optional<QString> {
+        if (!AppSettings::isLoaded())
+            return std::nullopt;
+        return AppSettings::customApi().lyricUrl;
+    });
 }
 void startDesktopLyricsFeeders()
 {
@@ -123,9 +147,9 @@ QCoro::Task<> initApp()
     // 2. connectivity, not awaited
     startConnectivityMonitor();
     // 3. preferences store
-    co_await openPreferences();
+    co_await openPreferencesStep();
     // 4. settings groups, last queue, version and migration
-    co_await loadSettings();
+    co_await loadSettingsStep();
     // 5. library database; a failure leaves it unset and ends initApp here
     setLibraryDatabase(co_await openLibraryDatabase());
     // 6. server registry, guarded by itself
@@ -213,9 +237,8 @@ void onConnectivityChanged(ConnectivityType type)
         return;
     AppRuntime::setConnectivity(type);
     logInfo(u"当前网络连接类型："_s + connectivityText(type));
-    if (type == ConnectivityType::mobile) {
-        // The server ping arrives with connection management.
-    }
+    if (type == ConnectivityType::mobile)
+        fireAndForget(AppRuntime::connectionState().pingCurrentServer(), u"检测服务器连接失败："_s);
 }
 
 void startConnectivityMonitor()

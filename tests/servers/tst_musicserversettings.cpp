@@ -9,10 +9,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// JSON fixtures are written with single quotes, which this turns into JSON.
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
 // Two servers, Plex resources, a status read and non-ASCII text, exactly as
 // the registry writes them.
-const QByteArray registryText =
-    R"({"deviceId":"Ab3dEf6hIj9kLm2nOp5qRs8t","clientName":"Velloria","clientVersion":"1.0.0","device":"ThinkPad","deviceName":"客厅电脑","osVersion":"","currentServerId":"s2","servers":[{"id":"s1","serverType":1,"hosts":["http://a.lan:4533/","http://b.example/"],"credentials":[{"username":"alice","qcId":null,"userId":null}],"selectedPlexResourceName":null,"plexResources":null,"username":"alice","info":{"status":"ok","version":"1.16.1","type":"navidrome","serverVersion":"0.52.0","scanStatus":{"scanning":false,"count":12,"folderCount":3,"lastScan":1700000000000}}},{"id":"s2","serverType":5,"hosts":["http://192.168.1.2:32400/"],"credentials":[{"username":"bob@example.org","qcId":null,"userId":"u7"}],"selectedPlexResourceName":"Home","plexResources":[{"relay":false,"owned":true,"clientIdentifier":"cid","name":"Home","sourceTitle":"","provides":"server","createdAt":1600000000000,"device":"PC","product":"Media Server","productVersion":"1.40","platform":"Linux","platformVersion":"6.1","httpsRequired":false,"lastSeenAt":1700000000123,"ownerId":"","home":false,"presence":true,"dnsRebindingProtection":false,"natLoopbackSupported":true,"publicAddressMatches":true,"connections":[{"protocol":"http","address":"192.168.1.2","port":32400,"uri":"http://192.168.1.2:32400","local":true,"relay":false,"ipv6":false}]}],"username":"bob@example.org","info":null}]})";
+const QByteArray registryText = j(
+    "{'deviceId':'Ab3dEf6hIj9kLm2nOp5qRs8t','clientName':'Velloria','clientVersion':'1.0.0','"
+    "device':'ThinkPad','deviceName':'客厅电脑','osVersion':'','currentServerId':'s2','servers':[{'"
+    "id':'s1','serverType':1,'hosts':['http://a.lan:4533/','http://b.example/"
+    "'],'credentials':[{'username':'alice','qcId':null,'userId':null}],'selectedPlexResourceName':"
+    "null,'plexResources':null,'username':'alice','info':{'status':'ok','version':'1.16.1','type':'"
+    "navidrome','serverVersion':'0.52.0','scanStatus':{'scanning':false,'count':12,'folderCount':3,"
+    "'lastScan':1700000000000}}},{'id':'s2','serverType':5,'hosts':['http://192.168.1.2:32400/"
+    "'],'credentials':[{'username':'bob@example.org','qcId':null,'userId':'u7'}],'"
+    "selectedPlexResourceName':'Home','plexResources':[{'relay':false,'owned':true,'"
+    "clientIdentifier':'cid','name':'Home','sourceTitle':'','provides':'server','createdAt':"
+    "1600000000000,'device':'PC','product':'Media "
+    "Server','productVersion':'1.40','platform':'Linux','platformVersion':'6.1','httpsRequired':"
+    "false,'lastSeenAt':1700000000123,'ownerId':'','home':false,'presence':true,'"
+    "dnsRebindingProtection':false,'natLoopbackSupported':true,'publicAddressMatches':true,'"
+    "connections':[{'protocol':'http','address':'192.168.1.2','port':32400,'uri':'http://"
+    "192.168.1.2:32400','local':true,'relay':false,'ipv6':false}]}],'username':'bob@example.org','"
+    "info':null}]}");
 
 std::shared_ptr<ServerConfig> server(const QString &id, const QString &user = u"u"_s)
 {
@@ -66,7 +88,9 @@ private Q_SLOTS:
         const QByteArray entry = credentialSecretsToJson(credential->secrets());
         QCOMPARE(
             entry,
-            R"({"password":"hunter2","otpCode":null,"token":"tok","cookies":null,"navidromeToken":{"id":"id","isAdmin":true,"name":"n","subsonicSalt":"salt","subsonicToken":"t","token":"jwt","username":"alice"},"audioStationToken":null})"_ba);
+            j("{'password':'hunter2','otpCode':null,'token':'tok','cookies':null,'navidromeToken':{"
+              "'id':'id','isAdmin':true,'name':'n','subsonicSalt':'salt','subsonicToken':'t','"
+              "token':'jwt','username':'alice'},'audioStationToken':null}"));
         QCOMPARE(credentialSecretsFromJson(entry), credential->secrets());
         // Id and user name both go into the key, and neither can fake the other.
         QCOMPARE(credentialSecretsKey(u"s1"_s, u"alice"_s), u"music_server/s1/alice"_s);
@@ -76,7 +100,9 @@ private Q_SLOTS:
     void textsFromBeforeTheSecureStoreGiveTheirSecrets()
     {
         const QByteArray text =
-            R"({"deviceId":"d","clientName":"c","clientVersion":"v","device":"x","deviceName":"n","servers":[{"id":"s1","serverType":4,"hosts":[],"credentials":[{"username":"u","password":"pw","cookies":"id=1","audioStationToken":{"sid":"S","did":"D"}},{}]}]})";
+            j("{'deviceId':'d','clientName':'c','clientVersion':'v','device':'x','deviceName':'n','"
+              "servers':[{'id':'s1','serverType':4,'hosts':[],'credentials':[{'username':'u','"
+              "password':'pw','cookies':'id=1','audioStationToken':{'sid':'S','did':'D'}},{}]}]}");
         const MusicServerSettingsRead read = readMusicServerSettings(text);
         const auto config = read.settings->server(u"s1"_s);
         const auto u = config->credential(u"u"_s);
@@ -93,29 +119,42 @@ private Q_SLOTS:
         QVERIFY(!read.settings->toJson().contains("pw"));
     }
 
+    void plexAccessTokensAreNeverWritten()
+    {
+        QByteArray text = registryText;
+        text.replace(j("{'relay':false,'owned':true"),
+                     j("{'accessToken':'plex-secret','relay':false,'owned':true"));
+        const MusicServerSettingsRead read = readMusicServerSettings(text);
+        QVERIFY(read.heldPlexAccessTokens);
+        QCOMPARE(read.settings->server(u"s2"_s)->plexResources->first().accessToken,
+                 u"plex-secret"_s);
+        QCOMPARE(read.settings->toJson(), registryText);
+    }
+
     void unreadableTexts_data()
     {
         QTest::addColumn<QByteArray>("text");
         const QByteArray ids =
-            R"("deviceId":"d","clientName":"c","clientVersion":"v","device":"x","deviceName":"n")";
+            j("'deviceId':'d','clientName':'c','clientVersion':'v','device':'x','deviceName':'n'");
         QTest::newRow("no JSON") << "{\"deviceId\":"_ba;
         QTest::newRow("a list") << "[]"_ba;
         QTest::newRow("no device name")
-            << R"({"deviceId":"d","clientName":"c","clientVersion":"v","device":"x"})"_ba;
-        QTest::newRow("device id a number") << (R"({"deviceId":1,)" + ids.mid(14) + "}");
+            << j("{'deviceId':'d','clientName':'c','clientVersion':'v','device':'x'}");
+        QTest::newRow("device id a number") << (j("{'deviceId':1,") + ids.mid(14) + "}");
         QTest::newRow("server kind 6")
-            << ("{" + ids + R"(,"servers":[{"id":"s","username":"u","serverType":6}]})");
+            << ("{" + ids + j(",'servers':[{'id':'s','username':'u','serverType':6}]}"));
         QTest::newRow("server kind as text")
-            << ("{" + ids + R"(,"servers":[{"id":"s","username":"u","serverType":"1"}]})");
-        QTest::newRow("no account, no id") << ("{" + ids + R"(,"servers":[{"username":"u"}]})");
-        QTest::newRow("no account, no user") << ("{" + ids + R"(,"servers":[{"id":"s"}]})");
+            << ("{" + ids + j(",'servers':[{'id':'s','username':'u','serverType':'1'}]}"));
+        QTest::newRow("no account, no id") << ("{" + ids + j(",'servers':[{'username':'u'}]}"));
+        QTest::newRow("no account, no user") << ("{" + ids + j(",'servers':[{'id':'s'}]}"));
         QTest::newRow("host not a text")
-            << ("{" + ids + R"(,"servers":[{"id":"s","username":"u","hosts":[1]}]})");
+            << ("{" + ids + j(",'servers':[{'id':'s','username':'u','hosts':[1]}]}"));
         QTest::newRow("resource without name")
-            << ("{" + ids + R"(,"servers":[{"id":"s","username":"u","plexResources":[{}]}]})");
+            << ("{" + ids + j(",'servers':[{'id':'s','username':'u','plexResources':[{}]}]}"));
         QTest::newRow("scan status without count")
             << ("{" + ids +
-                R"(,"servers":[{"id":"s","username":"u","info":{"scanStatus":{"scanning":true}}}]})");
+                j(",'servers':[{'id':'s','username':'u','info':{'scanStatus':{'scanning':true}}}]"
+                  "}"));
     }
 
     void unreadableTexts()
@@ -127,7 +166,7 @@ private Q_SLOTS:
     void errorsNeverQuoteTheText()
     {
         try {
-            readMusicServerSettings(R"({"deviceId":"d","servers":[{"password":"hunter2",)");
+            readMusicServerSettings(j("{'deviceId':'d','servers':[{'password':'hunter2',"));
             QFAIL("read a broken text");
         } catch (const std::exception &e) {
             QVERIFY(!QByteArray(e.what()).contains("hunter2"));
@@ -152,7 +191,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, lastScan);
         QFETCH(QDateTime, expected);
         const QByteArray text =
-            R"({"deviceId":"d","clientName":"c","clientVersion":"v","device":"x","deviceName":"n","servers":[{"id":"s","username":"u","info":{"scanStatus":{"scanning":true,"count":1,"folderCount":0,"lastScan":)" +
+            j("{'deviceId':'d','clientName':'c','clientVersion':'v','device':'x','deviceName':'n','"
+              "servers':[{'id':'s','username':'u','info':{'scanStatus':{'scanning':true,'count':1,'"
+              "folderCount':0,'lastScan':") +
             lastScan + "}}}]}";
         const auto registry = musicServerSettingsFromJson(text);
         const auto read = registry->server(u"s"_s)->info->scanStatus->lastScan;

@@ -53,16 +53,41 @@ const QStringList optionalFields = {u"MediaSources"_s, u"DateCreated"_s, u"SortN
 
 } // namespace
 
-FakeJellyfin::FakeJellyfin(MusicServerType kind) : m_kind(kind)
+FakeJellyfin::FakeJellyfin(MusicServerType kind)
+    : m_kind(kind), m_ownServer(std::make_unique<FakeHttpServer>())
+{
+    m_http = m_ownServer.get();
+    loadFixtures();
+    m_http->route(QString(), u"/*"_s,
+                  [this](const FakeRequest &request) { return answer(request); });
+}
+
+FakeJellyfin::FakeJellyfin(MusicServerType kind, FakeHttpServer &server, const FakeLibrary &library,
+                           const FakeAccount &account)
+    : m_kind(kind), m_http(&server)
 {
     loadFixtures();
-    m_http.route(QString(), u"/*"_s,
-                 [this](const FakeRequest &request) { return handle(request); });
+    serveLibrary(library);
+    setAccount(account.username, account.password);
+    QJsonObject user = m_library.authReply[u"User"_s].toObject();
+    user[u"Name"_s] = account.username;
+    m_library.authReply[u"User"_s] = user;
 }
 
 FakeJellyfin::~FakeJellyfin()
 {
-    m_http.stop();
+    if (m_ownServer)
+        m_ownServer->stop();
+}
+
+FakeKindInstaller fakeJellyfinInstaller(MusicServerType kind)
+{
+    return [kind](FakeHttpServer &server, const FakeLibrary &library, const FakeAccount &account) {
+        // The route keeps the fake alive as long as the server keeps its routes.
+        auto fake = std::make_shared<FakeJellyfin>(kind, server, library, account);
+        server.route(QString(), u"/*"_s,
+                     [fake](const FakeRequest &request) { return fake->answer(request); });
+    };
 }
 
 void FakeJellyfin::setAccount(const QString &username, const QString &password)
@@ -188,7 +213,7 @@ QString FakeJellyfin::newId()
     return u"abcdef0000000000000000000000"_s + QString::number(m_counter).rightJustified(4, u'0');
 }
 
-FakeResponse FakeJellyfin::handle(const FakeRequest &request)
+FakeResponse FakeJellyfin::answer(const FakeRequest &request)
 {
     QMutexLocker lock(&m_mutex);
     const QStringList parts = request.path.split(u'/', Qt::SkipEmptyParts);
@@ -205,6 +230,16 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &request)
     }
     if (!authorised(request))
         return status(401);
+
+    if (method == u"GET"_s && n == 3 && at(0) == u"Audio"_s && at(2) == u"stream"_s) {
+        if (m_generated) {
+            for (qsizetype i = 0; i < m_generated->songs.size(); ++i) {
+                if (m_generated->songs.at(i).id == at(1))
+                    return FakeResponse::bytes(m_generated->audioFor(int(i)), "audio/wav");
+            }
+        }
+        return status(404);
+    }
 
     const QString uid = m_library.authReply[u"User"_s][u"Id"_s].toString();
     if (method == u"GET"_s && request.path == u"/System/Info"_s)

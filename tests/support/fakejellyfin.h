@@ -2,6 +2,8 @@
 
 #include "data/enums.h"
 #include "fakehttpserver.h"
+#include "fakelibrary.h"
+#include "fakeserverkinds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,26 +15,33 @@
 #include <optional>
 
 // A MediaBrowser-dialect server (Jellyfin, or Emby through FakeEmby) on
-// loopback. It serves a library loaded from tests/fixtures/<kind>/ or
-// generated to a size, answers the queries, writes and sign-in the connector
-// uses, keeps what the writes change, and records every request (http()).
+// loopback. It serves the library of tests/fixtures/<kind>/ or a generated
+// FakeLibrary, answers the queries, writes and sign-in the connector uses,
+// keeps what the writes change, and records every request (http()).
 // Requests other than the sign-in and the ping need an authorization header
 // holding a token this fake issued. Tests replace any answer by adding a
 // route of their own to http(): later routes win.
 class FakeJellyfin {
 public:
+    // On a server of its own, with the fixtures' library.
     explicit FakeJellyfin(MusicServerType kind = MusicServerType::jellyfin);
+    // Answers for `server` (which it does not own) with a generated library;
+    // the caller routes the server's requests to answer().
+    FakeJellyfin(MusicServerType kind, FakeHttpServer &server, const FakeLibrary &library,
+                 const FakeAccount &account);
     virtual ~FakeJellyfin();
     FakeJellyfin(const FakeJellyfin &) = delete;
     FakeJellyfin &operator=(const FakeJellyfin &) = delete;
 
     MusicServerType kind() const { return m_kind; }
-    FakeHttpServer &http() { return m_http; }
-    QString baseUrl() const { return m_http.baseUrl(); }
+    FakeHttpServer &http() { return *m_http; }
+    QString baseUrl() const { return m_http->baseUrl(); }
 
-    // Replaces the library by one of the given size, in the fixtures' shapes:
-    // a tenth as many albums, a fortieth as many artists and a few playlists.
-    void generateLibrary(int songCount);
+    // Replaces the fixtures' library by a generated one, in the same shapes.
+    void serveLibrary(const FakeLibrary &library);
+
+    // One request, answered as the server would; safe from the server's threads.
+    FakeResponse answer(const FakeRequest &request);
 
     // The account the sign-in accepts ("mira" / "sesame" unless changed).
     void setAccount(const QString &username, const QString &password);
@@ -53,9 +62,6 @@ public:
     QList<QJsonObject> playlists() const;
     std::optional<QJsonObject> item(const QString &id) const;
     QList<QJsonObject> playlistEntries(const QString &playlistId) const;
-
-protected:
-    FakeResponse handle(const FakeRequest &request);
 
 private:
     struct Library {
@@ -96,8 +102,14 @@ private:
     QSet<QString> m_validTokens;
     QStringList m_issued;
     int m_counter = 0;
-    FakeHttpServer m_http;
+    std::optional<FakeLibrary> m_generated; // its songs' audio is served
+    FakeHttpServer *m_http = nullptr;
+    // Last, so that its threads stop before the library goes.
+    std::unique_ptr<FakeHttpServer> m_ownServer;
 };
+
+// The runner's way in: serves a generated library as Jellyfin or Emby.
+FakeKindInstaller fakeJellyfinInstaller(MusicServerType kind);
 
 class FakeEmby : public FakeJellyfin {
 public:

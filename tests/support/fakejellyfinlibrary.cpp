@@ -42,6 +42,12 @@ QString isoUtc(const QDateTime &time)
     return time.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz'0000Z'"_s);
 }
 
+// A file name part of a title: no folder separators.
+QString pathPart(const QString &title)
+{
+    return QString(title).replace(u'/', u'_').replace(u'\\', u'_');
+}
+
 } // namespace
 
 void FakeJellyfin::loadFixtures()
@@ -73,99 +79,111 @@ void FakeJellyfin::loadFixtures()
     m_library = std::move(library);
 }
 
-void FakeJellyfin::generateLibrary(int songCount)
+void FakeJellyfin::serveLibrary(const FakeLibrary &source)
 {
     QMutexLocker lock(&m_mutex);
     const bool emby = m_kind == MusicServerType::emby;
-    const auto id = [emby](int group, int n) {
-        return emby ? QString::number(group * 1'000'000 + n)
-                    : QString::number(group).repeated(4) +
-                          QString::number(n).rightJustified(28, u'0');
-    };
-    const int albumCount = std::max(1, (songCount + 9) / 10);
-    const int artistCount = std::max(1, songCount / 40);
-    const QDateTime base(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC);
     const QString musicView = emby ? m_library.views[u"Items"_s][0][u"Id"_s].toString() : QString();
-
     Library &library = m_library;
     library.songs.clear();
     library.albums.clear();
     library.artists.clear();
     library.playlists.clear();
     library.entries.clear();
+    library.subtitles.clear();
+    library.similarArtists.clear();
+    library.artistDetail = {};
 
-    for (int a = 1; a <= artistCount; ++a) {
-        library.artists.append({{u"Name"_s, u"Artist %1"_s.arg(a)},
-                                {u"Id"_s, id(3, a)},
-                                {u"SortName"_s, u"artist %1"_s.arg(a)},
+    const auto artistRef = [&](int artist) {
+        return references({{source.artists[artist].id, source.artists[artist].name}});
+    };
+    QList<int> albumsOfArtist(source.artists.size(), 0);
+    QList<int> songsOfArtist(source.artists.size(), 0);
+    for (const FakeSong &song : source.songs)
+        ++songsOfArtist[song.artist];
+    for (const FakeAlbum &album : source.albums)
+        ++albumsOfArtist[album.artist];
+
+    for (qsizetype a = 0; a < source.artists.size(); ++a) {
+        const FakeArtist &artist = source.artists[a];
+        library.artists.append({{u"Name"_s, artist.name},
+                                {u"Id"_s, artist.id},
+                                {u"SortName"_s, artist.name.toLower()},
                                 {u"Type"_s, u"MusicArtist"_s},
                                 {u"IsFolder"_s, true},
-                                {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, a % 7 == 0}}}});
+                                {u"AlbumCount"_s, albumsOfArtist[a]},
+                                {u"SongCount"_s, songsOfArtist[a]},
+                                {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, false}}}});
     }
-    for (int b = 1; b <= albumCount; ++b) {
-        const int artist = (b - 1) % artistCount + 1;
-        const QJsonArray artistRef = references({{id(3, artist), u"Artist %1"_s.arg(artist)}});
-        library.albums.append({{u"Name"_s, u"Album %1"_s.arg(b)},
-                               {u"Id"_s, id(2, b)},
-                               {u"DateCreated"_s, isoUtc(base.addSecs(b * 60))},
-                               {u"SortName"_s, u"album %1"_s.arg(b)},
-                               {u"RunTimeTicks"_s, 10 * 2'000'000'000.0},
-                               {u"ProductionYear"_s, 1990 + b % 30},
+    for (const FakeAlbum &album : source.albums) {
+        qint64 seconds = 0;
+        for (int song : album.songs)
+            seconds += source.songs[song].durationSeconds;
+        library.albums.append({{u"Name"_s, album.title},
+                               {u"Id"_s, album.id},
+                               {u"DateCreated"_s, isoUtc(album.created)},
+                               {u"SortName"_s, album.title.toLower()},
+                               {u"RunTimeTicks"_s, double(seconds) * 10'000'000},
+                               {u"ProductionYear"_s, album.year},
                                {u"Type"_s, u"MusicAlbum"_s},
-                               {u"ChildCount"_s, 10},
-                               {u"ArtistItems"_s, artistRef},
-                               {u"AlbumArtists"_s, artistRef}});
+                               {u"ChildCount"_s, album.songs.size()},
+                               {u"ArtistItems"_s, artistRef(album.artist)},
+                               {u"AlbumArtists"_s, artistRef(album.artist)},
+                               {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, false}}}});
     }
-    for (int s = 1; s <= songCount; ++s) {
-        const int album = (s - 1) / 10 + 1;
-        const int artist = (album - 1) % artistCount + 1;
-        const QJsonArray artistRef = references({{id(3, artist), u"Artist %1"_s.arg(artist)}});
-        const QString songId = id(1, s);
-        const QString path = u"/music/Artist %1/Album %2/%3 Song %4.flac"_s.arg(artist)
-                                 .arg(album)
-                                 .arg((s - 1) % 10 + 1, 2, 10, QChar(u'0'))
-                                 .arg(s);
-        QJsonObject source{
-            {u"Id"_s, emby ? u"mediasource_"_s + songId : songId},
+    for (const FakeSong &song : source.songs) {
+        const FakeAlbum &album = source.albums[song.album];
+        const FakeArtist &artist = source.artists[song.artist];
+        const QString path = u"/music/"_s + pathPart(artist.name) + u'/' + pathPart(album.title) +
+                             u'/' + QString::number(song.track).rightJustified(2, u'0') + u' ' +
+                             pathPart(song.title) + u'.' + song.suffix;
+        const QJsonObject mediaSource{
+            {u"Id"_s, emby ? u"mediasource_"_s + song.id : song.id},
             {u"Path"_s, path},
-            {u"Container"_s, u"flac"_s},
-            {u"Size"_s, 20'000'000 + s},
-            {u"Bitrate"_s, 900'000 + s},
+            {u"Container"_s, song.suffix},
+            {u"Size"_s, double(source.audioSize())},
+            {u"Bitrate"_s, song.bitRate * 1000},
             {u"MediaStreams"_s, QJsonArray{QJsonObject{{u"Type"_s, u"Audio"_s}, {u"Index"_s, 0}}}}};
         library.songs.append(
-            {{u"Name"_s, u"Song %1"_s.arg(s)},
-             {u"Id"_s, songId},
-             {u"DateCreated"_s, isoUtc(base.addSecs(s))},
-             {u"SortName"_s, u"song %1"_s.arg(s)},
-             {u"RunTimeTicks"_s, 1'800'000'000.0 + s},
-             {u"ProductionYear"_s, 1990 + album % 30},
-             {u"IndexNumber"_s, (s - 1) % 10 + 1},
-             {u"ParentIndexNumber"_s, 1},
+            {{u"Name"_s, song.title},
+             {u"Id"_s, song.id},
+             {u"DateCreated"_s, isoUtc(song.created)},
+             {u"SortName"_s, song.title.toLower()},
+             {u"RunTimeTicks"_s, double(song.durationSeconds) * 10'000'000},
+             {u"ProductionYear"_s, album.year},
+             {u"IndexNumber"_s, song.track},
+             {u"ParentIndexNumber"_s, song.disc},
              {u"Type"_s, u"Audio"_s},
-             {u"Artists"_s, QJsonArray{u"Artist %1"_s.arg(artist)}},
-             {u"ArtistItems"_s, artistRef},
-             {u"Album"_s, u"Album %1"_s.arg(album)},
-             {u"AlbumId"_s, id(2, album)},
-             {u"AlbumArtists"_s, artistRef},
-             {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, s % 13 == 0}, {u"PlayCount"_s, s % 5}}},
-             {u"MediaSources"_s, QJsonArray{source}}});
+             {u"Artists"_s, QJsonArray{artist.name}},
+             {u"ArtistItems"_s, artistRef(song.artist)},
+             {u"Album"_s, album.title},
+             {u"AlbumId"_s, album.id},
+             {u"AlbumArtists"_s, artistRef(album.artist)},
+             {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, song.starred}, {u"PlayCount"_s, 0}}},
+             {u"MediaSources"_s, QJsonArray{mediaSource}}});
     }
-    const int playlistCount = std::min(5, std::max(1, songCount / 100));
-    for (int p = 1; p <= playlistCount; ++p) {
-        const QString playlistId = id(4, p);
+    for (const FakePlaylist &playlist : source.playlists) {
         QList<QJsonObject> entries;
-        for (int e = 0; e < 20 && e < songCount; ++e) {
-            QJsonObject entry = library.songs.at((p * 37 + e) % songCount);
-            entry[u"PlaylistItemId"_s] = id(9, p * 100 + e);
+        qint64 seconds = 0;
+        for (qsizetype i = 0; i < playlist.songs.size(); ++i) {
+            QJsonObject entry = library.songs.at(playlist.songs[i]);
+            entry[u"PlaylistItemId"_s] = QString(playlist.id + u'-' + QString::number(i + 1));
+            seconds += source.songs[playlist.songs[i]].durationSeconds;
             entries.append(entry);
         }
-        QJsonObject playlist{
-            {u"Name"_s, u"Playlist %1"_s.arg(p)},        {u"Id"_s, playlistId},
-            {u"DateCreated"_s, isoUtc(base.addDays(p))}, {u"Type"_s, u"Playlist"_s},
-            {u"ChildCount"_s, entries.size()},           {u"MediaType"_s, u"Audio"_s}};
+        QJsonObject item{
+            {u"Name"_s, playlist.name},
+            {u"Id"_s, playlist.id},
+            {u"DateCreated"_s, isoUtc(QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC))},
+            {u"SortName"_s, playlist.name.toLower()},
+            {u"RunTimeTicks"_s, double(seconds) * 10'000'000},
+            {u"Type"_s, u"Playlist"_s},
+            {u"ChildCount"_s, entries.size()},
+            {u"MediaType"_s, u"Audio"_s}};
         if (emby)
-            playlist[u"ParentId"_s] = musicView;
-        library.playlists.append(playlist);
-        library.entries.insert(playlistId, entries);
+            item[u"ParentId"_s] = musicView;
+        library.playlists.append(item);
+        library.entries.insert(playlist.id, entries);
     }
+    m_generated = source;
 }

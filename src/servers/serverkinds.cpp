@@ -3,14 +3,14 @@
 #include "httpclient.h"
 #include "servers/audiostation/audiostationapi.h"
 #include "servers/audiostation/audiostationinterceptor.h"
+#include "jellyfin/jellyfinapi.h"
 #include "plex/plexapi.h"
 #include "plex/plexinterceptor.h"
 #include "subsonic/subsonicapi.h"
 #include "subsonic/subsonicinterceptor.h"
 
 namespace {
-template <typename Api>
-ServerApiFactory factoryOf()
+template <typename Api> ServerApiFactory factoryOf()
 {
     return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
         return std::make_shared<Api>(server, httpClient);
@@ -23,13 +23,15 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
     switch (kind) {
     case MusicServerType::subsonic:
         return factoryOf<SubsonicApi>();
+    case MusicServerType::jellyfin:
+        return factoryOf<JellyfinApi>();
+    case MusicServerType::emby:
+        return factoryOf<EmbyApi>();
     case MusicServerType::audioStation:
         return factoryOf<AudioStationApi>();
     case MusicServerType::plex:
         return factoryOf<PlexApi>();
     case MusicServerType::navidrome:
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
         break;
     }
     return nullptr;

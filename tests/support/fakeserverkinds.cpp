@@ -3,6 +3,7 @@
 #include "fakeplexserver.h"
 #include "fakesubsonic.h"
 #include "fakeaudiostation.h"
+#include "fakejellyfin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,5 +21,9 @@ FakeKindInstaller fakeKindInstaller(const QString &kind)
         return installFakeSubsonic;
     if (kind == u"audiostation"_s)
         return &FakeAudioStation::install;
+    if (kind == u"jellyfin"_s)
+        return fakeJellyfinInstaller(MusicServerType::jellyfin);
+    if (kind == u"emby"_s)
+        return fakeJellyfinInstaller(MusicServerType::emby);
     return nullptr;
 }

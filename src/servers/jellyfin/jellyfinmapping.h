@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/enums.h"
+#include "servers/serverrecords.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <stdexcept>
+
+// Items of the MediaBrowser dialect (Jellyfin and Emby) to the shared records.
+// Missing keys take the field's default; an "Id" or "Name" that is not text, or
+// a numeric key that is not a number, throws MediaItemError, which fails the
+// whole operation that read the item.
+
+class MediaItemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Song songFromMediaItem(const QJsonObject &item);
+// Emby names the item that holds an album's cover; Jellyfin's albums carry their own.
+Album albumFromMediaItem(const QJsonObject &item, MusicServerType kind);
+Artist artistFromMediaItem(const QJsonObject &item);
+// Servers do not name a playlist's owner in the item; the caller passes the signed-in user.
+Playlist playlistFromMediaItem(const QJsonObject &item, const QString &owner);
+
+// Emby's lyric events ("TrackEvents" of a subtitle stream) as LRC text.
+QString trackEventsToLrc(const QJsonArray &events);
+
+// The A-Z group an artist is filed under: the upper-cased pinyin initial of the
+// name's first character when that is a letter A to Z, else "#".
+QString mediaItemIndexType(const QString &name);

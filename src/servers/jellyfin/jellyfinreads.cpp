@@ -1,0 +1,255 @@
+// The library reads of both kinds.
+
+#include "servers/jellyfin/jellyfinapi.h"
+#include "servers/jellyfin/jellyfinmapping.h"
+#include "servers/serverconfig.h"
+#include "servers/serverdates.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kArtistFields = u"PrimaryImageAspectRatio,SortName,BasicSyncInfo"_s;
+const QString kSimilarArtistFields = u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s;
+const QString kEmbyPlaylistFields =
+    u"BasicSyncInfo,CanDelete,Container,PrimaryImageAspectRatio,ProductionYear,Status,EndDate,Prefix"_s;
+const QString kJellyfinPlaylistFields = u"PrimaryImageAspectRatio,SortName,CanDelete"_s;
+
+// Skipping a playlist listing would make the sync drop every playlist it
+// lists as stale, so a reply other than 200 fails the read instead.
+HttpError unexpectedStatus(const HttpResponse &response, const QString &what)
+{
+    return HttpError(HttpErrorKind::unknown, response.request, response, std::nullopt,
+                     u"Unexpected status %1 for %2"_s.arg(response.statusCode).arg(what));
+}
+
+} // namespace
+
+QList<Song> JellyfinApi::songsOf(const HttpResponse &response) const
+{
+    QList<Song> songs;
+    for (const QJsonValue &entry : itemsOf(response))
+        songs.append(songFromMediaItem(entry.toObject()));
+    return songs;
+}
+
+QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response) const
+{
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    const QString owner = credential ? credential->username : QString();
+    QList<Playlist> playlists;
+    for (const QJsonValue &entry : itemsOf(response))
+        playlists.append(playlistFromMediaItem(entry.toObject(), owner));
+    return playlists;
+}
+
+QCoro::Task<QList<Song>> JellyfinApi::getSongs(int end, int start, SongQuery query)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    // The artist id narrows nothing here: these servers list an artist's songs
+    // through getTopSongs.
+    QueryParams params{{u"SortBy"_s, listOrderKey(query.sort, serverType()).value_or(QString())},
+                       {u"SortOrder"_s, u"Ascending"_s},
+                       {u"IncludeItemTypes"_s, u"Audio"_s},
+                       {u"Recursive"_s, u"true"_s},
+                       {u"Fields"_s, dialect().songFields},
+                       {u"StartIndex"_s, QString::number(start)},
+                       {u"ImageTypeLimit"_s, u"1"_s},
+                       {u"EnableImageTypes"_s, u"Primary"_s}};
+    if (start < end)
+        params.append({u"Limit"_s, QString::number(end - start)});
+    if (query.starredOnly)
+        params.append({u"isFavorite"_s, u"true"_s});
+    const HttpResponse response = co_await userItems(std::move(params));
+    if (response.statusCode != 200)
+        co_return QList<Song>();
+    co_return songsOf(response);
+}
+
+QCoro::Task<std::optional<Song>> JellyfinApi::getSong(QString id)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    HttpRequest request = signedRequest(userPath() + u"/Items/"_s + encodePathSegment(id));
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return std::nullopt;
+    co_return songFromMediaItem(objectOf(response));
+}
+
+QCoro::Task<QList<Album>> JellyfinApi::getAlbums(int start, int end, QList<Sort> orders)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    QStringList sortBy;
+    for (const Sort order : std::as_const(orders)) {
+        if (const std::optional<QString> key = listOrderKey(order, serverType()))
+            sortBy.append(*key);
+    }
+    sortBy.append(u"SortName"_s);
+    QueryParams params{{u"SortBy"_s, sortBy.join(u',')},
+                       {u"SortOrder"_s, u"Descending"_s},
+                       {u"IncludeItemTypes"_s, u"MusicAlbum"_s},
+                       {u"Recursive"_s, u"true"_s},
+                       {u"Fields"_s, dialect().albumFields},
+                       {u"ImageTypeLimit"_s, u"1"_s},
+                       {u"EnableImageTypes"_s, dialect().albumImageTypes},
+                       {u"StartIndex"_s, QString::number(start)}};
+    if (end > 0)
+        params.append({u"Limit"_s, QString::number(end - start)});
+    const HttpResponse response = co_await userItems(std::move(params));
+    if (response.statusCode != 200)
+        co_return QList<Album>();
+    QList<Album> albums;
+    for (const QJsonValue &entry : itemsOf(response))
+        albums.append(albumFromMediaItem(entry.toObject(), serverType()));
+    co_return albums;
+}
+
+QCoro::Task<std::optional<Album>> JellyfinApi::getAlbum(QString id)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    HttpRequest request = signedRequest(userPath() + u"/Items/"_s + encodePathSegment(id));
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return std::nullopt;
+    co_return albumFromMediaItem(objectOf(response), serverType());
+}
+
+QCoro::Task<QList<Artist>> JellyfinApi::getArtists()
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    HttpRequest request = signedRequest(
+        u"Artists"_s,
+        {{u"SortBy"_s, u"SortName"_s},
+         {u"SortOrder"_s, u"Ascending"_s},
+         {u"Recursive"_s, u"true"_s},
+         {u"Fields"_s, kArtistFields},
+         {u"ImageTypeLimit"_s, u"1"_s},
+         {u"StartIndex"_s, u"0"_s},
+         {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
+         {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return QList<Artist>();
+    QList<Artist> artists;
+    for (const QJsonValue &entry : itemsOf(response))
+        artists.append(artistFromMediaItem(entry.toObject()));
+    co_return artists;
+}
+
+QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    Artist artist;
+    artist.id = id;
+    artist.indexType = u"#"_s;
+    HttpRequest request = signedRequest(userPath() + u"/Items/"_s + encodePathSegment(id));
+    const HttpResponse item = co_await send(std::move(request));
+    const bool found = item.statusCode == 200;
+    if (found)
+        artist = artistFromMediaItem(objectOf(item));
+
+    HttpRequest call = signedRequest(u"Artists/"_s + encodePathSegment(id) + u"/Similar"_s,
+                                     {{u"limit"_s, u"20"_s}, {u"Fields"_s, kSimilarArtistFields}});
+    const HttpResponse similar = co_await send(std::move(call));
+    if (similar.statusCode != 200) {
+        // The artist itself was read: a missing similar list does not make it unknown.
+        if (found)
+            co_return artist;
+        co_return std::nullopt;
+    }
+    for (const QJsonValue &entry : itemsOf(similar))
+        artist.similarArtists.append(artistFromMediaItem(entry.toObject()));
+    co_return artist;
+}
+
+QCoro::Task<QList<Playlist>> JellyfinApi::getPlaylists()
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    QueryParams params{{u"sortBy"_s, u"SortName"_s},
+                       {u"sortOrder"_s, u"Ascending"_s},
+                       {u"recursive"_s, u"true"_s},
+                       {u"includeItemTypes"_s, u"Playlist"_s},
+                       {u"fields"_s, kJellyfinPlaylistFields},
+                       {u"startIndex"_s, u"0"_s},
+                       {u"mediaTypes"_s, u"Audio"_s}};
+    const HttpResponse response = co_await userItems(std::move(params));
+    if (response.statusCode != 200)
+        throw unexpectedStatus(response, u"the playlists"_s);
+    co_return playlistsOf(response);
+}
+
+QCoro::Task<QList<Playlist>> EmbyApi::getPlaylists()
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    const std::optional<QStringList> views = co_await musicViews();
+    if (!views)
+        throw std::runtime_error("The music library views could not be read");
+    QList<Playlist> playlists;
+    for (const QString &view : *views) {
+        QueryParams params{{u"sortBy"_s, u"SortName"_s},
+                           {u"sortOrder"_s, u"Ascending"_s},
+                           {u"ParentId"_s, view},
+                           {u"IncludeItemTypes"_s, u"Playlist"_s},
+                           {u"Recursive"_s, u"true"_s},
+                           {u"fields"_s, kEmbyPlaylistFields},
+                           {u"startIndex"_s, u"0"_s},
+                           {u"ImageTypeLimit"_s, u"1"_s},
+                           {u"EnableImageTypes"_s, u"Primary,Backdrop,Thumb"_s}};
+        const HttpResponse response = co_await userItems(std::move(params));
+        if (response.statusCode != 200)
+            throw unexpectedStatus(response, u"the playlists of a library view"_s);
+        playlists += playlistsOf(response);
+    }
+    co_return playlists;
+}
+
+QCoro::Task<QList<Song>> JellyfinApi::getPlaylistSongs(QString playlistId)
+{
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    HttpRequest request = signedRequest(
+        u"Playlists/"_s + encodePathSegment(playlistId) + u"/Items"_s,
+        {{u"fields"_s, dialect().playlistSongFields},
+         {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return QList<Song>();
+    co_return songsOf(response);
+}
+
+QCoro::Task<QList<Song>> JellyfinApi::getTopSongs(QString artistId, QString artistName, int count)
+{
+    Q_UNUSED(artistId);
+    Q_UNUSED(count);
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    // No limit: every song of the artist, best rated first.
+    QueryParams params{{u"SortBy"_s, u"CommunityRating,SortName"_s},
+                       {u"SortOrder"_s, u"Descending"_s},
+                       {u"IncludeItemTypes"_s, u"Audio"_s},
+                       {u"Recursive"_s, u"true"_s},
+                       {u"Fields"_s, dialect().topSongFields},
+                       {u"ImageTypeLimit"_s, u"1"_s},
+                       {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
+                       {u"artists"_s, artistName}};
+    const HttpResponse response = co_await userItems(std::move(params));
+    if (response.statusCode != 200)
+        co_return QList<Song>();
+    co_return songsOf(response);
+}
+
+QCoro::Task<QList<Song>> JellyfinApi::getSimilarSongs(QString songId, int count)
+{
+    Q_UNUSED(count);
+    const std::shared_ptr<MusicServerApi> self = shared_from_this();
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    HttpRequest request = signedRequest(
+        u"Items/"_s + encodePathSegment(songId) + u"/Similar"_s,
+        {{u"Limit"_s, u"3"_s},
+         {u"Fields"_s, dialect().songFields},
+         {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return QList<Song>();
+    co_return songsOf(response);
+}

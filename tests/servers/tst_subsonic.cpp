@@ -289,13 +289,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasLastScan");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("serverVersion");
-        QTest::newRow("a server that names itself") << u"scanStatus"_s << true << 1834 << false
-                                                    << u"fakesonic"_s << u"2.4.1"_s;
+        QTest::newRow("a server that names itself")
+            << u"scanStatus"_s << true << 1834 << false << u"fakesonic"_s << u"2.4.1"_s;
         QTest::newRow("navidrome: its last scan is read")
             << u"scanStatus_navidrome"_s << false << 977 << true << u"navidrome"_s
             << u"0.52.5 (c5560888)"_s;
-        QTest::newRow("no payload") << u"ping"_s << false << 0 << false << QString()
-                                    << QString();
+        QTest::newRow("no payload") << u"ping"_s << false << 0 << false << QString() << QString();
     }
 
     void serverInfo()

@@ -285,6 +285,19 @@ private Q_SLOTS:
                  md5Hex(fake.password() + query.queryItemValue(u"s"_s)));
     }
 
+    // The URL is signed for the server as it is: fetched as handed out, it plays.
+    void streamUrlFetchesTheSong()
+    {
+        FakeSubsonic fake(3);
+        SubsonicSession session(fake);
+        const QString url = session.api->getStreamUrl(u"s2"_s, AudioFormat::mp3, std::nullopt,
+                                                      AudioQuality::origin);
+        HttpClient plain;
+        const auto outcome = runTask(plain.get(QUrl(url, QUrl::StrictMode)));
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.value->body, fake.library().audioFor(1));
+    }
+
     void coverUrls_data()
     {
         QTest::addColumn<CoverType>("type");

@@ -55,6 +55,13 @@ FakeResponse answer(const FakeLibrary &library, const FakeRequest &request)
         return xmlReply(playlists(library));
     if (method == u"getPlaylist")
         return xmlReply(playlist(library, request.queryValue(u"id"_s).value_or(QString())));
+    if (method == u"stream") {
+        const QString id = request.queryValue(u"id"_s).value_or(QString());
+        for (qsizetype i = 0; i < library.songs.size(); ++i)
+            if (library.songs[i].id == id)
+                return FakeResponse::bytes(library.audioFor(int(i)), "audio/wav");
+        return xmlReply(errorEnvelope(u"70"_s, u"Song not found"_s));
+    }
     if (method == u"createPlaylist")
         return xmlReply(envelope("<playlist id=\"playlist-new\" name=\"\" songCount=\"0\" "
                                  "duration=\"0\" created=\"2024-03-02T10:15:30Z\" "

@@ -1,12 +1,87 @@
 #include "appsettings.h"
 
 #include "debounce.h"
+#include "playback/queuestate.h"
+#include "servers/musicserversettings.h"
+
+#include <stdexcept>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 int g_configVersion = 0;
+std::optional<AppSettings::Groups> g_groups;
+
+AppSettings::Groups &groups()
+{
+    if (!g_groups)
+        throw std::logic_error("settings read before they were loaded");
+    return *g_groups;
+}
 } // namespace
+
+bool AppSettings::isLoaded()
+{
+    return g_groups.has_value();
+}
+
+MusicServerSettings &AppSettings::musicServer()
+{
+    return *groups().musicServer;
+}
+TransformSettings &AppSettings::transform()
+{
+    return groups().transform;
+}
+PlayModeSettings &AppSettings::playMode()
+{
+    return groups().playMode;
+}
+SortTypeSettings &AppSettings::sortType()
+{
+    return groups().sortType;
+}
+LibrarySettings &AppSettings::library()
+{
+    return groups().library;
+}
+PlayerSettings &AppSettings::player()
+{
+    return groups().player;
+}
+GestureSettings &AppSettings::gesture()
+{
+    return groups().gesture;
+}
+CustomApiSettings &AppSettings::customApi()
+{
+    return groups().customApi;
+}
+CustomContentSettings &AppSettings::customContent()
+{
+    return groups().customContent;
+}
+ThemeSettings &AppSettings::theme()
+{
+    return groups().theme;
+}
+DataFetchSettings &AppSettings::dataFetch()
+{
+    return groups().dataFetch;
+}
+ReplayGainSettings &AppSettings::replayGain()
+{
+    return groups().replayGain;
+}
+DisplaySettings &AppSettings::display()
+{
+    return groups().display;
+}
+WindowFrameSettings &AppSettings::windowFrame()
+{
+    return groups().windowFrame;
+}
 
 int AppSettings::configVersion()
 {
@@ -26,4 +101,32 @@ Debouncer &AppSettings::saveQueueDebounced()
 void AppSettings::setQueueSaver(std::function<void()> saver)
 {
     saveQueueDebounced().setAction(std::move(saver));
+}
+
+void AppSettings::setGroups(Groups loaded)
+{
+    if (!loaded.musicServer)
+        throw std::invalid_argument("settings without a server registry");
+    g_groups = std::move(loaded);
+}
+
+void AppSettings::useFreshDefaultsForTests()
+{
+    Groups fresh;
+    fresh.musicServer = std::make_shared<MusicServerSettings>(
+        u"test-device-id"_s, u"Velloria"_s, u"1.0.0"_s, QString(), QString(), QString());
+    g_groups = std::move(fresh);
+}
+
+void AppSettings::resetForTests()
+{
+    g_groups.reset();
+    g_configVersion = 0;
+    lastPlaylist().reset();
+}
+
+std::optional<QueueState> &lastPlaylist()
+{
+    static std::optional<QueueState> state;
+    return state;
 }

@@ -1,10 +1,13 @@
 #include "startup.h"
 
+#include "core/appsettings.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"
+#include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "buildinfo.h"
+#include "servers/musicserversettings.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -22,38 +25,56 @@ namespace Startup {
 
 namespace {
 
-// Steps whose parts arrive with later work. Each stays a named step so the
-// order of initApp is fixed here and the parts only fill them in.
-QCoro::Task<> openPreferences()
+// Steps whose parts arrive with later work stay named steps, so the order of
+// initApp is fixed here and the parts only fill them in.
+QCoro::Task<> openPreferencesStep()
 {
+    ::openPreferences();
     co_return;
 }
-QCoro::Task<> loadSettings()
+QCoro::Task<> loadSettingsStep()
 {
-    co_return;
+    co_await ::loadSettings();
+    MainWindow::setWindowSizeSaver([](QSizeF size) {
+        // Runs from a timer: nothing may leave it.
+        try {
+            saveWindowSize(size);
+        } catch (const std::exception &e) {
+            logError(u"保存窗口大小失败："_s + QString::fromUtf8(e.what()));
+        }
+    });
 }
 QCoro::Task<> openLibraryDatabase()
 {
     co_return;
 }
+// Connection management attaches the registry to the server client here
+// (attachServerSettings of AppRuntime.musicServerClient).
+void attachServerSettings(MusicServerSettings &registry)
+{
+    Q_UNUSED(registry);
+}
 void attachServerRegistry()
 {
+    MusicServerSettings &registry = AppSettings::musicServer();
+    registry.onChanged = saveMusicServerOnChange;
+    attachServerSettings(registry);
 }
 double restoredWidth()
 {
-    return 1000.0;
+    return AppSettings::isLoaded() ? AppSettings::windowFrame().width.value_or(1000.0) : 1000.0;
 }
 double restoredHeight()
 {
-    return 600.0;
+    return AppSettings::isLoaded() ? AppSettings::windowFrame().height.value_or(600.0) : 600.0;
 }
 bool statusBarLyricsEnabled()
 {
-    return false;
+    return AppSettings::isLoaded() && AppSettings::player().enableStatusBarLyric;
 }
 double statusBarWidth()
 {
-    return 300.0;
+    return AppSettings::isLoaded() ? double(AppSettings::player().macStatusBarWidth) : 300.0;
 }
 void configureGeneralHttpClient()
 {
@@ -125,9 +146,9 @@ QCoro::Task<> initApp()
     // 2. connectivity, not awaited
     startConnectivityMonitor();
     // 3. preferences store
-    co_await openPreferences();
+    co_await openPreferencesStep();
     // 4. settings groups, last queue, version and migration
-    co_await loadSettings();
+    co_await loadSettingsStep();
     // 5. library database
     co_await openLibraryDatabase();
     // 6. server registry, guarded by itself

@@ -1,4 +1,7 @@
 #include "core/appruntime.h"
+#include "core/appsettings.h"
+#include "core/settingsstore.h"
+#include "servers/musicserversettings.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "logcapture.h"
@@ -12,6 +15,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
@@ -89,6 +93,35 @@ private Q_SLOTS:
         window->close();
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(engine.rootObjects().size() == 1);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        WindowManager::instance().resetForTests();
+    }
+
+    void storedWindowSizeIsRestoredAndResizesAreSaved()
+    {
+        openPreferences();
+        saveSetting(u"window_frame_settings"_s, QByteArray("{\"width\":1280.0,\"height\":800.0}"));
+        closePreferencesForTests();
+
+        LogCapture log;
+        QQmlApplicationEngine engine;
+        QmlWarningGuard guard(engine);
+        QCoro::waitFor(Startup::initApp());
+        QVERIFY(Startup::createRootView(engine));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->size(), QSize(1280, 800));
+        QCOMPARE(window->minimumSize(), QSize(1000, 600));
+        QVERIFY(log.contains(u"恢复窗口信息：width:1280.0,height:800.0"_s));
+        // The registry saves itself once start-up has attached it.
+        QVERIFY(AppSettings::musicServer().onChanged);
+
+        window->resize(1100, 700);
+        window->resize(1150, 720);
+        QTRY_COMPARE(preferences()->value(u"window_frame_settings"_s).toString(),
+                     u"{\"width\":1150.0,\"height\":720.0}"_s);
+        QVERIFY(log.contains(u"保存窗口大小：Size(1150.0, 720.0)"_s));
+        QVERIFY(!log.contains(u"保存窗口大小：Size(1100.0, 700.0)"_s));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         WindowManager::instance().resetForTests();
     }

@@ -1,5 +1,7 @@
 #include "testenvironment.h"
 
+#include "core/secretvault.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ void TestEnvironment::setUp()
     qputenv("XDG_CONFIG_HOME", (base + u"/config"_s).toUtf8());
     qputenv("XDG_CACHE_HOME", (base + u"/cache"_s).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (base + u"/runtime"_s).toUtf8());
+    // Never the user's keychain: a test that wants the real one installs it.
+    setSecretStore(std::make_unique<MemorySecretStore>());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

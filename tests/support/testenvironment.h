@@ -4,7 +4,8 @@
 #include <QtTest>
 
 // Points every XDG folder (data, config, cache, runtime) at a fresh temporary
-// folder before the application object exists, so no test touches a real home.
+// folder before the application object exists and gives the secure store an
+// in-memory backend, so no test touches a real home or keychain.
 // The folder is removed at exit.
 class TestEnvironment {
 public:

@@ -107,8 +107,6 @@ QString httpErrorKindName(HttpErrorKind kind)
     switch (kind) {
     case HttpErrorKind::connectionTimeout:
         return u"connectionTimeout"_s;
-    case HttpErrorKind::sendTimeout:
-        return u"sendTimeout"_s;
     case HttpErrorKind::receiveTimeout:
         return u"receiveTimeout"_s;
     case HttpErrorKind::badCertificate:

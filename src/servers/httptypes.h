@@ -110,8 +110,7 @@ struct HttpResponse {
 
 enum class HttpErrorKind {
     connectionTimeout, // no connection within the connect timeout
-    sendTimeout,
-    receiveTimeout, // the exchange's own time bound ran out
+    receiveTimeout,    // the exchange's own time bound ran out
     badCertificate,
     badResponse, // an answer with a status outside 200 to 299
     cancel,

@@ -210,7 +210,7 @@ struct FakeHttpServer::Private {
     }
 };
 
-FakeHttpServer::FakeHttpServer() : d(std::make_unique<Private>())
+FakeHttpServer::FakeHttpServer(quint16 port) : d(std::make_unique<Private>())
 {
     // One request per connection: a worker waiting on an idle keep-alive
     // connection would hold up stop() for the whole keep-alive timeout.
@@ -228,11 +228,25 @@ FakeHttpServer::FakeHttpServer() : d(std::make_unique<Private>())
     d->server.Patch(any, handler);
     d->server.Delete(any, handler);
     d->server.Options(any, handler);
-    d->port = d->server.bind_to_any_port("127.0.0.1");
-    if (d->port <= 0)
-        qFatal("FakeHttpServer: cannot bind to 127.0.0.1");
-    // The socket listens from here on: connections queue until the thread accepts them.
+    // Address reuse only: with port sharing a taken port would seem free.
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    if (port == 0) {
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+        if (d->port <= 0)
+            qFatal("FakeHttpServer: cannot bind to 127.0.0.1");
+    } else if (d->server.bind_to_port("127.0.0.1", port)) {
+        d->port = port;
+    } else {
+        d->port = 0;
+        return;
+    }
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost, and the loop would never end.
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -254,6 +268,11 @@ void FakeHttpServer::releaseHangs()
     std::lock_guard lock(d->mutex);
     d->releasing = true;
     d->released.notify_all();
+}
+
+bool FakeHttpServer::isListening() const
+{
+    return d->thread.joinable();
 }
 
 quint16 FakeHttpServer::port() const

@@ -58,11 +58,14 @@ using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;
 // threads of its own, so a test's event loop stays free for the client.
 class FakeHttpServer {
 public:
-    FakeHttpServer();
+    // Port 0 lets the system pick one (what tests use); a taken port leaves
+    // the server not listening.
+    explicit FakeHttpServer(quint16 port = 0);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer &) = delete;
     FakeHttpServer &operator=(const FakeHttpServer &) = delete;
 
+    bool isListening() const;
     quint16 port() const;
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;

@@ -6,6 +6,8 @@
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
 #include "buildinfo.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
@@ -46,10 +48,6 @@ QCoro::Task<> loadSettingsStep()
             logError(u"保存窗口大小失败："_s + QString::fromUtf8(e.what()));
         }
     });
-}
-QCoro::Task<> openLibraryDatabase()
-{
-    co_return;
 }
 void attachServerRegistry()
 {
@@ -152,8 +150,8 @@ QCoro::Task<> initApp()
     co_await openPreferencesStep();
     // 4. settings groups, last queue, version and migration
     co_await loadSettingsStep();
-    // 5. library database
-    co_await openLibraryDatabase();
+    // 5. library database; a failure leaves it unset and ends initApp here
+    setLibraryDatabase(co_await openLibraryDatabase());
     // 6. server registry, guarded by itself
     try {
         attachServerRegistry();

@@ -143,15 +143,16 @@ QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
     Artist artist;
     artist.id = id;
     artist.indexType = u"#"_s;
-    HttpRequest request = signedRequest(userPath() + u"/Items/"_s + encodePathSegment(id));
-    const HttpResponse item = co_await send(std::move(request));
+    HttpRequest itemRequest = signedRequest(userPath() + u"/Items/"_s + encodePathSegment(id));
+    const HttpResponse item = co_await send(std::move(itemRequest));
     const bool found = item.statusCode == 200;
     if (found)
         artist = artistFromMediaItem(objectOf(item));
 
-    HttpRequest call = signedRequest(u"Artists/"_s + encodePathSegment(id) + u"/Similar"_s,
-                                     {{u"limit"_s, u"20"_s}, {u"Fields"_s, kSimilarArtistFields}});
-    const HttpResponse similar = co_await send(std::move(call));
+    HttpRequest similarRequest =
+        signedRequest(u"Artists/"_s + encodePathSegment(id) + u"/Similar"_s,
+                      {{u"limit"_s, u"20"_s}, {u"Fields"_s, kSimilarArtistFields}});
+    const HttpResponse similar = co_await send(std::move(similarRequest));
     if (similar.statusCode != 200) {
         // The artist itself was read: a missing similar list does not make it unknown.
         if (found)

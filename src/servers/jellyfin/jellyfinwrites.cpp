@@ -57,11 +57,11 @@ QCoro::Task<bool> JellyfinApi::updatePlaylist(QString playlistId, PlaylistChange
     const std::shared_ptr<MusicServerApi> self = shared_from_this();
     const QString path = u"Playlists/"_s + encodePathSegment(playlistId) + u"/Items"_s;
     if (!changes.songIdsToAdd.isEmpty()) {
-        HttpRequest call = signedRequest(path,
-                                         {{u"Ids"_s, changes.songIdsToAdd.join(u',')},
-                                          {u"UserId"_s, userIdOf(currentCredential())}},
-                                         u"POST"_s);
-        const HttpResponse response = co_await send(std::move(call));
+        HttpRequest request = signedRequest(path,
+                                            {{u"Ids"_s, changes.songIdsToAdd.join(u',')},
+                                             {u"UserId"_s, userIdOf(currentCredential())}},
+                                            u"POST"_s);
+        const HttpResponse response = co_await send(std::move(request));
         co_return response.statusCode == 204;
     }
     if (changes.entryIdsToRemove.isEmpty()) {
@@ -81,15 +81,15 @@ QCoro::Task<bool> JellyfinApi::rename(QString playlistId, QString name)
 {
     const std::shared_ptr<MusicServerApi> self = shared_from_this();
     const QString id = encodePathSegment(playlistId);
-    HttpRequest call = signedRequest(userPath() + u"/Items/"_s + id);
-    const HttpResponse current = co_await send(std::move(call));
+    HttpRequest read = signedRequest(userPath() + u"/Items/"_s + id);
+    const HttpResponse current = co_await send(std::move(read));
     if (current.statusCode != 200)
         co_return false;
     QJsonObject item = objectOf(current);
     item.insert(u"Name"_s, name);
-    HttpRequest request = signedRequest(u"Items/"_s + id, {}, u"POST"_s);
-    request.setJsonBody(item);
-    const HttpResponse response = co_await send(std::move(request));
+    HttpRequest write = signedRequest(u"Items/"_s + id, {}, u"POST"_s);
+    write.setJsonBody(item);
+    const HttpResponse response = co_await send(std::move(write));
     co_return response.statusCode == 204;
 }
 

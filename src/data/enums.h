@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// The system's stored enumerations. Declaration order is the stored index:
-// never reorder, only append.
+// The system's enumerations. Where one is stored, its declaration order is the
+// stored index: never reorder, only append. A value named after a C++ keyword
+// carries a trailing underscore, which its text form leaves out.
 namespace Enums {
 Q_NAMESPACE
 
@@ -85,36 +86,135 @@ Q_ENUM_NS(TranslationType)
 enum class TargetLanguage { zhCn, enUs };
 Q_ENUM_NS(TargetLanguage)
 
+// Enumerations that are never stored; their text forms still appear in logs.
+
+// The subject of a cover.
+enum class CoverType { album, artist, song };
+Q_ENUM_NS(CoverType)
+
+enum class LoginState { idle, loading, success, fail, selectPlexServer, otp };
+Q_ENUM_NS(LoginState)
+
+// The list and lyric menu actions.
+enum class PopupMenuType {
+    applyLyricsOffset,
+    cancelLyricsOffset,
+    separateTranslation,
+    cancelSeparateTranslation,
+    translateLyrics,
+    cancelTranslateLyrics,
+    refresh,
+    sort,
+    suggestionSize,
+    downloadAll,
+    rename,
+    importPlaylist,
+    exportPlaylist,
+    removeFromSongList,
+    delete_,
+    deleteAll,
+    saveChanges,
+};
+Q_ENUM_NS(PopupMenuType)
+
+enum class FilterType { favorite, stars, decade, albumType, multipleVersions };
+Q_ENUM_NS(FilterType)
+
+enum class CompareType { eq, between };
+Q_ENUM_NS(CompareType)
+
+enum class AlbumType { track, live, compilation };
+Q_ENUM_NS(AlbumType)
+
+// The source of a lyric lookup.
+enum class DataSourceType { none, server, custom };
+Q_ENUM_NS(DataSourceType)
+
+enum class NowPlayingTab { recommend, songs, lyrics };
+Q_ENUM_NS(NowPlayingTab)
+
+enum class FeedbackType { problem, suggestion, other };
+Q_ENUM_NS(FeedbackType)
+
+enum class PlayerType { local, dlna };
+Q_ENUM_NS(PlayerType)
+
+// The connection state of an output device; the local device is always disconnected.
+enum class ConnectingState { disconnected, connecting, connected };
+Q_ENUM_NS(ConnectingState)
+
+enum class PlayerEventType {
+    audioInfo,
+    duration,
+    lyricLine,
+    playState,
+    playableDevices,
+    playing,
+    position,
+    queue
+};
+Q_ENUM_NS(PlayerEventType)
+
+enum class RouteChangedType { didPush, didPop, didRemove, didReplace };
+Q_ENUM_NS(RouteChangedType)
+
+enum class RateReason { maxBitrate, earliestReleaseDate, loved, inPlaylist, sameAlbumName };
+Q_ENUM_NS(RateReason)
+
+// The DLNA output's play state and connection state.
+enum class PlaybackState { buffering, noAudio, playing };
+Q_ENUM_NS(PlaybackState)
+
+enum class CastState { connected, disconnected };
+Q_ENUM_NS(CastState)
+
 } // namespace Enums
 
 using Enums::AlbumCoverStyle;
+using Enums::AlbumType;
 using Enums::AudioFormat;
 using Enums::AudioQuality;
+using Enums::CastState;
+using Enums::CompareType;
+using Enums::ConnectingState;
+using Enums::CoverType;
+using Enums::DataSourceType;
 using Enums::DesktopLyricDisplayType;
 using Enums::DownloadStatus;
+using Enums::FeedbackType;
+using Enums::FilterType;
 using Enums::HomeSuggestionType;
+using Enums::LoginState;
 using Enums::MSExceptionType;
 using Enums::MusicControllerStyle;
 using Enums::MusicServerType;
+using Enums::NowPlayingTab;
+using Enums::PlaybackState;
+using Enums::PlayerEventType;
+using Enums::PlayerType;
 using Enums::PlayMode;
+using Enums::PopupMenuType;
+using Enums::RateReason;
+using Enums::RouteChangedType;
 using Enums::Sort;
 using Enums::SortType;
 using Enums::TargetLanguage;
 using Enums::ThemeType;
 using Enums::TranslationType;
 
-// "MusicServerType.plex": the enumeration's name, a dot and the value's name.
-template <typename E> QString enumText(E value)
-{
-    const QMetaEnum meta = QMetaEnum::fromType<E>();
-    return QString::fromLatin1(meta.enumName()) + u'.' +
-           QString::fromLatin1(meta.valueToKey(int(value)));
-}
-
 // The value's name alone ("plex").
 template <typename E> QString enumName(E value)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
+    QString name = QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
+    if (name.endsWith(u'_'))
+        name.chop(1);
+    return name;
+}
+
+// "MusicServerType.plex": the enumeration's name, a dot and the value's name.
+template <typename E> QString enumText(E value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<E>().enumName()) + u'.' + enumName(value);
 }
 
 // The value stored at an index; none outside the declared range.

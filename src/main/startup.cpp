@@ -7,6 +7,8 @@
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
 #include "buildinfo.h"
 #include "servers/musicserversettings.h"
 #include "ui/shell/mainwindow.h"
@@ -45,10 +47,6 @@ QCoro::Task<> loadSettingsStep()
             logError(u"保存窗口大小失败："_s + QString::fromUtf8(e.what()));
         }
     });
-}
-QCoro::Task<> openLibraryDatabase()
-{
-    co_return;
 }
 // Connection management attaches the registry to the server client here
 // (attachServerSettings of AppRuntime.musicServerClient).
@@ -151,8 +149,8 @@ QCoro::Task<> initApp()
     co_await openPreferencesStep();
     // 4. settings groups, last queue, version and migration
     co_await loadSettingsStep();
-    // 5. library database
-    co_await openLibraryDatabase();
+    // 5. library database; a failure leaves it unset and ends initApp here
+    setLibraryDatabase(co_await openLibraryDatabase());
     // 6. server registry, guarded by itself
     try {
         attachServerRegistry();

@@ -3,6 +3,7 @@
 #include "data/enums.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,11 @@ struct Song {
     // Songs are the same song when their ids are equal.
     bool operator==(const Song &other) const { return id == other.id; }
 };
+
+inline size_t qHash(const Song &song, size_t seed = 0) noexcept
+{
+    return qHash(song.id, seed);
+}
 
 struct Album {
     QString id;

@@ -4,6 +4,9 @@
 #include "servers/musicserversettings.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "data/databaseerror.h"
+#include "data/librarydatabase.h"
+#include "../data/awaittask.h"
 #include "logcapture.h"
 #include "qmlguard.h"
 #include "startup.h"
@@ -124,6 +127,26 @@ private Q_SLOTS:
         QVERIFY(!log.contains(u"保存窗口大小：Size(1100.0, 700.0)"_s));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         WindowManager::instance().resetForTests();
+    }
+
+    void initAppEndsWhenTheDatabaseDoesNotOpen()
+    {
+        LogCapture log;
+        setLibraryDatabase(nullptr);
+        const QString path = QDir(TestEnvironment::appDataDir()).filePath(u"velloria.db"_s);
+        QFile::remove(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray notes = QByteArray("not a database\n").repeated(64);
+        file.write(notes);
+        file.close();
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(Startup::initApp()));
+        QVERIFY(!libraryDatabase());
+        QVERIFY(!log.contains(u"应用初始化完毕"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), notes);
+        QFile::remove(path);
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+#include <optional>
+
+// How values are written into the library's columns, and read back.
+
+// Slash list: A and B as "/A/B/", nothing as "//".
+QString slashListText(const QStringList &items);
+// The nullable columns hold NULL for an empty list.
+QVariant slashListOrNull(const QStringList &items);
+// NULL reads as an empty list; "//" as one empty item; "/AC/DC/" as AC and DC.
+QStringList parseSlashList(const std::optional<QString> &text);
+
+// Time text: ISO-8601 with milliseconds, "Z" for UTC times ("2024-05-01T13:45:10.123").
+QString timeText(const QDateTime &time);
+QVariant timeTextOrNull(const std::optional<QDateTime> &time);
+// Any ISO-8601 time (a date alone, a blank for "T", a fraction, "Z" or an offset),
+// as local time; none for "" or text that is not a time.
+std::optional<QDateTime> parseTimeText(QStringView text);
+
+// The time as record texts and logs show it: "2024-05-01 13:45:10.123", "Z" for UTC.
+QString recordTimeText(const QDateTime &time);
+
+// A real number in its usual text form: 0.0, 1.5.
+QString realText(double value);
+
+// Sort keys: Chinese characters become their pinyin initials, then the text is
+// lower-cased. With `padDigits`, every run of ASCII digits is first left-padded
+// with "0" to 10 digits, so numbers sort by value.
+QString sortKey(QStringView text, bool padDigits);
+// The folder form of the key: padded and upper-cased.
+QString folderNameSortKey(QStringView name);
+// One run of digits padded to 10 characters (longer runs unchanged).
+QString padDigitRun(QStringView run);
+QString padDigitRuns(QStringView text);

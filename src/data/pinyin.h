@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Chinese characters to pinyin, from the generated Unihan table. Traditional
+// characters read as their simplified forms; a character with several readings
+// takes its customary one. Every other character is kept as it is.
+
+// The toneless syllable of each Chinese character, ü written as v, with nothing
+// between the syllables: "北京 Office" gives "beijing Office".
+QString chineseToPinyin(QStringView text);
+
+// The first letter of each Chinese character's syllable: "第2集" gives "d2j".
+QString chineseToPinyinInitials(QStringView text);
+
+// The syllable of one code point, empty when it has no reading.
+QString pinyinOfCodePoint(char32_t codePoint);

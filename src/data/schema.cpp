@@ -1,0 +1,189 @@
+#include "schema.h"
+
+#include "core/logging.h"
+#include "databaseerror.h"
+#include "librarydatabase.h"
+#include "sqlite.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The tables as they stand at version 14. Stored files keep these texts, so
+// every word stays as it was first written, case included.
+const QString kSongTable = u"create table song (_id text primary key, title text not null, "
+                           "album text not null, artist text not null, album_artist text, "
+                           "disc_number integer, disc_subtitle text, track integer, "
+                           "year integer, cover_art_id text, size integer default 0, "
+                           "content_type text, suffix text, starred text, "
+                           "duration integer default 0, bit_rate integer default 0, path text, "
+                           "play_count integer default 0, create_time text, "
+                           "album_id text not null, artist_id text not null, "
+                           "album_artist_id text, type text not null, last_play_time text, "
+                           "lyric text, rating integer default 0, title_alpha text, "
+                           "artist_alpha text, album_alpha text, sync_id text, "
+                           "album_peak real default 0.0, track_peak real default 0.0, "
+                           "album_gain real default 0.0, track_gain real default 0.0, "
+                           "folder_id text, media_source_id text)"_s;
+
+const QString kLocalSongTable = u"CREATE TABLE local_song (_id TEXT PRIMARY KEY, "
+                                "cached_file_path TEXT, recommend_date TEXT, "
+                                "last_queue_order integer, lyric_offset integer, "
+                                "saved_lyrics TEXT, last_play_progress integer)"_s;
+
+const QString kSongListTable = u"create table song_list (_id text primary key, "
+                               "name text not null, songCount integer default 0, "
+                               "duration integer default 0, public integer default 1, "
+                               "owner text not null, create_time text not null, "
+                               "update_time text not null, sync_id text)"_s;
+
+const QString kSongListRelationTable = u"create table song_list_relation ("
+                                       "song_list_id text not null, "
+                                       "song_list_name text not null, song_id text not null, "
+                                       "song_title text not null, list_index integer not null, "
+                                       "remove_id text not null)"_s;
+
+const QString kAlbumTable = u"CREATE TABLE album (_id TEXT PRIMARY KEY, title TEXT NOT NULL, "
+                            "artist TEXT NOT NULL, year INTEGER NOT NULL, "
+                            "cover_art_id TEXT NOT NULL, duration INTEGER NOT NULL, "
+                            "create_time TEXT NOT NULL, artist_id TEXT NOT NULL, "
+                            "song_count INTEGER NOT NULL, cached_cover_art_path TEXT, "
+                            "cached_cover_art_md5 TEXT, title_alpha TEXT, artist_alpha TEXT, "
+                            "sync_id TEXT, album_artist TEXT, album_artist_id TEXT, "
+                            "rating REAL, starred TEXT)"_s;
+
+const QString kArtistTable = u"create table artist (_id text primary key, name text not null, "
+                             "biography text, album_count integer not null, "
+                             "song_count integer, play_count integer, rating integer, "
+                             "size real, artist_image_url text, index_type text not null, "
+                             "play_date text, starred text, sync_id text)"_s;
+
+const QString kDownloadTaskTable = u"CREATE TABLE download_task (_id TEXT PRIMARY KEY, "
+                                   "title TEXT NOT NULL, quality INTEGER NOT NULL, "
+                                   "download_url TEXT NOT NULL, suffix TEXT NOT NULL, "
+                                   "create_time INTEGER NOT NULL, "
+                                   "downloaded_bytes INTEGER NOT NULL, "
+                                   "total_bytes INTEGER NOT NULL, "
+                                   "download_status INTEGER NOT NULL)"_s;
+
+const QString kFolderTable = u"create table folder (_id text primary key, "
+                             "folder_name text not null, folder_name_alpha text, "
+                             "folder_path text not null, parent_id text)"_s;
+
+struct UpgradeStep {
+    int fromBelow;   // runs when the old version is below this
+    int fromAtLeast; // ... and at least this
+    QStringList statements;
+};
+
+// Columns added by an upgrade land at the end of their table, after the older ones.
+const QList<UpgradeStep> &upgradeSteps()
+{
+    static const QList<UpgradeStep> steps = {
+        {2,
+         0,
+         {u"ALTER TABLE song ADD disc_number integer"_s,
+          u"ALTER TABLE song ADD disc_subtitle text"_s,
+          u"ALTER TABLE local_song ADD last_queue_order integer"_s}},
+        {3, 0, {kDownloadTaskTable}},
+        {4, 0, {u"ALTER TABLE song_list_relation ADD list_index integer not null DEFAULT 0"_s}},
+        {5,
+         0,
+         {u"ALTER TABLE album ADD title_alpha TEXT"_s, u"ALTER TABLE album ADD artist_alpha TEXT"_s,
+          u"ALTER TABLE song ADD title_alpha text"_s, u"ALTER TABLE song ADD artist_alpha text"_s,
+          u"ALTER TABLE song ADD album_alpha text"_s,
+          u"ALTER TABLE local_song ADD lyric_offset integer"_s}},
+        {6, 0, {u"ALTER TABLE song_list_relation ADD remove_id text not null DEFAULT ''"_s}},
+        {7,
+         0,
+         {u"alter table song_list add sync_id text"_s, u"alter table artist add sync_id text"_s,
+          u"ALTER TABLE album ADD sync_id TEXT"_s, u"ALTER TABLE song ADD sync_id text"_s}},
+        {8,
+         0,
+         {u"ALTER TABLE song ADD album_peak real default 0.0"_s,
+          u"ALTER TABLE song ADD track_peak real default 0.0"_s,
+          u"ALTER TABLE song ADD album_gain real default 0.0"_s,
+          u"ALTER TABLE song ADD track_gain real default 0.0"_s}},
+        // Files of version 3 to 8 have the download queue without its quality;
+        // their tasks were made at the standard quality.
+        {9, 3, {u"ALTER TABLE download_task ADD quality INTEGER NOT NULL DEFAULT 2"_s}},
+        {10, 0, {kFolderTable, u"ALTER TABLE song ADD folder_id text"_s}},
+        {11, 0, {u"ALTER TABLE local_song ADD saved_lyrics TEXT"_s}},
+        {12,
+         0,
+         {u"ALTER TABLE local_song ADD last_play_progress integer"_s,
+          u"ALTER TABLE song ADD album_artist text"_s,
+          u"ALTER TABLE song ADD album_artist_id text"_s, u"DELETE FROM song"_s,
+          u"ALTER TABLE album ADD album_artist TEXT"_s,
+          u"ALTER TABLE album ADD album_artist_id TEXT"_s, u"DELETE FROM folder"_s}},
+        {13, 0, {u"ALTER TABLE song ADD media_source_id text"_s}},
+        // The song and album rows are copied again by the next library sync.
+        {14,
+         0,
+         {u"DELETE FROM song"_s, u"ALTER TABLE album ADD rating REAL"_s,
+          u"ALTER TABLE album ADD starred TEXT"_s, u"DELETE FROM album"_s}},
+    };
+    return steps;
+}
+
+} // namespace
+
+QStringList libraryTableStatements()
+{
+    return {kSongTable,  kLocalSongTable, kSongListTable,     kSongListRelationTable,
+            kAlbumTable, kArtistTable,    kDownloadTaskTable, kFolderTable};
+}
+
+void createLibraryDatabase(SqliteConnection &connection, int version)
+{
+    logDebug(u"正在创建数据库, 版本："_s + QString::number(version));
+    for (const QString &statement : libraryTableStatements())
+        connection.execute(statement);
+}
+
+QStringList libraryUpgradeStatements(int oldVersion)
+{
+    QStringList statements;
+    for (const UpgradeStep &step : upgradeSteps())
+        if (oldVersion < step.fromBelow && oldVersion >= step.fromAtLeast)
+            statements += step.statements;
+    return statements;
+}
+
+void upgradeLibraryDatabase(SqliteConnection &connection, int oldVersion, int newVersion)
+{
+    logInfo(u"升级数据库： "_s + QString::number(oldVersion) + u" to "_s +
+            QString::number(newVersion));
+    for (const QString &statement : libraryUpgradeStatements(oldVersion))
+        connection.execute(statement);
+}
+
+void logDatabaseVersion(SqliteConnection &connection)
+{
+    logDebug(u"数据库版本："_s + QString::number(connection.userVersion()));
+}
+
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(QString path)
+{
+    LibraryDatabase::Steps steps;
+    steps.create = createLibraryDatabase;
+    steps.upgrade = upgradeLibraryDatabase;
+    steps.opened = logDatabaseVersion;
+    co_return co_await LibraryDatabase::open(std::move(path), kLibraryDatabaseVersion,
+                                             std::move(steps));
+}
+
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        throw DatabaseError(u"没有可用的应用数据目录，无法打开数据库"_s);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kLibraryDatabaseFileName));
+    logDebug(u"数据库位置："_s + path);
+    // A failure here shows up as the open's own failure.
+    QDir().mkpath(folder);
+    co_return co_await openLibraryDatabaseAt(path);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class LibraryDatabase;
+class SqliteConnection;
+
+inline constexpr int kLibraryDatabaseVersion = 14;
+inline constexpr auto kLibraryDatabaseFileName = "velloria.db";
+
+// The version-14 creation statements, in creation order.
+QStringList libraryTableStatements();
+
+// The creation step: every table of the current version.
+void createLibraryDatabase(SqliteConnection &connection, int version);
+// The upgrade step from `oldVersion` to `newVersion`.
+void upgradeLibraryDatabase(SqliteConnection &connection, int oldVersion, int newVersion);
+// The statements the upgrade from `oldVersion` runs, in order.
+QStringList libraryUpgradeStatements(int oldVersion);
+// Runs after every open.
+void logDatabaseVersion(SqliteConnection &connection);
+
+// Opens "velloria.db" in the application-support directory, creating or
+// upgrading it. Start-up keeps the result as libraryDatabase().
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase();
+// The same for a file of the caller's choosing.
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(QString path);

@@ -1,0 +1,296 @@
+#include "songrecords.h"
+
+#include "encodings.h"
+#include "rowreading.h"
+#include "sqlite.h"
+
+using namespace Qt::StringLiterals;
+using namespace RowReading;
+
+namespace {
+
+enum SongColumn : size_t {
+    cId,
+    cTitle,
+    cAlbum,
+    cArtist,
+    cAlbumArtist,
+    cDiscNumber,
+    cDiscSubtitle,
+    cTrack,
+    cYear,
+    cCoverArtId,
+    cSize,
+    cContentType,
+    cSuffix,
+    cStarred,
+    cDuration,
+    cBitRate,
+    cPath,
+    cPlayCount,
+    cCreateTime,
+    cAlbumId,
+    cArtistId,
+    cAlbumArtistId,
+    cType,
+    cLastPlayTime,
+    cLyric,
+    cRating,
+    cTitleAlpha,
+    cArtistAlpha,
+    cAlbumAlpha,
+    cSyncId,
+    cAlbumPeak,
+    cTrackPeak,
+    cAlbumGain,
+    cTrackGain,
+    cFolderId,
+    cMediaSourceId,
+    kStoredSongColumns,
+    // Present only in the rows of a playlist's songs.
+    cRemoveId = kStoredSongColumns,
+    cSongListId,
+    kSongColumns
+};
+
+constexpr QStringView kSongNames[kSongColumns] = {
+    u"_id",          u"title",           u"album",         u"artist",
+    u"album_artist", u"disc_number",     u"disc_subtitle", u"track",
+    u"year",         u"cover_art_id",    u"size",          u"content_type",
+    u"suffix",       u"starred",         u"duration",      u"bit_rate",
+    u"path",         u"play_count",      u"create_time",   u"album_id",
+    u"artist_id",    u"album_artist_id", u"type",          u"last_play_time",
+    u"lyric",        u"rating",          u"title_alpha",   u"artist_alpha",
+    u"album_alpha",  u"sync_id",         u"album_peak",    u"track_peak",
+    u"album_gain",   u"track_gain",      u"folder_id",     u"media_source_id",
+    u"remove_id",    u"song_list_id",
+};
+
+enum LocalColumn : size_t {
+    lId,
+    lCachedFilePath,
+    lRecommendDate,
+    lLastQueueOrder,
+    lLyricOffset,
+    lSavedLyrics,
+    lLastPlayProgress,
+    kLocalColumns
+};
+
+constexpr QStringView kLocalNames[kLocalColumns] = {
+    u"_id",          u"cached_file_path", u"recommend_date",     u"last_queue_order",
+    u"lyric_offset", u"saved_lyrics",     u"last_play_progress",
+};
+
+using SongLayout = Layout<kSongColumns>;
+using LocalLayout = Layout<kLocalColumns>;
+
+template <typename Row>
+void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout)
+{
+    const Reader<Row, kLocalColumns> r(row, layout, u"local_song", kLocalNames);
+    local.id = r.requiredText(lId);
+    local.cachedFilePath = r.text(lCachedFilePath);
+    local.recommendDate = r.text(lRecommendDate);
+    local.lastQueueOrder = r.template integer<int>(lLastQueueOrder);
+    local.lyricOffset = r.template integer<int>(lLyricOffset);
+    local.savedLyrics = r.text(lSavedLyrics);
+    local.lastPlayProgress = r.template integer<int>(lLastPlayProgress);
+}
+
+template <typename Row>
+LibrarySong readLibrarySong(const Row &row, const SongLayout &layout, const LocalLayout &local)
+{
+    const Reader<Row, kSongColumns> r(row, layout, u"song", kSongNames);
+    LibrarySong song;
+    song.id = r.textOrNullText(cId);
+    song.title = r.requiredText(cTitle);
+    song.album = r.requiredText(cAlbum);
+    song.artists = parseSlashList(r.text(cArtist));
+    song.albumArtists = parseSlashList(r.text(cAlbumArtist));
+    song.discNumber = r.template integer<int>(cDiscNumber);
+    song.discSubtitle = r.text(cDiscSubtitle);
+    song.track = r.template integer<int>(cTrack);
+    song.year = r.template integer<int>(cYear);
+    song.coverArtId = r.text(cCoverArtId);
+    song.size = r.template requiredInteger<qint64>(cSize);
+    song.contentType = r.text(cContentType);
+    song.suffix = r.text(cSuffix);
+    song.starred = r.time(cStarred);
+    song.duration = r.template requiredInteger<int>(cDuration);
+    song.bitRate = r.template requiredInteger<int>(cBitRate);
+    song.path = r.text(cPath);
+    song.playCount = r.template requiredInteger<int>(cPlayCount);
+    song.createTime = r.time(cCreateTime);
+    song.albumId = r.requiredText(cAlbumId);
+    song.artistIds = parseSlashList(r.text(cArtistId));
+    song.albumArtistIds = parseSlashList(r.text(cAlbumArtistId));
+    song.type = r.requiredText(cType);
+    song.lastPlayTime = r.time(cLastPlayTime);
+    song.lyric = r.text(cLyric);
+    song.rating = r.template integer<int>(cRating).value_or(0);
+    song.syncId = r.text(cSyncId);
+    song.albumPeak = r.real(cAlbumPeak).value_or(0.0);
+    song.trackPeak = r.real(cTrackPeak).value_or(0.0);
+    song.albumGain = r.real(cAlbumGain).value_or(0.0);
+    song.trackGain = r.real(cTrackGain).value_or(0.0);
+    song.folderId = r.text(cFolderId);
+    song.mediaSourceId = r.text(cMediaSourceId);
+    song.removeId = r.text(cRemoveId);
+    r.text(cSongListId); // accepted as text or NULL, not kept
+
+    LocalSong localSong;
+    readLocalSong(localSong, row, local);
+    song.localSong = std::move(localSong);
+    computeLibrarySongAlphaKeys(song);
+    return song;
+}
+
+} // namespace
+
+LibrarySong librarySongFromSong(const Song &song)
+{
+    return LibrarySong(song);
+}
+
+LibrarySong librarySongFromRow(const SqlRow &row)
+{
+    return readLibrarySong(row, SongLayout::resolve(row, kSongNames),
+                           LocalLayout::resolve(row, kLocalNames));
+}
+
+const QStringList &librarySongColumnNames()
+{
+    static const QStringList names = namesOf(kSongNames, kStoredSongColumns);
+    return names;
+}
+
+SqlRow librarySongToRow(const LibrarySong &song)
+{
+    QVariantList values;
+    values.reserve(kStoredSongColumns);
+    values << textOrNull(song.id) << song.title << song.album << slashListText(song.artists)
+           << slashListOrNull(song.albumArtists) << valueOrNull(song.discNumber)
+           << textOrNull(song.discSubtitle) << valueOrNull(song.track) << valueOrNull(song.year)
+           << textOrNull(song.coverArtId) << qint64(song.size) << textOrNull(song.contentType)
+           << textOrNull(song.suffix) << timeTextOrNull(song.starred) << qint64(song.duration)
+           << qint64(song.bitRate) << textOrNull(song.path) << qint64(song.playCount)
+           << timeTextOrNull(song.createTime) << song.albumId << slashListText(song.artistIds)
+           << slashListOrNull(song.albumArtistIds) << song.type << timeTextOrNull(song.lastPlayTime)
+           << textOrNull(song.lyric) << qint64(song.rating) << textOrNull(song.titleAlpha)
+           << textOrNull(song.artistAlpha) << textOrNull(song.albumAlpha) << textOrNull(song.syncId)
+           << song.albumPeak << song.trackPeak << song.albumGain << song.trackGain
+           << textOrNull(song.folderId) << textOrNull(song.mediaSourceId);
+    return SqlRow(librarySongColumnNames(), std::move(values));
+}
+
+SqlRow librarySongToJson(const LibrarySong &song)
+{
+    SqlRow json = librarySongToRow(song);
+    json.insert(u"cached_file_path"_s,
+                song.localSong ? textOrNull(song.localSong->cachedFilePath) : QVariant());
+    json.insert(u"recommend_date"_s,
+                song.localSong ? textOrNull(song.localSong->recommendDate) : QVariant());
+    return json;
+}
+
+QString songArtistsText(const Song &song)
+{
+    return song.artists.join(u'/');
+}
+
+QString songArtistIdsText(const Song &song)
+{
+    return song.artistIds.join(u'/');
+}
+
+std::optional<QString> songAlbumArtistsText(const Song &song)
+{
+    if (song.albumArtists.isEmpty())
+        return std::nullopt;
+    return song.albumArtists.join(u'/');
+}
+
+std::optional<QString> songAlbumArtistIdsText(const Song &song)
+{
+    if (song.albumArtistIds.isEmpty())
+        return std::nullopt;
+    return song.albumArtistIds.join(u'/');
+}
+
+void computeLibrarySongAlphaKeys(LibrarySong &song)
+{
+    song.titleAlpha = sortKey(song.title, true);
+    song.artistAlpha = sortKey(song.artists.join(u'/'), false);
+    song.albumAlpha = sortKey(song.album, false);
+}
+
+void computeSongAlphaKeys(Song &song)
+{
+    song.titleAlpha = sortKey(song.title, true);
+    song.artistAlpha = sortKey(song.artists.join(QString()), false);
+    song.albumAlpha = sortKey(song.album, false);
+}
+
+void localSongInitFromRow(LocalSong &localSong, const SqlRow &row)
+{
+    readLocalSong(localSong, row, LocalLayout::resolve(row, kLocalNames));
+}
+
+LocalSong localSongFromRow(const SqlRow &row)
+{
+    LocalSong local;
+    localSongInitFromRow(local, row);
+    return local;
+}
+
+const QStringList &localSongColumnNames()
+{
+    static const QStringList names = namesOf(kLocalNames, kLocalColumns);
+    return names;
+}
+
+SqlRow localSongToRow(const LocalSong &local)
+{
+    return SqlRow(localSongColumnNames(),
+                  {local.id, textOrNull(local.cachedFilePath), textOrNull(local.recommendDate),
+                   valueOrNull(local.lastQueueOrder), valueOrNull(local.lyricOffset),
+                   textOrNull(local.savedLyrics), valueOrNull(local.lastPlayProgress)});
+}
+
+QString localSongColumns(const QString &alias)
+{
+    QStringList columns;
+    for (size_t i = lCachedFilePath; i < kLocalColumns; ++i)
+        columns.append(alias + u'.' + kLocalNames[i]);
+    return columns.join(u',');
+}
+
+QList<LibrarySong> readLibrarySongs(StatementUse &use)
+{
+    QList<LibrarySong> songs;
+    if (!use.step())
+        return songs;
+    const SqlStatement &row = use.row();
+    const SongLayout layout = SongLayout::resolve(row, kSongNames);
+    const LocalLayout local = LocalLayout::resolve(row, kLocalNames);
+    do {
+        songs.append(readLibrarySong(row, layout, local));
+    } while (use.step());
+    return songs;
+}
+
+QList<LocalSong> readLocalSongs(StatementUse &use)
+{
+    QList<LocalSong> locals;
+    if (!use.step())
+        return locals;
+    const SqlStatement &row = use.row();
+    const LocalLayout layout = LocalLayout::resolve(row, kLocalNames);
+    do {
+        LocalSong local;
+        readLocalSong(local, row, layout);
+        locals.append(std::move(local));
+    } while (use.step());
+    return locals;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "entities.h"
+#include "sqlrow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class StatementUse;
+
+// Row maps of songs (table song) and their local state (table local_song).
+
+// Every field of the server's song, sort keys included; no local state, sync id
+// or folder id.
+LibrarySong librarySongFromSong(const Song &song);
+
+// A row of song, usually joined with the local-state columns: the song always
+// gets a LocalSong (holding at least its id), and its sort keys are computed
+// again from its texts. Throws DatabaseError for a row that does not read.
+LibrarySong librarySongFromRow(const SqlRow &row);
+// The 36 columns of song, in table order.
+SqlRow librarySongToRow(const LibrarySong &song);
+// The row's 36 values, then "cached_file_path" and "recommend_date" of its local state.
+SqlRow librarySongToJson(const LibrarySong &song);
+const QStringList &librarySongColumnNames();
+
+QString songArtistsText(const Song &song);
+QString songArtistIdsText(const Song &song);
+std::optional<QString> songAlbumArtistsText(const Song &song);
+std::optional<QString> songAlbumArtistIdsText(const Song &song);
+
+// Sort keys of a song read from a row: artists joined with "/".
+void computeLibrarySongAlphaKeys(LibrarySong &song);
+// Sort keys of a song a connector built: artists joined with nothing.
+void computeSongAlphaKeys(Song &song);
+
+// Fills from a local_song row or from the local-state columns of a song row.
+void localSongInitFromRow(LocalSong &localSong, const SqlRow &row);
+LocalSong localSongFromRow(const SqlRow &row);
+// The seven columns of local_song; unset fields as NULL.
+SqlRow localSongToRow(const LocalSong &localSong);
+const QStringList &localSongColumnNames();
+// The six local-state columns under `alias`: "b.cached_file_path,b.recommend_date,...".
+QString localSongColumns(const QString &alias);
+
+// Every remaining row of a running statement (the queries use these).
+QList<LibrarySong> readLibrarySongs(StatementUse &use);
+QList<LocalSong> readLocalSongs(StatementUse &use);

@@ -1,5 +1,8 @@
 #include "appruntime.h"
 
+#include "servers/musicserverclient.h"
+#include "servers/serverconnectionstate.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,6 +36,29 @@ EventBus &AppRuntime::eventBus()
     // Lives for the process; never deleted, so late listeners at exit stay safe.
     static EventBus *bus = new EventBus();
     return *bus;
+}
+
+MusicServerClient &AppRuntime::musicServerClient()
+{
+    // Like the bus, never deleted: connectors and timers may still reach it at exit.
+    static MusicServerClient *client = new MusicServerClient();
+    return *client;
+}
+
+namespace {
+ServerConnectionState *g_connectionState = nullptr;
+}
+
+ServerConnectionState &AppRuntime::connectionState()
+{
+    if (!g_connectionState)
+        g_connectionState = new ServerConnectionState();
+    return *g_connectionState;
+}
+
+bool AppRuntime::hasConnectionState()
+{
+    return g_connectionState != nullptr;
 }
 
 const PackageInfo &AppRuntime::packageInfo()

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class MusicServerClient;
+class ServerConnectionState;
+
 enum class ConnectivityType { bluetooth, wifi, ethernet, mobile, none, vpn, other };
 
 // The text logged for a connection type.
@@ -20,6 +23,12 @@ struct PackageInfo {
 class AppRuntime {
 public:
     static EventBus &eventBus();
+
+    // The server client (HTTP client, attached registry, keep-alive).
+    static MusicServerClient &musicServerClient();
+    // The connection state; made on first use.
+    static ServerConnectionState &connectionState();
+    static bool hasConnectionState();
 
     static const PackageInfo &packageInfo();
     static void setPackageInfo(PackageInfo info);

@@ -10,7 +10,10 @@
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "buildinfo.h"
+#include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/requestlog.h"
+#include "servers/serverconnectionstate.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -48,17 +51,11 @@ QCoro::Task<> loadSettingsStep()
         }
     });
 }
-// Connection management attaches the registry to the server client here
-// (attachServerSettings of AppRuntime.musicServerClient).
-void attachServerSettings(MusicServerSettings &registry)
-{
-    Q_UNUSED(registry);
-}
 void attachServerRegistry()
 {
     MusicServerSettings &registry = AppSettings::musicServer();
     registry.onChanged = saveMusicServerOnChange;
-    attachServerSettings(registry);
+    AppRuntime::musicServerClient().attachServerSettings(registry);
 }
 double restoredWidth()
 {
@@ -78,6 +75,12 @@ double statusBarWidth()
 }
 void configureGeneralHttpClient()
 {
+    // Read at each request: the lyric address may change while the app runs.
+    ::configureGeneralHttpClient([]() -> std::optional<QString> {
+        if (!AppSettings::isLoaded())
+            return std::nullopt;
+        return AppSettings::customApi().lyricUrl;
+    });
 }
 void startDesktopLyricsFeeders()
 {
@@ -236,9 +239,8 @@ void onConnectivityChanged(ConnectivityType type)
         return;
     AppRuntime::setConnectivity(type);
     logInfo(u"当前网络连接类型："_s + connectivityText(type));
-    if (type == ConnectivityType::mobile) {
-        // The server ping arrives with connection management.
-    }
+    if (type == ConnectivityType::mobile)
+        fireAndForget(AppRuntime::connectionState().pingCurrentServer(), u"检测服务器连接失败："_s);
 }
 
 void startConnectivityMonitor()

@@ -1,7 +1,11 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/settingsstore.h"
+#include "servers/httpclient.h"
+#include "servers/musicserverapi.h"
+#include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/requestlog.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "data/databaseerror.h"
@@ -74,6 +78,8 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"当前网络连接类型：移动网络"_s));
         QVERIFY(text.contains(u"当前网络连接类型：VPN"_s));
         QVERIFY(text.contains(u"当前网络连接类型：无"_s));
+        // Only the mobile network starts a check of the server (none is configured here).
+        QCOMPARE(text.count(u"未检测到已配置的媒体服务器"_s), 1);
     }
 
     void initAppOpensTheDefaultWindow()
@@ -91,6 +97,11 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"当前版本：1.0.0，构建次数：1"_s));
         QVERIFY(text.contains(u"恢复窗口信息：width:1000.0,height:600.0"_s));
         QVERIFY(text.contains(u"应用初始化完毕"_s));
+        QVERIFY(!text.contains(u"初始化音乐服务接口失败"_s));
+        QCOMPARE(AppRuntime::musicServerClient().settings(), &AppSettings::musicServer());
+        QVERIFY(AppRuntime::musicServerClient().keepAliveTimer()->isActive());
+        QCOMPARE(generalHttpClient().connectTimeout(), 3000);
+        QCOMPARE(generalHttpClient().interceptors().size(), size_t(1));
 
         // Closing hides; the process stays.
         window->close();
@@ -147,6 +158,38 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), notes);
         QFile::remove(path);
+    }
+
+    void aFailingRegistryAttachLeavesTheRestOfStartUp()
+    {
+        openPreferences();
+        saveSetting(u"music_server"_s,
+                    QByteArray(R"({"deviceId":"d","clientName":"Velloria","clientVersion":"1",)"
+                               R"("device":"pc","deviceName":"desk","osVersion":"",)"
+                               R"("currentServerId":"s1","servers":[{"id":"s1","serverType":0,)"
+                               R"("hosts":["http://127.0.0.1:9/"],"credentials":[],)"
+                               R"("username":"me"}]})"));
+        closePreferencesForTests();
+        setServerApiFactory(MusicServerType::subsonic,
+                            [](const std::shared_ptr<ServerConfig> &,
+                               HttpClient *) -> std::shared_ptr<MusicServerApi> {
+                                throw std::runtime_error("connector broken");
+                            });
+
+        LogCapture log;
+        QQmlApplicationEngine engine;
+        QmlWarningGuard guard(engine);
+        QCoro::waitFor(Startup::initApp());
+        setServerApiFactory(MusicServerType::subsonic, nullptr);
+        const QString text = log.text();
+        QVERIFY(text.contains(u"初始化音乐服务接口失败：connector broken"_s));
+        QVERIFY(text.contains(u"恢复窗口信息"_s));
+        QVERIFY(text.contains(u"应用初始化完毕"_s));
+        QVERIFY(Startup::createRootView(engine));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QTRY_VERIFY(window->isVisible());
+        window->close();
+        WindowManager::instance().resetForTests();
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

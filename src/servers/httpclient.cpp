@@ -1,0 +1,431 @@
+#include "httpclient.h"
+
+#include "masking.h"
+
+#include <QCoroNetworkReply>
+#include <QDeadlineTimer>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Abort { none, connectTimeout, overallTimeout, cancelled };
+
+// What one network round trip gave, before any decoding or judging.
+struct Attempt {
+    Abort abort = Abort::none;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    std::optional<int> status;
+    QString statusMessage;
+    HttpHeaders headers;
+    QByteArray body;
+    QUrl url;
+};
+
+struct AttemptState {
+    Abort abort = Abort::none;
+    QByteArray body;
+};
+
+bool isJsonContentType(const std::optional<QString> &contentType)
+{
+    if (!contentType)
+        return false;
+    static const QRegularExpression re(u"^\\s*(application|text)/([\\w.+-]*\\+)?json\\s*(;|$)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(*contentType).hasMatch();
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int defaultPort(const QUrl &url)
+{
+    return url.port(url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
+HttpHeaders responseHeaders(QNetworkReply *reply)
+{
+    HttpHeaders out;
+    for (const auto &[name, value] : reply->rawHeaderPairs()) {
+        const QString key = QString::fromLatin1(name);
+        // The network stack joins repeated "set-cookie" headers with line feeds;
+        // give each cookie back as the header it arrived as.
+        if (key.compare(u"set-cookie"_s, Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &part : value.split('\n'))
+                out.append({key, QString::fromUtf8(part)});
+        } else {
+            out.append({key, QString::fromUtf8(value)});
+        }
+    }
+    return out;
+}
+
+QNetworkRequest networkRequest(const HttpRequest &request)
+{
+    QNetworkRequest out(request.fullUrl());
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    // Cookies and authentication only ever come from the request itself.
+    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto &[name, value] : request.headers)
+        out.setRawHeader(name.toLatin1(), value.toUtf8());
+    return out;
+}
+
+QNetworkReply *startReply(QNetworkAccessManager *nam, const HttpRequest &request)
+{
+    const QNetworkRequest nr = networkRequest(request);
+    const QByteArray verb = request.method.toUpper().toLatin1();
+    if (verb == "HEAD")
+        return nam->head(nr);
+    if (verb == "GET" && request.body.isEmpty())
+        return nam->get(nr);
+    return nam->sendCustomRequest(nr, verb, request.body);
+}
+
+QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
+                                int connectTimeoutMs, std::optional<qint64> remainingMs)
+{
+    Attempt attempt;
+    attempt.url = request.fullUrl();
+    QPointer<QNetworkReply> reply = startReply(nam, request);
+    auto state = std::make_shared<AttemptState>();
+    QPointer<QIODevice> sink = request.sink;
+    auto progress = request.onProgress;
+
+    auto abortWith = [state, reply](Abort why) {
+        if (state->abort == Abort::none)
+            state->abort = why;
+        if (reply)
+            reply->abort();
+    };
+
+    if (connectTimeoutMs > 0) {
+        // Counted from the moment a socket starts connecting until the request
+        // is on the wire: a slow answer is not a failed connection, and a
+        // request queued behind others for a free connection has not started.
+        auto *connectTimer = new QTimer(reply);
+        connectTimer->setSingleShot(true);
+        connectTimer->setInterval(connectTimeoutMs);
+        QObject::connect(connectTimer, &QTimer::timeout, reply,
+                         [abortWith] { abortWith(Abort::connectTimeout); });
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, connectTimer,
+                         qOverload<>(&QTimer::start));
+        QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::readyRead, connectTimer, &QTimer::stop);
+    }
+    if (remainingMs) {
+        auto *overallTimer = new QTimer(reply);
+        overallTimer->setSingleShot(true);
+        QObject::connect(overallTimer, &QTimer::timeout, reply,
+                         [abortWith] { abortWith(Abort::overallTimeout); });
+        overallTimer->start(int(qMax<qint64>(*remainingMs, 0)));
+    }
+    if (request.cancelToken) {
+        if (request.cancelToken->isCancelled())
+            abortWith(Abort::cancelled);
+        QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, reply,
+                         [abortWith] { abortWith(Abort::cancelled); });
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, sink] {
+        const QByteArray chunk = reply->readAll();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Only a successful answer goes to the sink: an error page is no download.
+        if (sink && isSuccess(status))
+            sink->write(chunk);
+        else
+            state->body += chunk;
+    });
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [progress](qint64 received, qint64 total) { progress(received, total); });
+
+    if (reply && !reply->isFinished())
+        co_await reply.data();
+    if (!reply) {
+        attempt.abort = Abort::cancelled;
+        co_return attempt;
+    }
+    // Whatever arrived with the last signal; an aborted reply is closed already.
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (sink && statusAttr.isValid() && isSuccess(statusAttr.toInt()))
+        sink->write(rest);
+    else
+        state->body += rest;
+
+    attempt.abort = state->abort;
+    attempt.error = reply->error();
+    attempt.errorString = reply->errorString();
+    if (statusAttr.isValid() && state->abort == Abort::none) {
+        attempt.status = statusAttr.toInt();
+        attempt.statusMessage = QString::fromUtf8(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        attempt.headers = responseHeaders(reply);
+    }
+    attempt.body = std::move(state->body);
+    reply->deleteLater();
+    co_return attempt;
+}
+
+HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpErrorKind::connectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpErrorKind::badCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return HttpErrorKind::cancel;
+    default:
+        return HttpErrorKind::unknown;
+    }
+}
+
+// Decodes the body by the request's response type. A body that claims to be
+// JSON and is not fails a successful answer; an error answer keeps its text.
+void decodeData(HttpResponse &response, bool strict)
+{
+    switch (response.request.responseType) {
+    case HttpResponseType::bytes:
+        response.data = response.body;
+        return;
+    case HttpResponseType::plain:
+        response.data = QString::fromUtf8(response.body);
+        return;
+    case HttpResponseType::json:
+        break;
+    }
+    if (!isJsonContentType(response.header(u"content-type"_s))) {
+        response.data = QString::fromUtf8(response.body);
+        return;
+    }
+    if (response.body.trimmed().isEmpty()) {
+        response.data = QVariant();
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        response.data = doc.isArray() ? QVariant::fromValue(QJsonValue(doc.array()))
+                                      : QVariant::fromValue(QJsonValue(doc.object()));
+        return;
+    }
+    // A bare number, string or literal is JSON too.
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + response.body + ']');
+    if (wrapped.isArray() && wrapped.array().size() == 1) {
+        response.data = QVariant::fromValue(wrapped.array().first());
+        return;
+    }
+    if (!strict) {
+        response.data = QString::fromUtf8(response.body);
+        return;
+    }
+    throw HttpError(HttpErrorKind::unknown, response.request, response, std::nullopt,
+                    u"The answer is not valid JSON: "_s + parseError.errorString());
+}
+
+// Our own secret query values, found again in a redirect target, are dropped
+// when that target lies on another origin.
+QUrl withoutOwnSecrets(const QUrl &target, const QUrl &original)
+{
+    const QUrlQuery own(original);
+    QUrlQuery query(target);
+    bool changed = false;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (!isSecretQueryName(key))
+            continue;
+        if (own.allQueryItemValues(key, QUrl::FullyDecoded).contains(value)) {
+            query.removeAllQueryItems(key);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return target;
+    QUrl out = target;
+    out.setQuery(query);
+    return out;
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+{
+    // Redirects are followed by hand, so that each is recorded and credentials
+    // never travel to another origin.
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, QueryParams query, HttpHeaders headers,
+                                          QVariantMap extra)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.query = std::move(query);
+    request.headers = std::move(headers);
+    request.extra = std::move(extra);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    // Copies keep the pipeline stable should an interceptor be added meanwhile.
+    const auto interceptors = m_interceptors;
+    for (const auto &interceptor : interceptors)
+        interceptor->onRequest(request);
+
+    std::optional<HttpError> failure;
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await exchange(request);
+    } catch (const HttpError &e) {
+        failure = e;
+    }
+    if (failure) {
+        for (const auto &interceptor : interceptors)
+            interceptor->onError(*failure);
+        throw *failure;
+    }
+    for (const auto &interceptor : interceptors)
+        interceptor->onResponse(*response);
+    co_return std::move(*response);
+}
+
+QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
+{
+    const QUrl originalUrl = request.fullUrl();
+    std::optional<QDeadlineTimer> deadline;
+    if (request.timeoutMs)
+        deadline = QDeadlineTimer(*request.timeoutMs);
+    QList<HttpRedirect> redirects;
+    HttpRequest current = request;
+    QPointer<QNetworkAccessManager> nam = m_nam;
+    const int connectTimeoutMs = m_connectTimeoutMs;
+
+    for (;;) {
+        if (!nam)
+            throw HttpError(HttpErrorKind::cancel, current, std::nullopt, std::nullopt,
+                            u"The client is gone"_s);
+        std::optional<qint64> remaining;
+        if (deadline)
+            remaining = deadline->remainingTime();
+        const Attempt attempt = co_await runAttempt(nam, current, connectTimeoutMs, remaining);
+
+        switch (attempt.abort) {
+        case Abort::connectTimeout:
+            throw HttpError(HttpErrorKind::connectionTimeout, current, std::nullopt, std::nullopt,
+                            u"No connection within "_s + QString::number(connectTimeoutMs) +
+                                u" ms"_s);
+        case Abort::overallTimeout:
+            throw HttpError(HttpErrorKind::receiveTimeout, current, std::nullopt, std::nullopt,
+                            u"No answer within "_s + QString::number(*request.timeoutMs) +
+                                u" ms"_s);
+        case Abort::cancelled:
+            throw HttpError(HttpErrorKind::cancel, current, std::nullopt, std::nullopt,
+                            u"The request was cancelled"_s);
+        case Abort::none:
+            break;
+        }
+        if (!attempt.status) {
+            throw HttpError(kindOfNetworkError(attempt.error), current, std::nullopt, std::nullopt,
+                            maskSecrets(attempt.errorString));
+        }
+
+        HttpResponse response;
+        response.request = current;
+        response.statusCode = *attempt.status;
+        response.statusMessage = attempt.statusMessage;
+        response.headers = attempt.headers;
+        response.body = attempt.body;
+        response.redirects = redirects;
+        response.realUrl = attempt.url;
+
+        const std::optional<QString> location = response.header(u"location"_s);
+        if (current.followRedirects && isRedirectStatus(response.statusCode) && location &&
+            !location->isEmpty()) {
+            if (redirects.size() >= current.maxRedirects) {
+                decodeData(response, false);
+                throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
+                                u"Too many redirects"_s);
+            }
+            HttpRequest next = current;
+            QUrl target = attempt.url.resolved(QUrl(*location));
+            const QString verb = current.method.toUpper();
+            if ((response.statusCode == 303 && verb != u"HEAD"_s) ||
+                ((response.statusCode == 301 || response.statusCode == 302) && verb == u"POST"_s)) {
+                next.method = u"GET"_s;
+                next.body.clear();
+                removeHeader(next.headers, u"content-type"_s);
+                removeHeader(next.headers, u"content-length"_s);
+            }
+            if (!sameOrigin(target, originalUrl)) {
+                // The account's credentials belong to its server's origin only.
+                next.headers.removeIf(
+                    [](const auto &h) { return isCredentialHeaderName(h.first); });
+                target = withoutOwnSecrets(target, originalUrl);
+            }
+            next.url = target;
+            next.query.clear();
+            redirects.append({response.statusCode, next.method, target});
+            current = std::move(next);
+            continue;
+        }
+
+        const bool ok = isSuccess(response.statusCode);
+        decodeData(response, ok);
+        if (!ok) {
+            throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
+                            u"The server answered with status "_s +
+                                QString::number(response.statusCode));
+        }
+        co_return response;
+    }
+}

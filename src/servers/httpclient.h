@@ -1,0 +1,53 @@
+#pragma once
+
+#include "httptypes.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+// An HTTP client on QNetworkAccessManager with an interceptor pipeline, a real
+// connect timeout and manually followed redirects.
+//
+// The defaults the server connectors rely on: JSON answers arrive decoded, a
+// status outside 200 to 299 fails with a badResponse error that keeps the
+// answer, a connection not made within the connect timeout fails with a
+// connectionTimeout error, and redirects are followed and recorded in the answer.
+// No cookie jar and no stored authentication: every credential a request
+// carries is one its caller put there.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // Milliseconds from the start of connecting until the request is on the
+    // wire; 0 waits as long as the system does. Answers may take any time.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    int connectTimeout() const { return m_connectTimeoutMs; }
+
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+    const std::vector<std::shared_ptr<HttpInterceptor>> &interceptors() const
+    {
+        return m_interceptors;
+    }
+
+    // Sends the request through the pipeline. Fails with HttpError.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QCoro::Task<HttpResponse> get(QUrl url, QueryParams query = {}, HttpHeaders headers = {},
+                                  QVariantMap extra = {});
+
+    QNetworkAccessManager *networkAccessManager() const { return m_nam; }
+
+private:
+    QCoro::Task<HttpResponse> exchange(HttpRequest request);
+
+    QNetworkAccessManager *m_nam;
+    int m_connectTimeoutMs = 0;
+    std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
+};

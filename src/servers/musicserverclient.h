@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class HttpClient;
+class MusicServerSettings;
+
+// Carries every request of every server connector and keeps the connected
+// servers' sessions alive. One per process (AppRuntime::musicServerClient).
+class MusicServerClient : public QObject {
+    Q_OBJECT
+public:
+    explicit MusicServerClient(QObject *parent = nullptr);
+    ~MusicServerClient() override;
+
+    // The server HTTP client: 3 s connect timeout, the kinds' interceptors.
+    HttpClient *httpClient() const { return m_httpClient; }
+    // The attached registry, or none.
+    MusicServerSettings *settings() const { return m_settings; }
+    QTimer *keepAliveTimer() const { return m_keepAliveTimer; }
+
+    // Takes the registry (it must outlive the attachment), makes every
+    // server's connector and (re)starts the keep-alive.
+    void attachServerSettings(MusicServerSettings &settings);
+    void detachServerSettings();
+
+    // Pings every connected server except Subsonic ones; waits for none of them.
+    void keepAliveTick();
+    // 60 s unless a test shortens it.
+    void setKeepAliveInterval(int ms);
+    int keepAliveInterval() const { return m_keepAliveIntervalMs; }
+
+    // The time bound of probes, pings and logins: a line that takes the
+    // connection and never answers is given up after it. Streams and
+    // downloads have none.
+    static int boundedRequestMs();
+    static void setBoundedRequestMs(int ms);
+
+private:
+    HttpClient *m_httpClient;
+    MusicServerSettings *m_settings = nullptr;
+    QPointer<QTimer> m_keepAliveTimer;
+    int m_keepAliveIntervalMs = 60 * 1000;
+};

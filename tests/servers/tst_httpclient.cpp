@@ -1,0 +1,546 @@
+#include "core/logging.h"
+#include "fakehttpserver.h"
+#include "logcapture.h"
+#include "servers/httpclient.h"
+#include "servers/masking.h"
+#include "servers/requestlog.h"
+#include "taskrunner.h"
+#include "testenvironment.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TaskOutcome<HttpResponse> send(HttpClient &client, HttpRequest request)
+{
+    return runTask(client.send(std::move(request)));
+}
+
+HttpRequest getRequest(const QUrl &url)
+{
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+
+// A loopback port that refuses connections: bound, then closed again.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+class RecordingInterceptor : public HttpInterceptor {
+public:
+    explicit RecordingInterceptor(QString name, QStringList *log)
+        : m_name(std::move(name)), m_log(log)
+    {
+    }
+    void onRequest(HttpRequest &) override { *m_log << m_name + u":request"_s; }
+    void onResponse(HttpResponse &) override { *m_log << m_name + u":response"_s; }
+    void onError(const HttpError &) override { *m_log << m_name + u":error"_s; }
+
+private:
+    QString m_name;
+    QStringList *m_log;
+};
+
+// Stands in for a server kind's interceptor: puts a parsed answer in place and
+// turns the kind's own failures into server errors.
+class KindParser : public ServerKindInterceptor {
+public:
+    explicit KindParser(MusicServerType kind) : ServerKindInterceptor(kind) {}
+
+protected:
+    void handleResponse(HttpResponse &response) override
+    {
+        if (response.text() == u"refused"_s)
+            throw HttpError(HttpErrorKind::badResponse, response.request, std::nullopt,
+                            MSErrorInfo(MSExceptionType::insufficientPermissions), u"nope"_s);
+        response.data = QString(u"parsed by "_s + enumName(kind()));
+    }
+    void handleError(const HttpError &error) override
+    {
+        if (error.response() && error.response()->statusCode == 401)
+            throw HttpError(HttpErrorKind::badResponse, error.request(), error.response(),
+                            MSErrorInfo(MSExceptionType::invalidUsernameOrPassword),
+                            msExceptionText(MSExceptionType::invalidUsernameOrPassword));
+    }
+};
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valuesInUrlsArriveExactly_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("space") << u"a b"_s;
+        QTest::newRow("plus") << u"a+b"_s;
+        QTest::newRow("separators") << u"a&b=c;d"_s;
+        QTest::newRow("path and fragment") << u"x/y?z#w"_s;
+        QTest::newRow("percent") << u"100%25%"_s;
+        QTest::newRow("chinese") << u"周杰伦 - 晴天"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void valuesInUrlsArriveExactly()
+    {
+        QFETCH(QString, value);
+        FakeHttpServer server;
+        server.get(u"/items/*"_s, FakeResponse::text("ok"));
+        HttpClient client;
+        HttpRequest request = getRequest(QUrl(server.baseUrl() + u"items/"_s +
+                                              encodePathSegment(value + u"!"_s) + u"?fixed=1"_s));
+        request.query = {{u"k"_s, value}, {u"z"_s, u"2"_s}, {u"a"_s, value}};
+        QVERIFY(!send(client, request).failed());
+        const FakeRequest seen = *server.lastRequest();
+        QCOMPARE(seen.path, u"/items/"_s + value + u"!"_s);
+        const QueryParams expected = {
+            {u"fixed"_s, u"1"_s}, {u"k"_s, value}, {u"z"_s, u"2"_s}, {u"a"_s, value}};
+        QCOMPARE(seen.query, expected);
+    }
+
+    void answersAreDecodedByType_data()
+    {
+        QTest::addColumn<int>("responseType");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariant>("expected");
+        const auto json = int(HttpResponseType::json);
+        QTest::newRow("object") << json << QByteArray("application/json; charset=utf-8")
+                                << QByteArray(R"({"a":1})")
+                                << QVariant::fromValue(QJsonValue(QJsonObject{{u"a"_s, 1}}));
+        QTest::newRow("array, +json")
+            << json << QByteArray("application/vnd.api+json") << QByteArray("[1,2]")
+            << QVariant::fromValue(QJsonValue(QJsonArray{1, 2}));
+        QTest::newRow("bare literal")
+            << json << QByteArray("application/json") << QByteArray("true")
+            << QVariant::fromValue(QJsonValue(true));
+        QTest::newRow("empty json")
+            << json << QByteArray("application/json") << QByteArray() << QVariant();
+        QTest::newRow("xml stays text")
+            << json << QByteArray("text/xml") << QByteArray("<a/>") << QVariant(u"<a/>"_s);
+        QTest::newRow("plain") << int(HttpResponseType::plain) << QByteArray("application/json")
+                               << QByteArray("{}") << QVariant(u"{}"_s);
+        QTest::newRow("bytes") << int(HttpResponseType::bytes) << QByteArray("image/png")
+                               << QByteArray("\x89PNG\0", 5)
+                               << QVariant(QByteArray("\x89PNG\0", 5));
+    }
+
+    void answersAreDecodedByType()
+    {
+        QFETCH(int, responseType);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QVariant, expected);
+        FakeHttpServer server;
+        FakeResponse answer = FakeResponse::text(body);
+        answer.contentType = contentType;
+        server.get(u"/x"_s, answer);
+        HttpClient client;
+        HttpRequest request = getRequest(server.url(u"x"_s));
+        request.responseType = HttpResponseType(responseType);
+        const auto outcome = send(client, request);
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.value->data, expected);
+        QCOMPARE(outcome.value->body, body);
+    }
+
+    void badAnswersFailAndKeepTheAnswer()
+    {
+        FakeHttpServer server;
+        server.get(u"/missing"_s, FakeResponse::json(R"({"error":"no such song"})", 404));
+        server.get(u"/broken"_s, FakeResponse::json("<html>oops</html>", 500));
+        server.get(u"/garbled"_s, FakeResponse::json("{nope", 200));
+        HttpClient client;
+
+        const auto missing = send(client, getRequest(server.url(u"missing"_s)));
+        const auto *notFound = missing.failureAs<HttpError>();
+        QVERIFY(notFound);
+        QCOMPARE(notFound->kind(), HttpErrorKind::badResponse);
+        QCOMPARE(notFound->response()->statusCode, 404);
+        QCOMPARE(notFound->response()->json()[u"error"_s].toString(), u"no such song"_s);
+
+        // An error page that claims JSON is still the server's status error.
+        const auto broken = send(client, getRequest(server.url(u"broken"_s)));
+        QCOMPARE(broken.failureAs<HttpError>()->kind(), HttpErrorKind::badResponse);
+        QCOMPARE(broken.failureAs<HttpError>()->response()->text(), u"<html>oops</html>"_s);
+
+        const auto garbled = send(client, getRequest(server.url(u"garbled"_s)));
+        QCOMPARE(garbled.failureAs<HttpError>()->kind(), HttpErrorKind::unknown);
+        QVERIFY(garbled.failureAs<HttpError>()->response());
+    }
+
+    void repeatedHeadersChunksAndRanges()
+    {
+        FakeHttpServer server;
+        QByteArray big;
+        for (int i = 0; i < 5000; ++i)
+            big += char('a' + i % 26);
+        server.get(u"/cookies"_s, FakeResponse::text(big)
+                                      .withHeader("Set-Cookie", "id=1; Path=/")
+                                      .withHeader("Set-Cookie", "smid=2; HttpOnly")
+                                      .asChunked(700));
+        server.get(u"/song.mp3"_s, FakeResponse::bytes(big, "audio/mpeg"));
+        HttpClient client;
+
+        const auto cookies = send(client, getRequest(server.url(u"cookies"_s)));
+        QVERIFY(!cookies.failed());
+        QCOMPARE(cookies.value->headerValuesOf(u"set-cookie"_s),
+                 (QStringList{u"id=1; Path=/"_s, u"smid=2; HttpOnly"_s}));
+        QCOMPARE(cookies.value->body, big);
+        QCOMPARE(cookies.value->header(u"transfer-encoding"_s), u"chunked"_s);
+
+        HttpRequest range = getRequest(server.url(u"song.mp3"_s));
+        range.headers = {{u"Range"_s, u"bytes=100-199"_s}};
+        range.responseType = HttpResponseType::bytes;
+        const auto partial = send(client, range);
+        QVERIFY(!partial.failed());
+        QCOMPARE(partial.value->statusCode, 206);
+        QCOMPARE(partial.value->body, big.mid(100, 100));
+        QCOMPARE(partial.value->header(u"content-range"_s), u"bytes 100-199/5000"_s);
+    }
+
+    void sinksTakeOnlySuccessfulBodies()
+    {
+        FakeHttpServer server;
+        const QByteArray audio(300000, 'x');
+        server.get(u"/song.flac"_s, FakeResponse::bytes(audio, "audio/flac"));
+        server.get(u"/gone.flac"_s, FakeResponse::text("gone", 404));
+        HttpClient client;
+
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        qint64 lastReceived = 0;
+        HttpRequest download = getRequest(server.url(u"song.flac"_s));
+        download.sink = &file;
+        download.onProgress = [&](qint64 received, qint64) { lastReceived = received; };
+        QVERIFY(!send(client, download).failed());
+        QCOMPARE(file.data(), audio);
+        QCOMPARE(lastReceived, qint64(audio.size()));
+
+        QBuffer other;
+        other.open(QIODevice::WriteOnly);
+        download.url = server.url(u"gone.flac"_s);
+        download.sink = &other;
+        const auto gone = send(client, download);
+        QVERIFY(gone.failureAs<HttpError>());
+        QVERIFY(other.data().isEmpty());
+        QCOMPARE(gone.failureAs<HttpError>()->response()->body, QByteArray("gone"));
+    }
+
+    void redirectsAreRecordedAndCredentialsStayHome()
+    {
+        FakeHttpServer home;
+        FakeHttpServer elsewhere;
+        const QByteArray away = elsewhere.baseUrl().toUtf8();
+        home.get(u"/away"_s, FakeResponse::redirect(away + "land?t=tok1&s=salt1&id=7", 302));
+        home.get(u"/near"_s, FakeResponse::redirect("/land", 301));
+        home.route(u"POST"_s, u"/form"_s, FakeResponse::redirect("/land", 303));
+        home.get(u"/land"_s, FakeResponse::text("home"));
+        elsewhere.get(u"/land"_s, FakeResponse::text("elsewhere"));
+        HttpClient client;
+        const HttpHeaders credentials = {{u"Authorization"_s, u"MediaBrowser Token=\"x\""_s},
+                                         {u"x-nd-authorization"_s, u"Bearer y"_s},
+                                         {u"Cookie"_s, u"id=1"_s},
+                                         {u"X-Plex-Token"_s, u"z"_s},
+                                         {u"X-Plex-Product"_s, u"Velloria"_s}};
+
+        HttpRequest request = getRequest(home.url(u"away"_s));
+        request.query = {{u"t"_s, u"tok1"_s}, {u"s"_s, u"salt1"_s}};
+        request.headers = credentials;
+        const auto awayOutcome = send(client, request);
+        QVERIFY(!awayOutcome.failed());
+        QCOMPARE(awayOutcome.value->text(), u"elsewhere"_s);
+        QCOMPARE(awayOutcome.value->redirects.size(), 1);
+        QCOMPARE(awayOutcome.value->redirects.first().statusCode, 302);
+        const FakeRequest landed = *elsewhere.lastRequest();
+        QCOMPARE(landed.header(u"x-plex-product"_s), u"Velloria"_s);
+        for (const QString &name :
+             {u"authorization"_s, u"x-nd-authorization"_s, u"cookie"_s, u"x-plex-token"_s})
+            QVERIFY2(!landed.header(name), qPrintable(name));
+        // Our own token and salt stay home; what else the target asks for goes along.
+        QCOMPARE(landed.queryKeys(), QStringList{u"id"_s});
+
+        request.url = home.url(u"near"_s);
+        request.query.clear();
+        QVERIFY(!send(client, request).failed());
+        QCOMPARE(home.lastRequest()->header(u"x-plex-token"_s), u"z"_s);
+        QCOMPARE(home.lastRequest()->header(u"authorization"_s), u"MediaBrowser Token=\"x\""_s);
+
+        HttpRequest post = getRequest(home.url(u"form"_s));
+        post.method = u"POST"_s;
+        post.setFormBody({{u"a"_s, u"1"_s}});
+        const auto posted = send(client, post);
+        QVERIFY(!posted.failed());
+        QCOMPARE(home.lastRequest()->method, u"GET"_s);
+        QVERIFY(home.lastRequest()->body.isEmpty());
+        QCOMPARE(posted.value->redirects.first().method, u"GET"_s);
+    }
+
+    void redirectLoopsEnd()
+    {
+        FakeHttpServer server;
+        server.get(u"/loop"_s, FakeResponse::redirect("/loop", 307));
+        HttpClient client;
+        const auto outcome = send(client, getRequest(server.url(u"loop"_s)));
+        QCOMPARE(outcome.failureAs<HttpError>()->kind(), HttpErrorKind::unknown);
+        QCOMPARE(server.requestCount(), 6);
+
+        HttpRequest manual = getRequest(server.url(u"loop"_s));
+        manual.followRedirects = false;
+        const auto unfollowed = send(client, manual);
+        QCOMPARE(unfollowed.failureAs<HttpError>()->kind(), HttpErrorKind::badResponse);
+        QCOMPARE(unfollowed.failureAs<HttpError>()->response()->statusCode, 307);
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("refused") << u"refused"_s << int(HttpErrorKind::connectionError);
+        QTest::newRow("never connects")
+            << u"unconnectable"_s << int(HttpErrorKind::connectionTimeout);
+        QTest::newRow("never answers") << u"hang"_s << int(HttpErrorKind::receiveTimeout);
+        QTest::newRow("cancelled") << u"cancel"_s << int(HttpErrorKind::cancel);
+    }
+
+    void transportFailures()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, kind);
+        FakeHttpServer server;
+        server.get(u"/hang"_s, FakeResponse::hanging());
+        UnconnectablePort unconnectable;
+        HttpClient client;
+        client.setConnectTimeout(200);
+
+        HttpRequest request = getRequest(server.url(u"hang"_s));
+        if (target == u"refused"_s)
+            request.url = QUrl(u"http://127.0.0.1:"_s + QString::number(closedPort()) + u"/x"_s);
+        if (target == u"unconnectable"_s)
+            request.url = QUrl(unconnectable.baseUrl() + u"rest/ping?t=secret"_s);
+        if (target == u"hang"_s)
+            request.timeoutMs = 300;
+        if (target == u"cancel"_s) {
+            request.cancelToken = std::make_shared<HttpCancelToken>();
+            QTimer::singleShot(50, request.cancelToken.get(), &HttpCancelToken::cancel);
+        }
+        const auto outcome = send(client, request);
+        const auto *error = outcome.failureAs<HttpError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QVERIFY(!error->response());
+        QVERIFY(!QString::fromUtf8(error->what()).contains(u"secret"_s));
+    }
+
+    void connectTimeoutLeavesSlowAnswersAlone()
+    {
+        FakeHttpServer server;
+        server.get(u"/slow"_s, FakeResponse::text("late").withDelay(600));
+        HttpClient client;
+        client.setConnectTimeout(150);
+        const auto outcome = send(client, getRequest(server.url(u"slow"_s)));
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.value->text(), u"late"_s);
+    }
+
+    void interceptorsActOnTheirOwnKind()
+    {
+        FakeHttpServer server;
+        server.get(u"/ok"_s, FakeResponse::text("raw"));
+        server.get(u"/refused"_s, FakeResponse::text("refused"));
+        server.get(u"/denied"_s, FakeResponse::text("denied", 401));
+        QStringList log;
+        HttpClient client;
+        client.addInterceptor(std::make_shared<RecordingInterceptor>(u"first"_s, &log));
+        client.addInterceptor(std::make_shared<KindParser>(MusicServerType::subsonic));
+        client.addInterceptor(std::make_shared<KindParser>(MusicServerType::navidrome));
+        client.addInterceptor(std::make_shared<RecordingInterceptor>(u"last"_s, &log));
+        auto request = [&](const QString &path, const QString &kind) {
+            HttpRequest r = getRequest(server.url(path));
+            if (!kind.isEmpty())
+                r.extra = {{u"type"_s, kind}};
+            return send(client, r);
+        };
+
+        QCOMPARE(request(u"ok"_s, u"subsonic"_s).value->data.toString(), u"parsed by subsonic"_s);
+        QCOMPARE(request(u"ok"_s, u"jellyfin"_s).value->data.toString(), u"raw"_s);
+        QCOMPARE(request(u"ok"_s, QString()).value->data.toString(), u"raw"_s);
+        const QStringList once = {u"first:request"_s, u"last:request"_s, u"first:response"_s,
+                                  u"last:response"_s};
+        QCOMPARE(log, once + once + once);
+
+        log.clear();
+        const auto refused = request(u"refused"_s, u"navidrome"_s);
+        QCOMPARE(refused.failureAs<HttpError>()->error()->type,
+                 MSExceptionType::insufficientPermissions);
+        // A failure raised by a handler ends the pipeline there.
+        QCOMPARE(log, (QStringList{u"first:request"_s, u"last:request"_s, u"first:response"_s}));
+
+        const auto denied = request(u"denied"_s, u"navidrome"_s);
+        QCOMPARE(denied.failureAs<HttpError>()->error()->code, u"CU_0002"_s);
+        QCOMPARE(*denied.failureAs<HttpError>()->message(), u"Invalid username or password"_s);
+        QCOMPARE(denied.failureAs<HttpError>()->response()->statusCode, 401);
+        const auto deniedJellyfin = request(u"denied"_s, u"jellyfin"_s);
+        QVERIFY(!deniedJellyfin.failureAs<HttpError>()->error());
+    }
+
+    void secretsAreMaskedInUrls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("subsonic") << u"http://h/rest/ping?u=me&t=abc&s=xyz&v=1.15.0&c=V"_s
+                                  << u"http://h/rest/ping?u=me&t=***&s=***&v=1.15.0&c=V"_s;
+        QTest::newRow("password and session") << u"https://h/webapi/a.cgi?p=pw&id=1&_sid=S1"_s
+                                              << u"https://h/webapi/a.cgi?p=***&id=1&_sid=***"_s;
+        QTest::newRow("plex nested cover")
+            << u"http://h/photo/:/transcode?url=%2Flibrary%2F1%3FX-Plex-Token%3Dtok&X-Plex-Token=tok"_s
+            << u"http://h/photo/:/transcode?url=%2Flibrary%2F1%3FX-Plex-Token%3D***&X-Plex-Token=***"_s;
+        QTest::newRow("doubly encoded")
+            << u"http://h/a?next=http%253A%252F%252Fx%252Fb%253Ftoken%253Dtok%2526id%253D2"_s
+            << u"http://h/a?next=http%253A%252F%252Fx%252Fb%253Ftoken%253D***%2526id%253D2"_s;
+        QTest::newRow("translation") << u"https://t/api?q=hi&appid=1&salt=123456&sign=ab12"_s
+                                     << u"https://t/api?q=hi&appid=1&salt=***&sign=***"_s;
+        QTest::newRow("emby lyric token") << u"http://h/x?Client=V&Token=abc&Version=1"_s
+                                          << u"http://h/x?Client=V&Token=***&Version=1"_s;
+        QTest::newRow("user info") << u"http://bob:hunter2@h/x"_s << u"http://bob:***@h/x"_s;
+        QTest::newRow("inside a message")
+            << u"Error transferring http://h/rest/x?t=abc&s=def - server replied: Not Found"_s
+            << u"Error transferring http://h/rest/x?t=***&s=*** - server replied: Not Found"_s;
+        QTest::newRow("names are whole")
+            << u"http://h/x?ts=1&st=2&sp=3"_s << u"http://h/x?ts=1&st=2&sp=3"_s;
+    }
+
+    void secretsAreMaskedInUrls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(maskSecrets(text), expected);
+    }
+
+    void secretsAreMaskedInHeadersAndErrors()
+    {
+        const HttpHeaders headers = {{u"Authorization"_s, u"MediaBrowser Token=\"t\""_s},
+                                     {u"X-ND-Authorization"_s, u"Bearer b"_s},
+                                     {u"cookie"_s, u"id=1"_s},
+                                     {u"x-plex-token"_s, u"p"_s},
+                                     {u"Set-Cookie"_s, u"id=2"_s},
+                                     {u"X-Plex-Product"_s, u"Velloria"_s}};
+        const HttpHeaders masked = maskSecrets(headers);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(masked[i].second, u"***"_s);
+        QCOMPARE(masked[5].second, u"Velloria"_s);
+
+        HttpRequest request = getRequest(QUrl(u"http://h/rest/ping?t=tok"_s));
+        request.query = {{u"s"_s, u"salt"_s}};
+        const HttpError error(HttpErrorKind::unknown, request, std::nullopt, std::nullopt,
+                              u"failed at http://h/x?_sid=sid1 with Token=\"tok2\""_s);
+        const QString shown = errorMessageOf(error) + QString::fromUtf8(error.what());
+        for (const QString &secret : {u"tok"_s, u"salt"_s, u"sid1"_s})
+            QVERIFY2(!shown.contains(u'=' + secret), qPrintable(shown));
+        QVERIFY(!shown.contains(u"tok2"_s));
+    }
+
+    void requestLogMasksAndRecordsTheLyricService()
+    {
+        LogCapture log;
+        FakeHttpServer server;
+        server.get(u"/cover"_s, FakeResponse::bytes("img", "image/jpeg"));
+        server.get(u"/lyric/search"_s,
+                   FakeResponse::json(R"([{"id":"1"}])").withHeader("Set-Cookie", "sess=9"));
+        server.get(u"/lyric/missing"_s, FakeResponse::text("no", 404));
+        std::optional<QString> lyricUrl;
+        HttpClient client;
+        client.addInterceptor(
+            std::make_shared<RequestLogInterceptor>([&lyricUrl] { return lyricUrl; }));
+        clearLastHttpExchange();
+
+        HttpRequest cover = getRequest(server.url(u"cover?id=1&t=sekrit&s=pepper"_s));
+        QVERIFY(!send(client, cover).failed());
+        cover.method = u"HEAD"_s;
+        cover.url = server.url(u"cover?id=headonly"_s);
+        QVERIFY(!send(client, cover).failed());
+        HttpRequest search = getRequest(server.url(u"lyric/search?title=a"_s));
+        search.headers = {{u"authorization"_s, u"Bearer key"_s}};
+        QVERIFY(!send(client, search).failed());
+        QVERIFY(!lastHttpExchange()); // no lyric address set: nothing is kept
+
+        const QString text = log.text();
+        QVERIFY(text.contains(u"GET:"_s + server.baseUrl() + u"cover?id=1&t=***&s=***"_s));
+        QVERIFY(!text.contains(u"sekrit"_s));
+        QVERIFY(!text.contains(u"pepper"_s));
+        QVERIFY(!text.contains(u"headonly"_s));
+
+        lyricUrl = u"   "_s;
+        QVERIFY(!send(client, search).failed());
+        QVERIFY(!lastHttpExchange());
+
+        lyricUrl = server.baseUrl() + u"lyric"_s;
+        QVERIFY(!send(client, search).failed());
+        auto record = lastHttpExchange();
+        QVERIFY(record);
+        QCOMPARE(record->method, u"GET"_s);
+        QCOMPARE(record->statusCode, 200);
+        QCOMPARE(headerValue(record->requestHeaders, u"authorization"_s), u"***"_s);
+        QCOMPARE(headerValue(*record->responseHeaders, u"set-cookie"_s), u"***"_s);
+        QCOMPARE(record->body, u"[{\"id\":\"1\"}]"_s);
+
+        search.url = server.url(u"lyric/missing?sign=abc"_s);
+        QVERIFY(send(client, search).failed());
+        record = lastHttpExchange();
+        QCOMPARE(record->statusCode, 404);
+        QCOMPARE(record->url, server.baseUrl() + u"lyric/missing?sign=***"_s);
+
+        // A lyric service that cannot be reached leaves a record without an answer.
+        const QString unreachable = u"http://127.0.0.1:"_s + QString::number(closedPort());
+        lyricUrl = unreachable;
+        QVERIFY(send(client, getRequest(QUrl(unreachable + u"/l"_s))).failed());
+        record = lastHttpExchange();
+        QCOMPARE(record->url, unreachable + u"/l"_s);
+        QVERIFY(!record->statusCode);
+        QVERIFY(!record->responseHeaders);
+        QVERIFY(!record->body);
+    }
+
+    void generalClientResolvesRedirects()
+    {
+        configureGeneralHttpClient([] { return std::optional<QString>(); });
+        configureGeneralHttpClient([] { return std::optional<QString>(); });
+        QCOMPARE(generalHttpClient().connectTimeout(), 3000);
+        QCOMPARE(generalHttpClient().interceptors().size(), size_t(1));
+
+        FakeHttpServer cdn;
+        FakeHttpServer server;
+        server.get(u"/cover"_s, FakeResponse::redirect((cdn.baseUrl() + u"img/1.jpg"_s).toUtf8()));
+        server.get(u"/plain"_s, FakeResponse::bytes("img", "image/jpeg"));
+        server.get(u"/dead-end"_s, FakeResponse::redirect("/nothing-here"));
+        cdn.get(u"/img/1.jpg"_s, FakeResponse::bytes("img", "image/jpeg"));
+        auto resolve = [](const QString &url) {
+            return *runTask(resolveRedirectUrl(url, {{u"cookie"_s, u"id=1"_s}})).value;
+        };
+        QCOMPARE(resolve(server.baseUrl() + u"cover"_s), cdn.baseUrl() + u"img/1.jpg"_s);
+        QVERIFY(!cdn.lastRequest()->header(u"cookie"_s));
+        QCOMPARE(cdn.lastRequest()->method, u"HEAD"_s);
+        QCOMPARE(resolve(server.baseUrl() + u"plain"_s), server.baseUrl() + u"plain"_s);
+        QCOMPARE(resolve(server.baseUrl() + u"dead-end"_s), server.baseUrl() + u"nothing-here"_s);
+        const QString unreachable =
+            u"http://127.0.0.1:"_s + QString::number(closedPort()) + u"/c"_s;
+        QCOMPARE(resolve(unreachable), unreachable);
+    }
+};
+
+VELLORIA_TEST_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"

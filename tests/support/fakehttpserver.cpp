@@ -1,0 +1,383 @@
+#include "fakehttpserver.h"
+
+#include <httplib.h>
+
+#include <QUrlQuery>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+std::optional<QString> FakeRequest::queryValue(const QString &name) const
+{
+    for (const auto &[key, value] : query)
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
+QStringList FakeRequest::queryKeys() const
+{
+    QStringList out;
+    for (const auto &[key, value] : query)
+        out << key;
+    return out;
+}
+
+FakeResponse FakeResponse::text(QByteArray body, int status)
+{
+    FakeResponse r;
+    r.body = std::move(body);
+    r.status = status;
+    return r;
+}
+
+FakeResponse FakeResponse::json(QByteArray body, int status)
+{
+    FakeResponse r = text(std::move(body), status);
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
+FakeResponse FakeResponse::xml(QByteArray body, int status)
+{
+    FakeResponse r = text(std::move(body), status);
+    r.contentType = "text/xml; charset=utf-8";
+    return r;
+}
+
+FakeResponse FakeResponse::bytes(QByteArray body, QByteArray contentType)
+{
+    FakeResponse r = text(std::move(body));
+    r.contentType = std::move(contentType);
+    r.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    return r;
+}
+
+FakeResponse FakeResponse::redirect(QByteArray location, int status)
+{
+    FakeResponse r = text(QByteArray(), status);
+    r.headers.append(qMakePair(QByteArray("Location"), std::move(location)));
+    return r;
+}
+
+FakeResponse FakeResponse::hanging()
+{
+    FakeResponse r;
+    r.hang = true;
+    return r;
+}
+
+FakeResponse &FakeResponse::withHeader(QByteArray name, QByteArray value)
+{
+    headers.append({std::move(name), std::move(value)});
+    return *this;
+}
+
+FakeResponse &FakeResponse::withDelay(int ms)
+{
+    delayMs = ms;
+    return *this;
+}
+
+FakeResponse &FakeResponse::asChunked(int size)
+{
+    chunked = true;
+    chunkSize = size;
+    return *this;
+}
+
+struct FakeHttpServer::Private {
+    struct Route {
+        QString method;
+        QString path;
+        FakeHandler handler;
+    };
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    bool releasing = false;
+    QList<Route> routes;
+    FakeHandler fallback;
+    QList<FakeRequest> requests;
+
+    FakeRequest toFake(const httplib::Request &req) const
+    {
+        FakeRequest out;
+        out.method = QString::fromStdString(req.method);
+        out.path = QString::fromStdString(req.path);
+        out.target = QString::fromStdString(req.target);
+        const qsizetype q = out.target.indexOf(u'?');
+        if (q >= 0) {
+            // Split by hand: the order of the parameters is part of what is checked.
+            const QString raw = out.target.mid(q + 1);
+            for (const QString &item : raw.split(u'&', Qt::SkipEmptyParts)) {
+                const qsizetype eq = item.indexOf(u'=');
+                const QString key = eq < 0 ? item : item.left(eq);
+                const QString value = eq < 0 ? QString() : item.mid(eq + 1);
+                auto decode = [](QString s) {
+                    s.replace(u'+', u' ');
+                    return QUrl::fromPercentEncoding(s.toUtf8());
+                };
+                out.query.append({decode(key), decode(value)});
+            }
+        }
+        for (const auto &[name, value] : req.headers)
+            out.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
+        out.body = QByteArray::fromStdString(req.body);
+        return out;
+    }
+
+    FakeHandler handlerFor(const FakeRequest &request) const
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+            // A GET route answers HEAD too, as servers do.
+            const bool methodMatches =
+                it->method.isEmpty() || !it->method.compare(request.method, Qt::CaseInsensitive) ||
+                (request.method == u"HEAD"_s && !it->method.compare(u"GET"_s, Qt::CaseInsensitive));
+            if (!methodMatches)
+                continue;
+            const bool prefix = it->path.endsWith(u'*');
+            const bool matches =
+                prefix ? request.path.startsWith(it->path.chopped(1)) : request.path == it->path;
+            if (matches)
+                return it->handler;
+        }
+        return fallback;
+    }
+
+    // Waits the delay, or until the server is released; false when released.
+    bool waitFor(std::optional<int> ms)
+    {
+        std::unique_lock lock(mutex);
+        if (!ms) {
+            released.wait(lock, [this] { return releasing; });
+            return false;
+        }
+        return !released.wait_for(lock, std::chrono::milliseconds(*ms),
+                                  [this] { return releasing; });
+    }
+
+    void handle(const httplib::Request &req, httplib::Response &res)
+    {
+        const FakeRequest request = toFake(req);
+        {
+            std::lock_guard lock(mutex);
+            requests.append(request);
+        }
+        const FakeHandler handler = handlerFor(request);
+        FakeResponse answer = handler ? handler(request) : FakeResponse::text("not found", 404);
+        if (answer.hang || answer.delayMs > 0) {
+            if (!waitFor(answer.hang ? std::nullopt : std::optional<int>(answer.delayMs))) {
+                res.status = 503;
+                res.set_content("released", "text/plain");
+                return;
+            }
+        }
+        // Left unset for 200, the library answers range requests with 206 and the bytes asked for.
+        res.status = answer.status == 200 ? -1 : answer.status;
+        for (const auto &[name, value] : answer.headers)
+            res.headers.emplace(name.toStdString(), value.toStdString());
+        if (answer.chunked) {
+            auto body = std::make_shared<std::string>(answer.body.toStdString());
+            const size_t size = size_t(qMax(answer.chunkSize, 1));
+            res.set_chunked_content_provider(answer.contentType.toStdString(),
+                                             [body, size](size_t offset, httplib::DataSink &sink) {
+                                                 if (offset < body->size())
+                                                     sink.write(body->data() + offset,
+                                                                qMin(size, body->size() - offset));
+                                                 if (offset + size >= body->size())
+                                                     sink.done();
+                                                 return true;
+                                             });
+            return;
+        }
+        res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    }
+};
+
+FakeHttpServer::FakeHttpServer(quint16 port) : d(std::make_unique<Private>())
+{
+    // One request per connection: a worker waiting on an idle keep-alive
+    // connection would hold up stop() for the whole keep-alive timeout.
+    d->server.set_keep_alive_max_count(1);
+    d->server.set_payload_max_length(64 * 1024 * 1024);
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        d->handle(req, res);
+    };
+    // One catch-all per method: routing is ours, so that routes can change
+    // while the server runs and every request is recorded.
+    const std::string any = ".*";
+    d->server.Get(any, handler);
+    d->server.Post(any, handler);
+    d->server.Put(any, handler);
+    d->server.Patch(any, handler);
+    d->server.Delete(any, handler);
+    d->server.Options(any, handler);
+    // Address reuse only: with port sharing a taken port would seem free.
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    if (port == 0) {
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+        if (d->port <= 0)
+            qFatal("FakeHttpServer: cannot bind to 127.0.0.1");
+    } else if (d->server.bind_to_port("127.0.0.1", port)) {
+        d->port = port;
+    } else {
+        d->port = 0;
+        return;
+    }
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost, and the loop would never end.
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    stop();
+}
+
+void FakeHttpServer::stop()
+{
+    releaseHangs();
+    if (d->thread.joinable()) {
+        d->server.stop();
+        d->thread.join();
+    }
+}
+
+void FakeHttpServer::releaseHangs()
+{
+    std::lock_guard lock(d->mutex);
+    d->releasing = true;
+    d->released.notify_all();
+}
+
+bool FakeHttpServer::isListening() const
+{
+    return d->thread.joinable();
+}
+
+quint16 FakeHttpServer::port() const
+{
+    return quint16(d->port);
+}
+
+QString FakeHttpServer::baseUrl() const
+{
+    return u"http://127.0.0.1:"_s + QString::number(d->port) + u'/';
+}
+
+QUrl FakeHttpServer::url(const QString &pathAndQuery) const
+{
+    QString rest = pathAndQuery;
+    if (rest.startsWith(u'/'))
+        rest.remove(0, 1);
+    return QUrl(baseUrl() + rest);
+}
+
+void FakeHttpServer::route(const QString &method, const QString &path, FakeHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->routes.append({method, path, std::move(handler)});
+}
+
+void FakeHttpServer::route(const QString &method, const QString &path, FakeResponse response)
+{
+    route(method, path, [response](const FakeRequest &) { return response; });
+}
+
+void FakeHttpServer::setFallback(FakeHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->fallback = std::move(handler);
+}
+
+QList<FakeRequest> FakeHttpServer::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+QList<FakeRequest> FakeHttpServer::requestsTo(const QString &path) const
+{
+    QList<FakeRequest> out;
+    for (const FakeRequest &r : requests())
+        if (r.path == path)
+            out << r;
+    return out;
+}
+
+int FakeHttpServer::requestCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->requests.size());
+}
+
+std::optional<FakeRequest> FakeHttpServer::lastRequest() const
+{
+    std::lock_guard lock(d->mutex);
+    if (d->requests.isEmpty())
+        return std::nullopt;
+    return d->requests.last();
+}
+
+void FakeHttpServer::clearRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->requests.clear();
+}
+
+UnconnectablePort::UnconnectablePort()
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    socklen_t len = sizeof(addr);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
+        ::listen(m_listener, 0) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        qFatal("UnconnectablePort: cannot listen on 127.0.0.1");
+    m_port = ntohs(addr.sin_port);
+    // Never accepted: these fill the queue, and the kernel then drops every
+    // further connection attempt without an answer.
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+        m_fillers << fd;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+UnconnectablePort::~UnconnectablePort()
+{
+    for (int fd : m_fillers)
+        ::close(fd);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+QString UnconnectablePort::baseUrl() const
+{
+    return u"http://127.0.0.1:"_s + QString::number(m_port) + u'/';
+}

@@ -1,0 +1,113 @@
+#include "fakelibrary.h"
+
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kSampleRate = 8000;
+constexpr int kSongsPerAlbum = 10;
+constexpr int kAlbumsPerArtist = 5;
+constexpr int kSongsPerPlaylist = 50;
+
+QString titleFor(const QString &word, int index)
+{
+    switch (index % 3) {
+    case 0:
+        return word + u' ' + QString::number(index);
+    case 1:
+        return u"歌曲 "_s + QString::number(index);
+    default:
+        return word + u" & Co / "_s + QString::number(index) + u"?"_s;
+    }
+}
+
+void appendLe16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void appendLe32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+} // namespace
+
+FakeLibrary::FakeLibrary(int songCount)
+{
+    const int count = qMax(songCount, 0);
+    const int albumCount = qMax(1, (count + kSongsPerAlbum - 1) / kSongsPerAlbum);
+    const int artistCount = qMax(1, (albumCount + kAlbumsPerArtist - 1) / kAlbumsPerArtist);
+    const QDateTime epoch(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+
+    for (int a = 0; a < artistCount; ++a)
+        artists.append({u"ar"_s + QString::number(a + 1), titleFor(u"Artist"_s, a + 1)});
+    for (int a = 0; a < albumCount; ++a) {
+        FakeAlbum album;
+        album.id = u"al"_s + QString::number(a + 1);
+        album.title = titleFor(u"Album"_s, a + 1);
+        album.artist = a / kAlbumsPerArtist;
+        album.year = 1990 + a % 35;
+        album.created = epoch.addDays(a);
+        albums.append(album);
+    }
+    for (int s = 0; s < count; ++s) {
+        FakeSong song;
+        song.id = u"s"_s + QString::number(s + 1);
+        song.title = titleFor(u"Song"_s, s + 1);
+        song.album = s / kSongsPerAlbum;
+        song.artist = albums[song.album].artist;
+        song.track = s % kSongsPerAlbum + 1;
+        song.created = albums[song.album].created.addSecs(song.track);
+        song.starred = s % 9 == 0;
+        song.bitRate = kSampleRate * 16 / 1000;
+        albums[song.album].songs.append(s);
+        songs.append(song);
+    }
+    const int playlistCount = count / kSongsPerPlaylist;
+    for (int p = 0; p < playlistCount; ++p) {
+        FakePlaylist playlist;
+        playlist.id = u"pl"_s + QString::number(p + 1);
+        playlist.name = titleFor(u"Playlist"_s, p + 1);
+        // Every playlist draws from the whole library, in an order of its own.
+        for (int i = 0; i < kSongsPerPlaylist; ++i)
+            playlist.songs.append((p + i * (p + 7)) % count);
+        playlists.append(playlist);
+    }
+}
+
+qint64 FakeLibrary::audioSize() const
+{
+    return 44 + kSampleRate * 2;
+}
+
+QByteArray FakeLibrary::audioFor(int song) const
+{
+    const quint32 dataSize = kSampleRate * 2;
+    QByteArray out;
+    out.reserve(int(audioSize()));
+    out += "RIFF";
+    appendLe32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    appendLe32(out, 16);
+    appendLe16(out, 1); // PCM
+    appendLe16(out, 1); // mono
+    appendLe32(out, kSampleRate);
+    appendLe32(out, kSampleRate * 2);
+    appendLe16(out, 2);
+    appendLe16(out, 16);
+    out += "data";
+    appendLe32(out, dataSize);
+    const double frequency = 220.0 + 10.0 * (song % 50);
+    for (int i = 0; i < kSampleRate; ++i) {
+        const double sample = 0.3 * std::sin(2.0 * M_PI * frequency * i / kSampleRate);
+        appendLe16(out, quint16(qint16(sample * 32767)));
+    }
+    return out;
+}

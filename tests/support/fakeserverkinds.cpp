@@ -1,0 +1,15 @@
+#include "fakeserverkinds.h"
+
+using namespace Qt::StringLiterals;
+
+QStringList fakeKindNames()
+{
+    return {u"subsonic"_s, u"navidrome"_s, u"jellyfin"_s, u"emby"_s, u"plex"_s, u"audiostation"_s};
+}
+
+FakeKindInstaller fakeKindInstaller(const QString &kind)
+{
+    // Each kind's fake adds its installer here.
+    Q_UNUSED(kind);
+    return nullptr;
+}

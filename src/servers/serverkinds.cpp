@@ -1,6 +1,8 @@
 #include "serverkinds.h"
 
 #include "httpclient.h"
+#include "navidrome/navidromeapi.h"
+#include "navidrome/navidromeinterceptor.h"
 #include "subsonic/subsonicapi.h"
 #include "subsonic/subsonicinterceptor.h"
 
@@ -12,6 +14,9 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
             return std::make_shared<SubsonicApi>(server, httpClient);
         };
     case MusicServerType::navidrome:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<NavidromeApi>(server, httpClient);
+        };
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
     case MusicServerType::audioStation:
@@ -23,5 +28,6 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 
 void installServerInterceptors(HttpClient &client)
 {
+    client.addInterceptor(std::make_shared<NavidromeInterceptor>());
     client.addInterceptor(std::make_shared<SubsonicInterceptor>());
 }

@@ -224,21 +224,6 @@ private Q_SLOTS:
         });
     }
 
-    void loginAnswer()
-    {
-        const QJsonObject answer = FakeNavidrome::fixtureJson(u"login"_s).object();
-        const NavidromeToken token = navidromeTokenFromJson(answer);
-        QCOMPARE(token.id, u"b9c7a4e2-1f0d-4d7e-9a51-3c2f6e8d0a17"_s);
-        QVERIFY(token.isAdmin);
-        QCOMPARE(token.subsonicSalt, u"a1b2c3"_s);
-        QCOMPARE(token.username, u"alice"_s);
-        for (const QString &key : {u"id"_s, u"isAdmin"_s, u"name"_s, u"subsonicSalt"_s,
-                                   u"subsonicToken"_s, u"token"_s, u"username"_s})
-            expectParseError(
-                [&] { navidromeTokenFromJson(with(answer, key, QJsonValue::Undefined)); });
-        expectParseError([&] { navidromeTokenFromJson(with(answer, u"isAdmin"_s, u"yes"_s)); });
-    }
-
 private:
     ManualClock m_clock{QDateTime(QDate(2024, 6, 1), QTime(9, 30))};
 };

@@ -161,20 +161,6 @@ private:
 
 } // namespace
 
-NavidromeToken navidromeTokenFromJson(const QJsonObject &object)
-{
-    const Reader r(object, "the login answer");
-    NavidromeToken token;
-    token.id = r.requiredText(u"id"_s);
-    token.isAdmin = r.requiredBool(u"isAdmin"_s);
-    token.name = r.requiredText(u"name"_s);
-    token.subsonicSalt = r.requiredText(u"subsonicSalt"_s);
-    token.subsonicToken = r.requiredText(u"subsonicToken"_s);
-    token.token = r.requiredText(u"token"_s);
-    token.username = r.requiredText(u"username"_s);
-    return token;
-}
-
 Song songFromNavidromeJson(const QJsonObject &object)
 {
     const Reader r(object, "a song");
@@ -212,6 +198,17 @@ Song songFromNavidromeJson(const QJsonObject &object)
     song.trackGain = r.replayGain(u"rgTrackGain"_s);
     song.type = u"navidrome"_s;
     computeSongAlphaKeys(song);
+    return song;
+}
+
+Song songFromNavidromePlaylistEntry(const QJsonObject &object)
+{
+    Song song = songFromNavidromeJson(object);
+    // The entry's own "id" is its place in the playlist; the song, and with it
+    // its cover, is the media file.
+    song.id = Reader(object, "a playlist entry").textOrEmpty(u"mediaFileId"_s);
+    if (song.coverArtId)
+        song.coverArtId = u"mf-"_s + song.id;
     return song;
 }
 

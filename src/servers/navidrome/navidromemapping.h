@@ -1,6 +1,5 @@
 #pragma once
 
-#include "servers/accountrecords.h"
 #include "servers/serverrecords.h"
 
 #include <QJsonObject>
@@ -9,11 +8,10 @@
 // without that is missing or of another type, or a number that does not read,
 // throws MSError (responseParseError): one bad item fails its whole page.
 
-// The answer of "auth/login"; every one of its seven keys is required.
-NavidromeToken navidromeTokenFromJson(const QJsonObject &object);
-
 // An item of "api/song", the object of "api/song/<id>" or a playlist's track entry.
 Song songFromNavidromeJson(const QJsonObject &object);
+// A playlist's track entry: a song whose id is the entry's "mediaFileId".
+Song songFromNavidromePlaylistEntry(const QJsonObject &object);
 // A "song" entry of "topSongs" or "similarSongs" in a Subsonic JSON envelope.
 Song songFromSubsonicJson(const QJsonObject &object);
 // An item of "api/album" or the object of "api/album/<id>".

@@ -44,8 +44,10 @@ void NavidromeInterceptor::handleError(const HttpError &error)
 {
     const std::optional<HttpResponse> &response = error.response();
     // The path alone: the query of a "rest/" request carries the account's token.
-    const QString path = error.request().url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo |
-                                                      QUrl::RemoveFragment);
+    const QString path =
+        error.request()
+            .url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+            .toString(QUrl::FullyEncoded);
     printToConsole(u"Navidrome Error ["_s + error.request().method + u"] "_s + path + u" ["_s +
                    (response ? QString::number(response->statusCode) : u"null"_s) + u']');
     if (!response)

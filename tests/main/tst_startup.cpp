@@ -140,26 +140,6 @@ private Q_SLOTS:
         WindowManager::instance().resetForTests();
     }
 
-    void initAppEndsWhenTheDatabaseDoesNotOpen()
-    {
-        LogCapture log;
-        setLibraryDatabase(nullptr);
-        const QString path = QDir(TestEnvironment::appDataDir()).filePath(u"velloria.db"_s);
-        QFile::remove(path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray notes = QByteArray("not a database\n").repeated(64);
-        file.write(notes);
-        file.close();
-
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(Startup::initApp()));
-        QVERIFY(!libraryDatabase());
-        QVERIFY(!log.contains(u"应用初始化完毕"_s));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), notes);
-        QFile::remove(path);
-    }
-
     void aFailingRegistryAttachLeavesTheRestOfStartUp()
     {
         openPreferences();
@@ -190,6 +170,26 @@ private Q_SLOTS:
         QTRY_VERIFY(window->isVisible());
         window->close();
         WindowManager::instance().resetForTests();
+    }
+
+    void initAppEndsWhenTheDatabaseDoesNotOpen()
+    {
+        LogCapture log;
+        setLibraryDatabase(nullptr);
+        const QString path = QDir(TestEnvironment::appDataDir()).filePath(u"velloria.db"_s);
+        QFile::remove(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray notes = QByteArray("not a database\n").repeated(64);
+        file.write(notes);
+        file.close();
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(Startup::initApp()));
+        QVERIFY(!libraryDatabase());
+        QVERIFY(!log.contains(u"应用初始化完毕"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), notes);
+        QFile::remove(path);
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

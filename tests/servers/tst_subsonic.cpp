@@ -1,7 +1,10 @@
 #include "fakehttpserver.h"
 #include "servers/httpclient.h"
+#include "servers/musicserverclient.h"
+#include "servers/serverauth.h"
 #include "servers/subsonic/subsonicinterceptor.h"
 #include "servers/subsonic/subsonicresponse.h"
+#include "subsonicsession.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 
@@ -188,6 +191,165 @@ private Q_SLOTS:
         const auto failed = runTask(client.send(request));
         QVERIFY(failed.failureAs<HttpError>());
         QVERIFY(!failed.failureAs<HttpError>()->error());
+    }
+
+    // Every request is a GET of "rest/<method>" signed with a fresh salt and
+    // its token, asking for XML.
+    void requestsAreSignedAnew()
+    {
+        FakeSubsonic fake;
+        SubsonicSession session(fake);
+        QCOMPARE(*runTask(session.api->login()).value, true);
+        QVERIFY(session.api->connected);
+        QCOMPARE(*runTask(session.api->ping()).value, true);
+
+        const QList<FakeRequest> pings = fake.requestsTo(u"ping"_s);
+        QCOMPARE(pings.size(), 2);
+        for (const FakeRequest &request : pings) {
+            QCOMPARE(request.method, u"GET"_s);
+            QCOMPARE(request.queryKeys(), (QStringList{u"u"_s, u"s"_s, u"t"_s, u"v"_s, u"c"_s}));
+            QCOMPARE(request.queryValue(u"u"_s), u"alice"_s);
+            QCOMPARE(request.queryValue(u"s"_s)->size(), 6);
+            QCOMPARE(*request.queryValue(u"t"_s),
+                     md5Hex(u"sesame"_s + *request.queryValue(u"s"_s)));
+            QCOMPARE(request.queryValue(u"v"_s), u"1.15.0"_s);
+            QCOMPARE(request.queryValue(u"c"_s), u"Velloria"_s);
+        }
+        QVERIFY(pings[0].queryValue(u"s"_s) != pings[1].queryValue(u"s"_s));
+    }
+
+    void aWrongPasswordFailsTheLogin()
+    {
+        FakeSubsonic fake;
+        SubsonicSession session(fake, {}, u"guess"_s);
+        const auto outcome = runTask(session.api->login());
+        QCOMPARE(failureInfo(outcome)->type, MSExceptionType::invalidUsernameOrPassword);
+        QCOMPARE(outcome.failureAs<HttpError>()->message(), u"Wrong username or password."_s);
+        QVERIFY(!session.api->connected);
+    }
+
+    void withoutAnAccountNothingIsSent()
+    {
+        FakeSubsonic fake;
+        SubsonicSession session(fake);
+        session.config->username = u"nobody"_s;
+        QVERIFY(runTask(session.api->ping()).failed());
+        QVERIFY(runTask(session.api->getSongs(500, 0)).failed());
+        QVERIFY(runTask(session.api->getServerInfo()).failed());
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception,
+            session.api->getStreamUrl(u"s1"_s, AudioFormat::mp3, {}, AudioQuality::high));
+        QCOMPARE(fake.server().requestCount(), 0);
+    }
+
+    // A connect timeout makes ping try the other lines; a line that answers
+    // with an error envelope is no answer.
+    void pingFallsBackToAnAnsweringLine_data()
+    {
+        QTest::addColumn<QString>("second"); // "fake", "refusing fake" or "" for no second line
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("a second line that answers") << u"fake"_s << true;
+        QTest::newRow("a second line that refuses the account") << u"refusing fake"_s << false;
+        QTest::newRow("one line only: no probe") << QString() << false;
+    }
+
+    void pingFallsBackToAnAnsweringLine()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, answers);
+        UnconnectablePort dead;
+        FakeSubsonic fake;
+        FakeSubsonic refusing(0, {u"alice"_s, u"another password"_s});
+        QStringList hosts = {dead.baseUrl()};
+        if (second == u"fake")
+            hosts << fake.baseUrl();
+        else if (!second.isNull())
+            hosts << refusing.baseUrl();
+        SubsonicSession session(fake, hosts);
+        session.client.setConnectTimeout(300);
+        // A dead line's second connection may be taken and never answered:
+        // the probe's own bound decides then.
+        MusicServerClient::setBoundedRequestMs(1000);
+        const auto restore = qScopeGuard([] { MusicServerClient::setBoundedRequestMs(10 * 1000); });
+
+        const auto outcome = runTask(session.api->ping());
+        QCOMPARE(outcome.failed(), !answers);
+        QCOMPARE(session.api->connected, answers);
+        QCOMPARE(session.api->hostIndex, answers ? 1 : 0);
+        if (!answers)
+            QCOMPARE(outcome.failureAs<HttpError>()->kind(), HttpErrorKind::connectionTimeout);
+        QCOMPARE(refusing.requestsTo(u"ping"_s).size(), second == u"refusing fake" ? 1 : 0);
+    }
+
+    void serverInfo_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasLastScan");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("serverVersion");
+        QTest::newRow("a server that names itself")
+            << u"scanStatus"_s << true << 1834 << false << u"fakesonic"_s << u"2.4.1"_s;
+        QTest::newRow("navidrome: its last scan is read")
+            << u"scanStatus_navidrome"_s << false << 977 << true << u"navidrome"_s
+            << u"0.52.5 (c5560888)"_s;
+        QTest::newRow("no payload") << u"ping"_s << false << 0 << false << QString() << QString();
+    }
+
+    void serverInfo()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, scanning);
+        QFETCH(int, count);
+        QFETCH(bool, hasLastScan);
+        QFETCH(QString, type);
+        QFETCH(QString, serverVersion);
+
+        FakeSubsonic fake;
+        fake.serveFixture(u"getScanStatus"_s, fixture);
+        SubsonicSession session(fake);
+        const auto outcome = runTask(session.api->getServerInfo());
+        QVERIFY(!outcome.failed());
+        const MusicServerInfo &info = *outcome.value;
+        QCOMPARE(info.scanStatus->scanning, scanning);
+        QCOMPARE(info.scanStatus->count, count);
+        QCOMPARE(info.scanStatus->folderCount, 0);
+        QCOMPARE(info.scanStatus->lastScan.has_value(), hasLastScan);
+        if (hasLastScan)
+            QCOMPARE(*info.scanStatus->lastScan,
+                     QDateTime(QDate(2024, 3, 2), QTime(10, 15, 30), Qt::UTC).toLocalTime());
+        QCOMPARE(info.type, type);
+        QCOMPARE(info.serverVersion, serverVersion);
+
+        QCOMPARE(session.config->info->scanStatus->count, count);
+        QCOMPARE(session.savedCount, 1);
+        QStringList paths;
+        for (const FakeRequest &request : fake.server().requests())
+            paths << request.path;
+        QCOMPARE(paths, (QStringList{u"/rest/getScanStatus"_s, u"/rest/ping"_s}));
+    }
+
+    void serverInfoFailsWithoutStoringAnything_data()
+    {
+        QTest::addColumn<QByteArray>("scanStatus");
+        QTest::newRow("count that is no integer")
+            << QByteArray("<scanStatus scanning=\"true\" count=\"lots\"/>");
+        QTest::newRow("a failed ping") << QByteArray();
+    }
+
+    void serverInfoFailsWithoutStoringAnything()
+    {
+        QFETCH(QByteArray, scanStatus);
+        FakeSubsonic fake;
+        if (scanStatus.isEmpty())
+            fake.serveXml(u"ping"_s, FakeSubsonicReplies::errorEnvelope(u"0"_s, u"busy"_s));
+        else
+            fake.serveXml(u"getScanStatus"_s, FakeSubsonicReplies::envelope(scanStatus));
+        SubsonicSession session(fake);
+        QVERIFY(failureInfo(runTask(session.api->getServerInfo())));
+        QVERIFY(!session.config->info);
+        QCOMPARE(session.savedCount, 0);
     }
 };
 

@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         FakeSubsonic fake;
         fake.serveXml(u"updatePlaylist"_s,
-                      FakeSubsonicLibrary::errorEnvelope(u"50"_s, u"Not your playlist"_s));
+                      FakeSubsonicReplies::errorEnvelope(u"50"_s, u"Not your playlist"_s));
         SubsonicSession session(fake);
         PlaylistChanges changes;
         changes.songIdsToAdd = ids(1, 45);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(fake.requestsTo(u"createPlaylist"_s).first().queryValue(u"name"_s),
                  u"Mix & Match"_s);
 
-        fake.serveXml(u"createPlaylist"_s, FakeSubsonicLibrary::envelope({}));
+        fake.serveXml(u"createPlaylist"_s, FakeSubsonicReplies::envelope({}));
         QCOMPARE(*runTask(session.api->createPlaylist(u"Quiet"_s)).value, std::nullopt);
 
         QCOMPARE(*runTask(session.api->deletePlaylist(u"pl1"_s)).value, true);
@@ -285,6 +285,19 @@ private Q_SLOTS:
                  md5Hex(fake.password() + query.queryItemValue(u"s"_s)));
     }
 
+    // The URL is signed for the server as it is: fetched as handed out, it plays.
+    void streamUrlFetchesTheSong()
+    {
+        FakeSubsonic fake(3);
+        SubsonicSession session(fake);
+        const QString url = session.api->getStreamUrl(u"s2"_s, AudioFormat::mp3, std::nullopt,
+                                                      AudioQuality::origin);
+        HttpClient plain;
+        const auto outcome = runTask(plain.get(QUrl(url, QUrl::StrictMode)));
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.value->body, fake.library().audioFor(1));
+    }
+
     void coverUrls_data()
     {
         QTest::addColumn<CoverType>("type");
@@ -313,7 +326,8 @@ private Q_SLOTS:
     // the URLs handed out can be logged without their secrets.
     void idsAreEncodedAndUrlsMaskable()
     {
-        FakeSubsonic fake(0, u"al ice"_s, u"p&ss=w0rd"_s);
+        FakeSubsonic fake(0, {u"al ice"_s, u"p&ss=w0rd"_s});
+        fake.serveFixture(u"getSong"_s, u"song"_s);
         SubsonicSession session(fake);
         const QString hostile = u"a&id=b c/d?e#f%2Fé+"_s;
 

@@ -1,25 +1,33 @@
 #pragma once
 
 #include "fakehttpserver.h"
+#include "fakelibrary.h"
+#include "fakeserverkinds.h"
 #include "fakesubsonicreplies.h"
 
 #include <QByteArray>
 #include <QString>
 
-// A Subsonic server on loopback: answers the "rest/" methods the connector
-// uses from a generated library, checks every request's token against its one
-// account (a wrong one gets error 40), and records what it was asked.
-// Individual methods can be made to answer a fixture, a file or any reply.
+#include <memory>
+
+// Teaches a server to answer the "rest/" methods the Subsonic connector uses,
+// from the library, to the one account: every request's token is checked, and
+// a wrong one gets error 40. The runner's installer of the kind "subsonic".
+void installFakeSubsonic(FakeHttpServer &server, const FakeLibrary &library,
+                         const FakeAccount &account);
+
+// A Subsonic server on loopback for tests: the generated library, and single
+// methods made to answer a fixture or any other reply. Records every request.
 class FakeSubsonic {
 public:
-    explicit FakeSubsonic(int songCount = 0, QString username = QStringLiteral("alice"),
-                          QString password = QStringLiteral("sesame"));
+    explicit FakeSubsonic(int songCount = 0, FakeAccount account = {QStringLiteral("alice"),
+                                                                    QStringLiteral("sesame")});
 
     FakeHttpServer &server() { return m_server; }
     QString baseUrl() const { return m_server.baseUrl(); }
-    const FakeSubsonicLibrary &library() const { return *m_library; }
-    const QString &username() const { return m_username; }
-    const QString &password() const { return m_password; }
+    const FakeLibrary &library() const { return *m_library; }
+    const QString &username() const { return m_account.username; }
+    const QString &password() const { return m_account.password; }
 
     // "rest/<method>" answers this reply once the token checks out.
     void serve(const QString &method, FakeResponse response);
@@ -35,7 +43,6 @@ public:
 
 private:
     FakeHttpServer m_server;
-    std::shared_ptr<const FakeSubsonicLibrary> m_library;
-    QString m_username;
-    QString m_password;
+    std::shared_ptr<const FakeLibrary> m_library;
+    FakeAccount m_account;
 };

@@ -93,7 +93,6 @@ QCoro::Task<bool> SubsonicApi::ping()
 
 QCoro::Task<MusicServerInfo> SubsonicApi::getServerInfo()
 {
-    signature(); // no account, no request
     MusicServerInfo info;
     info.scanStatus = ScanStatus{};
 

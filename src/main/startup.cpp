@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/appsettings.h"
+#include "core/configmigration.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"
@@ -39,6 +40,7 @@ QCoro::Task<> openPreferencesStep()
 }
 QCoro::Task<> loadSettingsStep()
 {
+    installConfigMigrations();
     co_await ::loadSettings();
     MainWindow::setWindowSizeSaver([](QSizeF size) {
         // Runs from a timer: nothing may leave it.

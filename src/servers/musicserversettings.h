@@ -79,5 +79,11 @@ QByteArray credentialSecretsToJson(const CredentialSecrets &secrets);
 // Throws std::runtime_error on an unreadable entry.
 CredentialSecrets credentialSecretsFromJson(QByteArrayView text);
 
+// The stored JSON forms of two records, also what the servers answer in them:
+// a Navidrome sign-in and a Subsonic-style scan status. Throw
+// std::runtime_error on a text that does not hold one.
+NavidromeToken navidromeTokenFromJson(QByteArrayView text);
+MusicServerInfo musicServerInfoFromJson(QByteArrayView text);
+
 // The kind of the current server; subsonic when none is configured.
 MusicServerType currentServerType();

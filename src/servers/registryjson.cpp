@@ -392,3 +392,13 @@ CredentialSecrets credentialSecretsFromJson(QByteArrayView text)
     requireObject(object, "credential");
     return secretsFrom(object);
 }
+
+NavidromeToken navidromeTokenFromJson(QByteArrayView text)
+{
+    return navidromeTokenFrom(parse(text));
+}
+
+MusicServerInfo musicServerInfoFromJson(QByteArrayView text)
+{
+    return serverInfoFrom(parse(text));
+}

@@ -1,6 +1,7 @@
 #include "fakeserverkinds.h"
 
 #include "fakeplexserver.h"
+#include "fakenavidrome.h"
 #include "fakesubsonic.h"
 #include "fakeaudiostation.h"
 #include "fakejellyfin.h"
@@ -25,5 +26,7 @@ FakeKindInstaller fakeKindInstaller(const QString &kind)
         return fakeJellyfinInstaller(MusicServerType::jellyfin);
     if (kind == u"emby"_s)
         return fakeJellyfinInstaller(MusicServerType::emby);
+    if (kind == u"navidrome")
+        return installFakeNavidrome;
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "subsonicapi.h"
 
 #include "servers/subsonic/subsonicmapping.h"
+#include "servers/subsonic/subsonicrest.h"
 
 #include <algorithm>
 
@@ -40,25 +41,6 @@ QStringList removalOrder(const QStringList &positions)
         ordered.append(text);
     }
     return ordered + others;
-}
-
-QString maxBitRateFor(AudioQuality quality)
-{
-    switch (quality) {
-    case AudioQuality::origin:
-        return u"0"_s;
-    case AudioQuality::high:
-        return u"320"_s;
-    case AudioQuality::standard:
-        return u"192"_s;
-    case AudioQuality::low:
-        return u"128"_s;
-    case AudioQuality::higher:
-        return u"256"_s;
-    case AudioQuality::unknown:
-        break;
-    }
-    return u"192"_s;
 }
 
 } // namespace
@@ -155,20 +137,14 @@ QString SubsonicApi::mediaUrl(const QString &method, const QueryParams &params) 
 {
     QueryParams query = signature();
     query.append(params);
-    return currentHostUrl(*this) + u"rest/"_s + method + u'?' +
-           QString::fromLatin1(encodeQuery(query));
+    return subsonicRestUrl(*this, method, query);
 }
 
 QString SubsonicApi::getStreamUrl(const QString &songId, AudioFormat format,
                                   const std::optional<QString> &mediaSourceId, AudioQuality quality)
 {
     Q_UNUSED(mediaSourceId);
-    const QString formatName = quality == AudioQuality::origin || format == AudioFormat::origin
-                                   ? u"raw"_s
-                                   : enumName(format);
-    return mediaUrl(
-        u"stream"_s,
-        {{u"id"_s, songId}, {u"format"_s, formatName}, {u"maxBitRate"_s, maxBitRateFor(quality)}});
+    return mediaUrl(u"stream"_s, subsonicStreamParams(songId, format, quality));
 }
 
 QString SubsonicApi::getCoverUrl(const QString &id, const std::optional<QString> &title,

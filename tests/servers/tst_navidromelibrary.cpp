@@ -1,0 +1,277 @@
+#include "navidromesession.h"
+#include "servers/mserror.h"
+#include "testenvironment.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList songIds(const QList<Song> &songs)
+{
+    QStringList out;
+    for (const Song &song : songs)
+        out << song.id;
+    return out;
+}
+
+} // namespace
+
+// The library reads against the fake, with the requests they send.
+class TestNavidromeLibrary : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_fake = std::make_unique<FakeNavidrome>(60);
+        m_session = std::make_unique<NavidromeSession>(*m_fake);
+        QVERIFY(m_session->logIn());
+    }
+    void cleanupTestCase()
+    {
+        m_session.reset();
+        m_fake.reset();
+    }
+    void init() { m_fake->server().clearRequests(); }
+
+    void songPages_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<bool>("starredOnly");
+        QTest::addColumn<QString>("sortKey");
+        QTest::addColumn<int>("count");
+        QTest::newRow("first page, newest")
+            << 20 << 0 << int(Sort::recentAdd) << false << u"createdAt"_s << 20;
+        QTest::newRow("last page, by title")
+            << 100 << 50 << int(Sort::title) << false << u"title"_s << 10;
+        QTest::newRow("starred only") << 100 << 0 << int(Sort::rating) << true << u"rating"_s << 7;
+        QTest::newRow("random") << 5 << 0 << int(Sort::random) << false << u"random"_s << 5;
+    }
+
+    void songPages()
+    {
+        QFETCH(int, end);
+        QFETCH(int, start);
+        QFETCH(int, sort);
+        QFETCH(bool, starredOnly);
+        QFETCH(QString, sortKey);
+        QFETCH(int, count);
+        SongQuery query;
+        query.sort = Sort(sort);
+        query.starredOnly = starredOnly;
+        const TaskOutcome<QList<Song>> page = runTask(m_session->api->getSongs(end, start, query));
+        QVERIFY(!page.failed());
+        QCOMPARE(page.value->size(), count);
+        QueryParams expected = {{u"_end"_s, QString::number(end)},
+                                {u"_order"_s, u"ASC"_s},
+                                {u"_sort"_s, sortKey},
+                                {u"_start"_s, QString::number(start)}};
+        if (starredOnly)
+            expected.append({u"starred"_s, u"true"_s});
+        const FakeRequest request = *m_fake->server().lastRequest();
+        QCOMPARE(request.path, u"/api/song"_s);
+        QCOMPARE(request.query, expected);
+        QCOMPARE(request.header(u"x-nd-authorization"_s), u"Bearer "_s + m_fake->lastToken());
+        QVERIFY(request.header(u"x-nd-client-unique-id"_s));
+        // The fake sends 1.37 s: whole seconds, cut toward zero.
+        QCOMPARE(page.value->first().duration, 1);
+        QCOMPARE(page.value->first().type, u"navidrome"_s);
+    }
+
+    void songListWithoutBodyIsEmpty()
+    {
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        fake.serve(u"GET"_s, u"/api/song"_s, FakeResponse::text({}, 200));
+        fake.serve(u"GET"_s, u"/api/playlist"_s, FakeResponse::text({}, 200));
+        QCOMPARE(runTask(session.api->getSongs(10, 0)).value->size(), 0);
+        QCOMPARE(runTask(session.api->getPlaylists()).value->size(), 0);
+        // The other lists must be lists.
+        fake.serve(u"GET"_s, u"/api/album"_s, FakeResponse::text({}, 200));
+        fake.serve(u"GET"_s, u"/api/artist"_s, FakeResponse::json(R"({"items":[]})"));
+        QCOMPARE(failureInfo(runTask(session.api->getAlbums(0, 10, {})))->type,
+                 MSExceptionType::responseParseError);
+        QCOMPARE(failureInfo(runTask(session.api->getArtists()))->type,
+                 MSExceptionType::responseParseError);
+    }
+
+    void oneBadItemFailsThePage()
+    {
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        QJsonArray songs = FakeNavidrome::fixtureJson(u"songs"_s).array();
+        QJsonObject bad = songs.at(1).toObject();
+        bad.remove(u"duration"_s);
+        songs.append(bad);
+        fake.serve(u"GET"_s, u"/api/song"_s, FakeResponse::json(QJsonDocument(songs).toJson()));
+        QCOMPARE(failureInfo(runTask(session.api->getSongs(10, 0)))->type,
+                 MSExceptionType::responseParseError);
+    }
+
+    void albumsArtistsAndPlaylists()
+    {
+        const TaskOutcome<QList<Album>> albums =
+            runTask(m_session->api->getAlbums(2, 4, {Sort::title, Sort::recentAdd}));
+        QCOMPARE(albums.value->size(), 2);
+        QCOMPARE(m_fake->server().lastRequest()->query, (QueryParams{{u"_start"_s, u"2"_s},
+                                                                     {u"_end"_s, u"4"_s},
+                                                                     {u"_order"_s, u"DESC"_s},
+                                                                     {u"_sort"_s, u"title"_s}}));
+        QCOMPARE(albums.value->first().coverArtId, albums.value->first().id);
+
+        const TaskOutcome<QList<Artist>> artists = runTask(m_session->api->getArtists());
+        QCOMPARE(artists.value->size(), m_fake->library().artists.size());
+        QCOMPARE(m_fake->server().lastRequest()->query, (QueryParams{{u"_end"_s, u"0"_s},
+                                                                     {u"_order"_s, u"ASC"_s},
+                                                                     {u"_sort"_s, u"name"_s},
+                                                                     {u"_start"_s, u"0"_s}}));
+
+        const TaskOutcome<QList<Playlist>> playlists = runTask(m_session->api->getPlaylists());
+        QCOMPARE(playlists.value->size(), 1);
+        QCOMPARE(playlists.value->first().owner, u"alice"_s);
+        QCOMPARE(
+            m_fake->server().lastRequest()->query,
+            (QueryParams{{u"_start"_s, u"0"_s}, {u"_end"_s, u"0"_s}, {u"_sort"_s, u"name"_s}}));
+    }
+
+    void playlistSongsAreTheMediaFiles()
+    {
+        const FakePlaylist &playlist = m_fake->library().playlists.first();
+        const TaskOutcome<QList<Song>> songs =
+            runTask(m_session->api->getPlaylistSongs(playlist.id));
+        QStringList expected;
+        for (int s : playlist.songs)
+            expected << m_fake->library().songs.at(s).id;
+        QCOMPARE(songIds(*songs.value), expected);
+        QCOMPARE(songs.value->first().coverArtId, u"mf-"_s + expected.first());
+        const FakeRequest request = *m_fake->server().lastRequest();
+        QCOMPARE(request.path, u"/api/playlist/"_s + playlist.id + u"/tracks"_s);
+        QCOMPARE(request.query, (QueryParams{{u"_end"_s, u"0"_s},
+                                             {u"_order"_s, u"ASC"_s},
+                                             {u"_sort"_s, u"id"_s},
+                                             {u"_start"_s, u"0"_s},
+                                             {u"playlist_id"_s, playlist.id}}));
+    }
+
+    void singleItems()
+    {
+        const FakeSong &first = m_fake->library().songs.first();
+        const TaskOutcome<std::optional<Song>> song = runTask(m_session->api->getSong(first.id));
+        QCOMPARE(song.value->value().title, first.title);
+        const TaskOutcome<std::optional<Album>> album = runTask(m_session->api->getAlbum(u"al2"_s));
+        QCOMPARE(album.value->value().id, u"al2"_s);
+        QCOMPARE(album.value->value().songCount, 10);
+        // An unknown id is the server's error reply, not an empty record.
+        const TaskOutcome<std::optional<Song>> missing =
+            runTask(m_session->api->getSong(u"nope"_s));
+        QCOMPARE(failureInfo(missing)->type, MSExceptionType::unknown);
+        QCOMPARE(errorMessageOf(*missing.failureAs<std::exception>()), u"data not found"_s);
+    }
+
+    void idsInPathsAreEncoded()
+    {
+        const QString id = u"a/b?c#d %e"_s;
+        runTask(m_session->api->getSong(id));
+        runTask(m_session->api->getPlaylistSongs(id));
+        runTask(m_session->api->deletePlaylist(id));
+        const QList<FakeRequest> requests = m_fake->server().requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(0).target, u"/api/song/a%2Fb%3Fc%23d%20%25e"_s);
+        QVERIFY(requests.at(1).target.startsWith(u"/api/playlist/a%2Fb%3Fc%23d%20%25e/tracks?"_s));
+        QCOMPARE(requests.at(1).queryValue(u"playlist_id"_s), id);
+        QCOMPARE(requests.at(2).target, u"/api/playlist/a%2Fb%3Fc%23d%20%25e"_s);
+    }
+
+    void artistWithItsInfo()
+    {
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        fake.serve(
+            u"GET"_s, u"/api/artist/ar-11"_s,
+            FakeResponse::json(
+                QJsonDocument(FakeNavidrome::fixtureJson(u"artists"_s).array().first().toObject())
+                    .toJson()));
+        fake.serveFixture(u"GET"_s, u"/rest/getArtistInfo"_s, u"artistInfo"_s);
+        const TaskOutcome<std::optional<Artist>> artist =
+            runTask(session.api->getArtist(u"ar-11"_s));
+        QVERIFY(!artist.failed());
+        QCOMPARE((*artist.value)->name, u"The Quay"_s);
+        QCOMPARE((*artist.value)->biography, std::optional(u"Formed on a harbour wall."_s));
+        const QList<Artist> &similar = (*artist.value)->similarArtists;
+        QCOMPARE(similar.size(), 2);
+        QCOMPARE(similar.at(0).name, u"周 岚"_s);
+        QCOMPARE(similar.at(0).artistImageUrl, std::optional(u"http://127.0.0.1/a22.jpg"_s));
+        QCOMPARE(similar.at(1).indexType, u"#"_s);
+        QCOMPARE(fake.server().requestsTo(u"/rest/getArtistInfo"_s).first().queryValue(u"id"_s),
+                 u"ar-11"_s);
+
+        // Info without a biography clears the one of the artist's own record.
+        fake.serveFixture(u"GET"_s, u"/rest/getArtistInfo"_s, u"artistInfo_nobio"_s);
+        const TaskOutcome<std::optional<Artist>> plain =
+            runTask(session.api->getArtist(u"ar-11"_s));
+        QCOMPARE((*plain.value)->biography, std::nullopt);
+        QVERIFY((*plain.value)->similarArtists.isEmpty());
+
+        // No info at all for a reply that lacks it.
+        fake.serveFixture(u"GET"_s, u"/rest/getArtistInfo"_s, u"empty_envelope"_s);
+        QCOMPARE(failureInfo(runTask(session.api->getArtist(u"ar-11"_s)))->type,
+                 MSExceptionType::responseParseError);
+    }
+
+    void topAndSimilarSongs()
+    {
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        fake.serveFixture(u"GET"_s, u"/rest/getTopSongs"_s, u"topSongs"_s);
+        fake.serveFixture(u"GET"_s, u"/rest/getSimilarSongs"_s, u"similarSongs_empty"_s);
+        const TaskOutcome<QList<Song>> top =
+            runTask(session.api->getTopSongs(u"ar-11"_s, u"The Quay"_s, 10));
+        QCOMPARE(songIds(*top.value), (QStringList{u"2c4e6a8b0d1f3a5c7e9b"_s, u"bare"_s}));
+        QCOMPARE(top.value->first().coverArtId,
+                 std::optional(u"mf-2c4e6a8b0d1f3a5c7e9b_64b1f2a0"_s));
+        // A reply without the list is an empty list.
+        QVERIFY(runTask(session.api->getSimilarSongs(u"x"_s, 10)).value->isEmpty());
+    }
+
+    void lyricsFromTheSongRecord()
+    {
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        fake.serve(
+            u"GET"_s, u"/api/song/with"_s,
+            FakeResponse::json(
+                QJsonDocument(FakeNavidrome::fixtureJson(u"songs"_s).array().first().toObject())
+                    .toJson()));
+        fake.serveFixture(u"GET"_s, u"/api/song/without"_s, u"song_nolyrics"_s);
+
+        const TaskOutcome<QList<LyricsInfo>> with =
+            runTask(session.api->getLyrics(u"x"_s, 1, std::nullopt, u"with"_s, u"y"_s));
+        QCOMPARE(with.value->size(), 1);
+        const LyricsInfo &info = with.value->first();
+        QCOMPARE(info.title, u"Tidal Lines"_s);
+        QCOMPARE(info.artist, u"The Quay"_s);
+        QCOMPARE(info.id, u"with"_s);
+        QCOMPARE(info.plugin, u"Navidrome API"_s);
+        QCOMPARE(info.lyric, u"[00:01.500] Out on the water\n[01:01.005] Lights on the quay\n"_s);
+
+        const TaskOutcome<QList<LyricsInfo>> without =
+            runTask(session.api->getLyrics(u"x"_s, 1, std::nullopt, u"without"_s, u"y"_s));
+        QCOMPARE(without.value->first().lyric, QString());
+    }
+
+private:
+    std::unique_ptr<FakeNavidrome> m_fake;
+    std::unique_ptr<NavidromeSession> m_session;
+};
+
+VELLORIA_TEST_MAIN(TestNavidromeLibrary)
+#include "tst_navidromelibrary.moc"

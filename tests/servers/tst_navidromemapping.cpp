@@ -1,0 +1,232 @@
+#include "core/clock.h"
+#include "fakenavidrome.h"
+#include "servers/mserror.h"
+#include "servers/navidrome/navidromemapping.h"
+#include "testenvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject item(const QString &fixture, int index)
+{
+    return FakeNavidrome::fixtureJson(fixture).array().at(index).toObject();
+}
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toLocalTime();
+}
+
+// Replaces (or with an undefined value removes) one key.
+QJsonObject with(QJsonObject object, const QString &key, const QJsonValue &value)
+{
+    if (value.isUndefined())
+        object.remove(key);
+    else
+        object.insert(key, value);
+    return object;
+}
+
+template <typename F> void expectParseError(F &&map)
+{
+    try {
+        map();
+        QFAIL("the item was accepted");
+    } catch (const MSError &e) {
+        QCOMPARE(e.info().type, MSExceptionType::responseParseError);
+    }
+}
+
+} // namespace
+
+class TestNavidromeMapping : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setAppClock(&m_clock); }
+    void cleanup() { setAppClock(nullptr); }
+
+    void fullSong()
+    {
+        const Song song = songFromNavidromeJson(item(u"songs"_s, 0));
+        QCOMPARE(song.id, u"2c4e6a8b0d1f3a5c7e9b"_s);
+        QCOMPARE(song.title, u"Tidal Lines"_s);
+        QCOMPARE(song.albumId, u"al-9f1e"_s);
+        QCOMPARE(song.artists, QStringList{u"The Quay"_s});
+        QCOMPARE(song.albumArtistIds, QStringList{u"ar-11"_s});
+        QCOMPARE(song.coverArtId, std::optional(u"mf-2c4e6a8b0d1f3a5c7e9b"_s));
+        QCOMPARE(song.discSubtitle, std::optional(u"Morning"_s));
+        QCOMPARE(song.track, std::optional(3));
+        QCOMPARE(song.year, std::optional(2019));
+        QCOMPARE(song.size, qint64(8624113));
+        // 215.73 s: whole seconds, cut toward zero.
+        QCOMPARE(song.duration, 215);
+        QCOMPARE(song.bitRate, 987);
+        QCOMPARE(song.lastPlayTime, std::optional(utc("2024-02-10T08:30:00Z")));
+        // "starred" false wins over a "starredAt" time.
+        QCOMPARE(song.starred, std::nullopt);
+        QCOMPARE(song.createTime, std::optional(utc("2023-04-18T21:14:05.123Z")));
+        QCOMPARE(song.lyric, std::optional(u"[00:01.500] Out on the water\n"
+                                           u"[01:01.005] Lights on the quay\n"_s));
+        QCOMPARE(song.rating, 4);
+        QCOMPARE(song.trackGain, -6.25);
+        QCOMPARE(song.albumGain, -7.5);
+        QCOMPARE(song.trackPeak, 0.95);
+        QCOMPARE(song.type, u"navidrome"_s);
+        QCOMPARE(song.contentType, std::nullopt);
+        QCOMPARE(song.removeId, std::nullopt);
+        QVERIFY(!song.titleAlpha.isEmpty());
+    }
+
+    void sparseSong()
+    {
+        const Song song = songFromNavidromeJson(item(u"songs"_s, 1));
+        QCOMPARE(song.coverArtId, std::nullopt);
+        QCOMPARE(song.albumArtists, QStringList());
+        // No "createdAt": no time, and not the current one either.
+        QCOMPARE(song.createTime, std::nullopt);
+        QCOMPARE(song.starred, std::optional(utc("2024-01-01T19:04:05Z")));
+        QCOMPARE(song.year, std::optional(1970));
+        QCOMPARE(song.track, std::nullopt);
+        QCOMPARE(song.playCount, 0);
+        QCOMPARE(song.lyric, std::nullopt);
+        QCOMPARE(song.albumPeak, 0.0);
+        QCOMPARE(song.trackGain, 0.0);
+        QCOMPARE(song.albumGain, 0.0);
+    }
+
+    void badSongFailsTheItem_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("no duration") << u"duration"_s << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("duration not a number") << u"duration"_s << QJsonValue(u"long"_s);
+        QTest::newRow("no title") << u"title"_s << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("title null") << u"title"_s << QJsonValue(QJsonValue::Null);
+        QTest::newRow("no hasCoverArt") << u"hasCoverArt"_s << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("size as text") << u"size"_s << QJsonValue(u"100"_s);
+        QTest::newRow("bitRate with a fraction") << u"bitRate"_s << QJsonValue(320.5);
+        QTest::newRow("starred as text") << u"starred"_s << QJsonValue(u"true"_s);
+        QTest::newRow("path a number") << u"path"_s << QJsonValue(7);
+    }
+
+    void badSongFailsTheItem()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        const QJsonObject bad = with(item(u"songs"_s, 0), key, value);
+        expectParseError([&] { songFromNavidromeJson(bad); });
+    }
+
+    void durationAsTextStillReads()
+    {
+        // A number's text form is read too: only the value matters.
+        const QJsonObject song = with(item(u"songs"_s, 1), u"duration"_s, u"98.9"_s);
+        QCOMPARE(songFromNavidromeJson(song).duration, 98);
+    }
+
+    void subsonicSongs()
+    {
+        const QJsonArray songs = FakeNavidrome::fixtureJson(u"topSongs"_s)
+                                     .object()[u"subsonic-response"_s][u"topSongs"_s][u"song"_s]
+                                     .toArray();
+        const Song full = songFromSubsonicJson(songs.at(0).toObject());
+        QCOMPARE(full.coverArtId, std::optional(u"mf-2c4e6a8b0d1f3a5c7e9b_64b1f2a0"_s));
+        QCOMPARE(full.rating, 4);
+        QCOMPARE(full.starred, std::optional(utc("2023-05-01T12:00:00Z")));
+        QCOMPARE(full.lastPlayTime, std::optional(utc("2024-02-10T08:30:00Z")));
+        QCOMPARE(full.contentType, std::optional(u"audio/flac"_s));
+        QCOMPARE(full.type, u"music"_s);
+        QCOMPARE(full.duration, 215);
+
+        const Song bare = songFromSubsonicJson(songs.at(1).toObject());
+        QCOMPARE(bare.title, QString());
+        QCOMPARE(bare.track, std::optional(1));
+        QCOMPARE(bare.year, std::optional(1970));
+        QCOMPARE(bare.createTime, std::optional(m_clock.now()));
+        QCOMPARE(bare.type, QString());
+        QCOMPARE(bare.coverArtId, std::nullopt);
+    }
+
+    void albums()
+    {
+        const Album full = albumFromNavidromeJson(item(u"albums"_s, 0));
+        QCOMPARE(full.id, u"al-9f1e"_s);
+        QCOMPARE(full.coverArtId, u"al-9f1e"_s);
+        QCOMPARE(full.title, u"Harbour Lights"_s);
+        QCOMPARE(full.year, 2019);
+        QCOMPARE(full.duration, 2710);
+        QCOMPARE(full.rating, 3.0);
+        // Only "starredAt" says an album is a favourite.
+        QCOMPARE(full.starred, std::optional(utc("2023-06-01T00:00:00Z")));
+        QCOMPARE(full.createdTime, utc("2023-04-18T21:14:05Z"));
+        QCOMPARE(full.albumArtists, QStringList{u"The Quay"_s});
+
+        const Album sparse = albumFromNavidromeJson(item(u"albums"_s, 1));
+        QCOMPARE(sparse.year, 1970);
+        QCOMPARE(sparse.duration, 0);
+        QCOMPARE(sparse.starred, std::nullopt);
+        QCOMPARE(sparse.createdTime, m_clock.now());
+        QVERIFY(!sparse.titleAlpha.isEmpty());
+
+        expectParseError([] {
+            albumFromNavidromeJson(
+                with(item(u"albums"_s, 1), u"songCount"_s, QJsonValue::Undefined));
+        });
+        expectParseError(
+            [] { albumFromNavidromeJson(with(item(u"albums"_s, 1), u"id"_s, QJsonValue::Null)); });
+    }
+
+    void artists()
+    {
+        const Artist full = artistFromNavidromeJson(item(u"artists"_s, 0));
+        QCOMPARE(full.biography, std::optional(u"A band from the coast."_s));
+        QCOMPARE(full.albumCount, 2);
+        QCOMPARE(full.songCount, std::optional(21));
+        QCOMPARE(full.rating, std::optional(5));
+        QCOMPARE(full.size, std::optional(210032000.0));
+        QCOMPARE(full.starred, std::optional(utc("2024-02-01T10:00:00Z")));
+        QCOMPARE(full.artistImageUrl, std::nullopt);
+
+        const Artist sparse = artistFromNavidromeJson(item(u"artists"_s, 1));
+        QCOMPARE(sparse.starred, std::nullopt);
+        QCOMPARE(sparse.songCount, std::nullopt);
+        QCOMPARE(sparse.biography, std::nullopt);
+
+        QStringList indexTypes;
+        for (int i = 0; i < 4; ++i)
+            indexTypes.append(artistFromNavidromeJson(item(u"artists"_s, i)).indexType);
+        QCOMPARE(indexTypes, (QStringList{u"T"_s, u"Z"_s, u"#"_s, u"#"_s}));
+
+        expectParseError([] {
+            artistFromNavidromeJson(with(item(u"artists"_s, 1), u"size"_s, QJsonValue::Undefined));
+        });
+    }
+
+    void playlists()
+    {
+        const Playlist full = playlistFromNavidromeJson(item(u"playlists"_s, 0));
+        QCOMPARE(full.id, u"pl-1"_s);
+        QCOMPARE(full.duration, 313);
+        QCOMPARE(full.owner, u"alice"_s);
+        QVERIFY(full.isPublic);
+        QCOMPARE(full.updateTime, utc("2024-02-05T18:00:00Z"));
+        const Playlist sparse = playlistFromNavidromeJson(item(u"playlists"_s, 1));
+        QVERIFY(!sparse.isPublic);
+        QCOMPARE(sparse.createTime, m_clock.now());
+        expectParseError([] {
+            playlistFromNavidromeJson(
+                with(item(u"playlists"_s, 1), u"public"_s, QJsonValue::Undefined));
+        });
+    }
+
+private:
+    ManualClock m_clock{QDateTime(QDate(2024, 6, 1), QTime(9, 30))};
+};
+
+VELLORIA_TEST_MAIN(TestNavidromeMapping)
+#include "tst_navidromemapping.moc"

@@ -31,7 +31,7 @@ private:
 // The library database: one SQLite file whose work runs on a worker thread of
 // its own, in the order it was issued. Results come back to the caller's thread
 // as tasks.
-class LibraryDatabase {
+class LibraryDatabase : public std::enable_shared_from_this<LibraryDatabase> {
 public:
     using Step = std::function<void(SqliteConnection &, int oldVersion, int newVersion)>;
     struct Steps {
@@ -78,6 +78,8 @@ auto LibraryDatabase::run(Work work)
     -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>>
 {
     using Result = std::invoke_result_t<Work &, SqliteConnection &>;
+    // The database outlives every task that waits on it.
+    const std::shared_ptr<LibraryDatabase> self = shared_from_this();
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "entities.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+class SqlBatch;
+
+// The per-song local state on its own (table local_song). The updates never
+// create a row: a song without one keeps none of what they set.
+
+// Replace the whole row: a field the record leaves empty clears the column.
+QCoro::Task<qint64> saveLocalSong(LocalSong localSong);
+QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs);
+QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId);
+QCoro::Task<QList<LocalSong>> getLocalSongsByIds(QStringList songIds);
+QCoro::Task<QList<LocalSong>> getCachedLocalSongs();
+QCoro::Task<> setLyricOffset(QString songId, int offset);
+QCoro::Task<> clearRecommendDates();
+// Clears every queue position and numbers the given songs 0, 1, ... in one
+// transaction; an id listed twice keeps its last position.
+QCoro::Task<> saveQueueOrder(QStringList songIds);
+
+// A condition of an update: SQL text with its own bound values.
+struct LocalSongCondition {
+    QString where; // "_id = ?"
+    QVariantList values;
+};
+
+// Adds to `batch` an update that sets the given local_song columns, on the rows
+// that meet the condition or on every row. Throws for a column the table lacks.
+void batchUpdateLocalSong(SqlBatch &batch, const QStringList &columns, const QVariantList &values,
+                          const std::optional<LocalSongCondition> &condition = std::nullopt);
+
+// The songs of the saved play queue, in queue order.
+QCoro::Task<QList<LibrarySong>> getQueueSongs();

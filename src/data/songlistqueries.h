@@ -1,0 +1,48 @@
+#pragma once
+
+#include "entities.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Playlists (table song_list) and their entries (table song_list_relation).
+// Entries have no key: a list's entries are replaced as a whole, by deleting
+// them and saving the new ones.
+
+// Newest first.
+QCoro::Task<QList<SongList>> getAllSongLists();
+// None also when the database is not open.
+QCoro::Task<std::optional<SongList>> getSongListById(QString id);
+// Returns the row id (0 when the insert reports none).
+QCoro::Task<qint64> saveSongList(SongList songList);
+QCoro::Task<int> updateSongList(SongList songList);
+QCoro::Task<int> deleteSongList(QString id);
+// Deletes the lists another sync wrote (or none did), with their entries;
+// returns the number of lists deleted.
+QCoro::Task<int> deleteStaleSongLists(QString syncId);
+QCoro::Task<int> clearSongLists();
+
+// Adds every entry, in one transaction; saving the same entries twice lists them twice.
+QCoro::Task<> saveSongListRelations(QList<SongListRelation> relations);
+QCoro::Task<> deleteSongListRelationsOfList(QString songListId);
+QCoro::Task<> deleteSongListRelationsOfSongs(QString songListId, QStringList songIds);
+// From every list; returns the number of entries deleted.
+QCoro::Task<int> deleteSongListRelationsBySongIds(QStringList songIds);
+QCoro::Task<int> clearSongListRelations();
+// These give false, 0 or nothing when the database is not open.
+QCoro::Task<bool> isSongInSongList(QString songListId, QString songId);
+QCoro::Task<qint64> countSongListsOfSong(QString songId);
+// Remove ids order as text: "10" before "9".
+QCoro::Task<QStringList> getRemoveIdsOfSongs(QString songListId, QStringList songIds);
+// Entries whose remove id, as a number (text that is none counts as 0), lies
+// within the bounds, both included.
+QCoro::Task<QList<SongListRelation>> getSongListRelationsInRange(QString songListId, qint64 lowest,
+                                                                 qint64 highest);
+
+// A list's songs, each with its entry's remove id; a song the list holds twice
+// comes twice. addTimeAsc and addTimeDesc follow the list's own order.
+QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort);

@@ -1,0 +1,320 @@
+#include "songqueries.h"
+
+#include "encodings.h"
+#include "queryhelpers.h"
+#include "songrecords.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace LibraryQuery;
+
+namespace {
+
+const QString kSongTable = u"song"_s;
+const QString kLocalSongTable = u"local_song"_s;
+
+QList<LibrarySong> selectSongs(SqliteConnection &c, const QString &sql,
+                               const QVariantList &values = {})
+{
+    StatementUse use(c, sql, values);
+    return readLibrarySongs(use);
+}
+
+QString orderBy(SortType sort)
+{
+    return u" order by a."_s + songSortOrder(sort);
+}
+
+// Replaces the song's row, then its local state when it carries one.
+qint64 writeSong(SqliteConnection &c, const LibrarySong &song)
+{
+    static const QString songSql =
+        insertStatement(u"INSERT OR REPLACE"_s, kSongTable, librarySongColumnNames());
+    static const QString localSql =
+        insertStatement(u"INSERT OR REPLACE"_s, kLocalSongTable, localSongColumnNames());
+    const qint64 rowId = c.insert(songSql, librarySongToRow(song).values());
+    if (song.localSong)
+        c.execute(localSql, localSongToRow(*song.localSong).values());
+    return rowId;
+}
+
+} // namespace
+
+QString songSortOrder(SortType sort)
+{
+    switch (sort) {
+    case SortType::addTimeAsc:
+        return u"create_time ASC"_s;
+    case SortType::nameAsc:
+        return u"title_alpha ASC"_s;
+    case SortType::nameDesc:
+        return u"title_alpha DESC"_s;
+    case SortType::artistAsc:
+        return u"artist_alpha ASC"_s;
+    case SortType::artistDesc:
+        return u"artist_alpha DESC"_s;
+    case SortType::albumAsc:
+        return u"album_alpha ASC"_s;
+    case SortType::albumDesc:
+        return u"album_alpha DESC"_s;
+    case SortType::starTimeAsc:
+        return u"starred ASC"_s;
+    case SortType::starTimeDesc:
+        return u"starred DESC"_s;
+    // The database has no random order of its own, and songs sort by when they
+    // were added, not by their year.
+    case SortType::addTimeDesc:
+    case SortType::random:
+    case SortType::publishTimeAsc:
+    case SortType::publishTimeDesc:
+        break;
+    }
+    return u"create_time DESC"_s;
+}
+
+QCoro::Task<std::optional<LibrarySong>> getLibrarySongById(QString id)
+{
+    return onLibrary(u"getLibrarySongById"_s,
+                     [id](SqliteConnection &c) -> std::optional<LibrarySong> {
+                         const QList<LibrarySong> songs =
+                             selectSongs(c, songSelect() + u" where a._id = ? limit 1"_s, {id});
+                         if (songs.isEmpty())
+                             return std::nullopt;
+                         return songs.first();
+                     });
+}
+
+QCoro::Task<QList<LibrarySong>> getLibrarySongsByIds(QStringList ids)
+{
+    return onLibrary(u"getLibrarySongsByIds"_s, [ids](SqliteConnection &c) {
+        QList<LibrarySong> songs;
+        const QList<QStringList> chunks = idChunks(ids);
+        for (const QStringList &chunk : chunks)
+            songs +=
+                selectSongs(c,
+                            songSelect() + u" where a._id in ("_s + placeholders(chunk.size()) +
+                                u") order by a.create_time desc"_s,
+                            idValues(chunk));
+        if (chunks.size() > 1) {
+            // Each chunk came sorted; put them together in the same order, NULLs last.
+            std::stable_sort(
+                songs.begin(), songs.end(), [](const LibrarySong &x, const LibrarySong &y) {
+                    const QString a = x.createTime ? timeText(*x.createTime) : QString();
+                    const QString b = y.createTime ? timeText(*y.createTime) : QString();
+                    return a > b;
+                });
+        }
+        return songs;
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getAllLibrarySongs(SortType sort)
+{
+    return onLibrary(u"getAllLibrarySongs"_s, [sort](SqliteConnection &c) {
+        return selectSongs(c, songSelect() + orderBy(sort));
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getStarredSongs(SortType sort)
+{
+    return onLibrary(u"getStarredSongs"_s, [sort](SqliteConnection &c) {
+        return selectSongs(c, songSelect() + u" where a.starred is not null"_s + orderBy(sort));
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getMostPlayedSongs()
+{
+    return onLibrary(u"getMostPlayedSongs"_s, [](SqliteConnection &c) {
+        return selectSongs(c, songSelect() +
+                                  u" where a.play_count > 0 order by a.play_count desc limit 20"_s);
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getRecentlyPlayedSongs()
+{
+    return onLibrary(u"getRecentlyPlayedSongs"_s, [](SqliteConnection &c) {
+        return selectSongs(c, songSelect() + u" where a.last_play_time is not null "
+                                             "order by a.last_play_time desc limit 20"_s);
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getRandomShortSongs(int count, int maxDuration)
+{
+    return onLibrary(u"getRandomShortSongs"_s, [count, maxDuration](SqliteConnection &c) {
+        // SQLite reads a negative limit as no limit at all.
+        return selectSongs(c, songSelect() + u" where a.duration < ? order by random() limit ?"_s,
+                           {maxDuration, std::max(count, 0)});
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getSuggestedSongs(QString suggestionKey, SortType sort)
+{
+    return onLibrary(u"getSuggestedSongs"_s, [suggestionKey, sort](SqliteConnection &c) {
+        return selectSongs(c, songSelect(true) + u" where b.recommend_date = ?"_s + orderBy(sort),
+                           {suggestionKey});
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getAlbumSongs(QString albumId, SortType sort,
+                                              std::optional<QString> artist)
+{
+    return onLibrary(u"getAlbumSongs"_s, [albumId, sort, artist](SqliteConnection &c) {
+        QString sql = songSelect() + u" where a.album_id = ?"_s;
+        QVariantList values{albumId};
+        if (artist) {
+            sql += u" and (a.artist like ? or a.album_artist like ?)"_s;
+            const QString pattern = u'%' + *artist + u'%';
+            values << pattern << pattern;
+        }
+        return selectSongs(c, sql + orderBy(sort) + u", a.disc_number, a.track"_s, values);
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getFolderSongs(QString folderId, SortType sort)
+{
+    return onLibrary(u"getFolderSongs"_s, [folderId, sort](SqliteConnection &c) {
+        return selectSongs(c, songSelect() + u" where a.folder_id = ?"_s + orderBy(sort),
+                           {folderId});
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getArtistSongs(QString artistId)
+{
+    return onLibrary(u"getArtistSongs"_s, [artistId](SqliteConnection &c) {
+        const QString pattern = slashIdPattern(artistId);
+        return selectSongs(c,
+                           songSelect() + u" where "_s + slashIdCondition(u"a.artist_id"_s) +
+                               u" or "_s + slashIdCondition(u"a.album_artist_id"_s) +
+                               u" order by a.create_time desc"_s,
+                           {pattern, pattern});
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> searchSongs(QString text)
+{
+    return onLibrary(u"searchSongs"_s, [text](SqliteConnection &c) {
+        const QString pattern = u'%' + text + u'%';
+        return selectSongs(c,
+                           songSelect() + u" where a.title like ? or a.artist like ? "
+                                          "or a.album like ? order by a.create_time desc"_s,
+                           {pattern, pattern, pattern});
+    });
+}
+
+QCoro::Task<QList<LibrarySong>> getCachedSongs()
+{
+    return onLibrary(u"getCachedSongs"_s, [](SqliteConnection &c) {
+        return selectSongs(c, songSelect(true) + u" where b.cached_file_path is not null "
+                                                 "order by a.create_time desc"_s);
+    });
+}
+
+QCoro::Task<QList<LibrarySong>>
+findSongsForPlaylistEntry(QString path, std::optional<QString> artist, QString title)
+{
+    return onLibrary(u"findSongsForPlaylistEntry"_s, [path, artist, title](SqliteConnection &c) {
+        if (!artist)
+            return selectSongs(c, u"select a.* from song a where (a.path = ? or a.title = ?)"_s,
+                               {path, title});
+        return selectSongs(
+            c, u"select a.* from song a where (a.path = ? or (a.artist like ? and a.title = ?))"_s,
+            {path, QString(u"%/"_s + *artist + u"/%"_s), title});
+    });
+}
+
+QCoro::Task<qint64> countStarredSongs()
+{
+    return onLibrary(u"countStarredSongs"_s, [](SqliteConnection &c) {
+        return c.selectInteger(u"select count(*) a from song where starred is not null"_s);
+    });
+}
+
+QCoro::Task<qint64> countLocalSongs()
+{
+    return onLibrary(u"countLocalSongs"_s, [](SqliteConnection &c) {
+        return c.selectInteger(u"select count(*) a from song"_s);
+    });
+}
+
+QCoro::Task<qint64> saveLibrarySong(LibrarySong song)
+{
+    return onLibrary(u"saveLibrarySong"_s,
+                     [song](SqliteConnection &c) { return writeSong(c, song); });
+}
+
+QCoro::Task<> saveLibrarySongs(QList<LibrarySong> songs)
+{
+    return onLibrary(u"saveLibrarySongs"_s, [songs](SqliteConnection &c) {
+        SqlTransaction transaction(c);
+        for (const LibrarySong &song : songs)
+            writeSong(c, song);
+        transaction.commit();
+    });
+}
+
+QCoro::Task<> updateLibrarySong(LibrarySong song)
+{
+    return onLibrary(u"updateLibrarySong"_s, [song](SqliteConnection &c) {
+        static const QString sql = updateByIdStatement(kSongTable, librarySongColumnNames());
+        QVariantList values = librarySongToRow(song).values();
+        values.append(song.id);
+        c.execute(sql, values);
+    });
+}
+
+QCoro::Task<LibrarySong> saveRefreshedSong(LibrarySong stored, Song fresh)
+{
+    LibrarySong song = librarySongFromSong(fresh);
+    song.syncId = stored.syncId;
+    song.folderId = stored.folderId;
+    return onLibrary(u"saveRefreshedSong"_s, [song](SqliteConnection &c) {
+        LibrarySong withoutLocalState = song;
+        withoutLocalState.localSong.reset();
+        writeSong(c, withoutLocalState);
+        return song;
+    });
+}
+
+QCoro::Task<> setSongStar(QString songId)
+{
+    const QString now = timeText(QDateTime::currentDateTime());
+    return onLibrary(u"setSongStar"_s, [songId, now](SqliteConnection &c) {
+        c.execute(u"update song set starred = ? where _id = ?"_s, {now, songId});
+    });
+}
+
+QCoro::Task<> clearSongStar(QString songId)
+{
+    return onLibrary(u"clearSongStar"_s, [songId](SqliteConnection &c) {
+        c.execute(u"update song set starred = NULL where _id = ?"_s, {songId});
+    });
+}
+
+QCoro::Task<> clearAllSongStars()
+{
+    return onLibrary(u"clearAllSongStars"_s,
+                     [](SqliteConnection &c) { c.execute(u"update song set starred = NULL"_s); });
+}
+
+QCoro::Task<int> deleteSongsByIds(QStringList ids)
+{
+    return onLibrary(u"deleteSongsByIds"_s, [ids](SqliteConnection &c) {
+        if (ids.isEmpty())
+            return 0;
+        SqlTransaction transaction(c);
+        int deleted = 0;
+        for (const QStringList &chunk : idChunks(ids))
+            deleted +=
+                c.execute(u"delete from song where _id in ("_s + placeholders(chunk.size()) + u')',
+                          idValues(chunk));
+        transaction.commit();
+        return deleted;
+    });
+}
+
+QCoro::Task<int> clearSongs()
+{
+    return onLibrary(u"clearSongs"_s,
+                     [](SqliteConnection &c) { return c.execute(u"delete from song"_s); });
+}

@@ -12,8 +12,7 @@
 #include "subsonic/subsonicinterceptor.h"
 
 namespace {
-template <typename Api>
-ServerApiFactory factoryOf()
+template <typename Api> ServerApiFactory factoryOf()
 {
     return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
         return std::make_shared<Api>(server, httpClient);

@@ -1,5 +1,6 @@
 #include "appruntime.h"
 
+#include "servers/librarysyncer.h"
 #include "servers/musicserverclient.h"
 #include "servers/serverconnectionstate.h"
 
@@ -59,6 +60,13 @@ ServerConnectionState &AppRuntime::connectionState()
 bool AppRuntime::hasConnectionState()
 {
     return g_connectionState != nullptr;
+}
+
+LibrarySyncer &AppRuntime::librarySyncer()
+{
+    // Never deleted, like the bus: a run may still be finishing at exit.
+    static LibrarySyncer *syncer = new LibrarySyncer();
+    return *syncer;
 }
 
 const PackageInfo &AppRuntime::packageInfo()

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class LibrarySyncer;
 class MusicServerClient;
 class ServerConnectionState;
 
@@ -29,6 +30,8 @@ public:
     // The connection state; made on first use.
     static ServerConnectionState &connectionState();
     static bool hasConnectionState();
+    // The library syncer; made on first use.
+    static LibrarySyncer &librarySyncer();
 
     static const PackageInfo &packageInfo();
     static void setPackageInfo(PackageInfo info);

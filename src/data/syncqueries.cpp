@@ -1,0 +1,65 @@
+#include "syncqueries.h"
+
+#include "albumrecords.h"
+#include "listrecords.h"
+#include "queryhelpers.h"
+#include "songrecords.h"
+
+using namespace Qt::StringLiterals;
+using namespace LibraryQuery;
+
+namespace {
+
+void insertFolders(SqliteConnection &c, const QList<LibraryFolder> &folders)
+{
+    static const QString sql =
+        insertStatement(u"INSERT OR IGNORE"_s, u"folder"_s, libraryFolderColumnNames());
+    for (const LibraryFolder &folder : folders)
+        c.execute(sql, libraryFolderToRow(folder).values());
+}
+
+} // namespace
+
+QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders)
+{
+    return onLibrary(u"saveSyncedSongs"_s, [songs, folders](SqliteConnection &c) {
+        static const QString songSql =
+            insertStatement(u"INSERT OR REPLACE"_s, u"song"_s, librarySongColumnNames());
+        static const QString localSql =
+            insertStatement(u"INSERT OR REPLACE"_s, u"local_song"_s, localSongColumnNames());
+        SqlTransaction transaction(c);
+        insertFolders(c, folders);
+        for (const LibrarySong &song : songs) {
+            c.execute(songSql, librarySongToRow(song).values());
+            if (song.localSong)
+                c.execute(localSql, localSongToRow(*song.localSong).values());
+        }
+        transaction.commit();
+    });
+}
+
+QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> folders)
+{
+    return onLibrary(u"replaceSongsOfOtherSyncs"_s, [syncId, folders](SqliteConnection &c) {
+        SqlTransaction transaction(c);
+        const int removed =
+            c.execute(u"delete from song where sync_id is null or sync_id != ?"_s, {syncId});
+        c.execute(u"delete from folder"_s);
+        insertFolders(c, folders);
+        transaction.commit();
+        return removed;
+    });
+}
+
+QCoro::Task<> replaceSongListRelations(QString songListId, QList<SongListRelation> relations)
+{
+    return onLibrary(u"replaceSongListRelations"_s, [songListId, relations](SqliteConnection &c) {
+        static const QString sql = insertStatement(u"INSERT OR REPLACE"_s, u"song_list_relation"_s,
+                                                   songListRelationColumnNames());
+        SqlTransaction transaction(c);
+        c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songListId});
+        for (const SongListRelation &relation : relations)
+            c.execute(sql, songListRelationToRow(relation).values());
+        transaction.commit();
+    });
+}

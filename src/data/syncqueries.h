@@ -1,0 +1,22 @@
+#pragma once
+
+#include "entities.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+// The library sync's writes; each is one transaction, all or nothing.
+
+// A batch of synced songs with the folders their paths lie in. A folder whose
+// id is stored already keeps its row; each song's row is replaced whole.
+QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders);
+
+// The end of a forced sync that delivered everything: removes the songs that
+// another sync wrote (or none did) and makes `folders` the whole folder table.
+// Local song state stays. Returns the number of songs removed.
+QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> folders);
+
+// A playlist's entries replaced as a whole, so no reader or second run sees
+// the list half written.
+QCoro::Task<> replaceSongListRelations(QString songListId, QList<SongListRelation> relations);

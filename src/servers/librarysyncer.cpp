@@ -1,0 +1,466 @@
+#include "librarysyncer.h"
+
+#include "core/appruntime.h"
+#include "core/appsettings.h"
+#include "core/clock.h"
+#include "core/events.h"
+#include "core/localization.h"
+#include "core/logging.h"
+#include "core/settingsstore.h"
+#include "core/tasks.h"
+#include "core/utils.h"
+#include "data/albumqueries.h"
+#include "data/albumrecords.h"
+#include "data/encodings.h"
+#include "data/entities.h"
+#include "data/songlistqueries.h"
+#include "data/songqueries.h"
+#include "data/songrecords.h"
+#include "data/syncqueries.h"
+#include "servers/mserror.h"
+#include "servers/musicserverapi.h"
+#include "servers/musicserversettings.h"
+#include "servers/serverconfig.h"
+#include "servers/serverconnectionstate.h"
+#include "servers/syncrules.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <exception>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using SyncRules::batchSize;
+using SyncRules::pageSize;
+
+namespace {
+
+QString errorText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return errorMessageOf(e);
+    } catch (...) {
+    }
+    return u"unknown error"_s;
+}
+
+void postTask(BackgroundTaskType type, bool running, std::optional<QString> text = std::nullopt)
+{
+    BackgroundTaskEvent event;
+    event.type = type;
+    event.running = running;
+    event.started = true;
+    event.count = 0;
+    event.text = std::move(text);
+    AppRuntime::eventBus().post(event);
+}
+
+// "正在同步歌曲数据 (N)" and its English twin; fixed when the event is posted.
+QString progressText(const QString &chinese, const QString &english, int count)
+{
+    const QString number = QString::number(count);
+    return isChineseForBackground() ? chinese + u" ("_s + number + u')'
+                                    : english + u" ("_s + number + u')';
+}
+
+QString songProgress(int n)
+{
+    return progressText(u"正在同步歌曲数据"_s, u"Syncing song data"_s, n);
+}
+QString albumProgress(int n)
+{
+    return progressText(u"正在同步专辑数据"_s, u"Syncing album data"_s, n);
+}
+QString artistProgress(int n)
+{
+    return progressText(u"正在同步歌手数据"_s, u"Syncing artist data"_s, n);
+}
+QString playlistProgress(int n)
+{
+    return progressText(u"正在同步歌单数据"_s, u"Syncing playlist data"_s, n);
+}
+
+// Awaits every page even when one fails, so no request outlives the batch,
+// then joins them in page order or raises the first failure.
+template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages)
+{
+    QList<T> joined;
+    std::exception_ptr failure;
+    for (auto &page : pages) {
+        try {
+            QList<T> entries = co_await std::move(page);
+            if (!failure)
+                joined.append(std::move(entries));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return joined;
+}
+
+} // namespace
+
+LibrarySyncer::LibrarySyncer(QObject *parent) : QObject(parent)
+{
+    m_scanPoll.setSingleShot(true);
+    connect(&m_scanPoll, &QTimer::timeout, this,
+            [this] { fireAndForget(refreshServerStatus(), u"获取服务器状态失败："_s); });
+}
+
+LibrarySyncer::~LibrarySyncer() = default;
+
+LibrarySong LibrarySyncer::toLibrarySong(const Song &song)
+{
+    return librarySongFromSong(song);
+}
+
+bool LibrarySyncer::stopIfCancelled()
+{
+    if (!m_cancelled)
+        return false;
+    logWarning(u"取消同步任务"_s);
+    return true;
+}
+
+QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
+{
+    if (m_taskId || !isOnline()) {
+        logWarning(u"同步数据任务正在进行或当前处于离线模式"_s);
+        co_return;
+    }
+    m_cancelled = false;
+    const QString runId = randomString(10);
+    m_taskId = runId;
+    postTask(BackgroundTaskType::loadingData, true);
+
+    std::exception_ptr failure;
+    try {
+        co_await refreshServerStatus();
+        int serverCount = 0;
+        if (const auto config = AppSettings::musicServer().currentServerConfig();
+            config && config->info && config->info->scanStatus)
+            serverCount = config->info->scanStatus->count;
+        const int localCount = int(co_await countLocalSongs());
+        logDebug(u"服务器歌曲数量："_s + QString::number(serverCount) + u"，本地歌曲数量："_s +
+                 QString::number(localCount));
+
+        switch (SyncRules::decideSync(force, AppSettings::dataFetch().incrementalSync, serverCount,
+                                      localCount)) {
+        case SyncRules::SyncDecision::upToDate:
+            logDebug(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s);
+            break;
+        case SyncRules::SyncDecision::incrementalOff:
+            logWarning(u"增量同步未开启，无需同步数据"_s);
+            break;
+        case SyncRules::SyncDecision::run: {
+            // The three steps interleave at every wait; each is awaited to its
+            // end even when another failed, so none outlives the run.
+            QCoro::Task<> steps[] = {syncSongs(runId, localCount, force), syncAlbums(runId),
+                                     syncArtists(runId)};
+            for (QCoro::Task<> &step : steps) {
+                try {
+                    co_await std::move(step);
+                } catch (...) {
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+            if (!failure)
+                co_await syncPlaylists(runId);
+            break;
+        }
+        }
+        if (!failure) {
+            AppSettings::library().lastFetchedTime = appClock().now();
+            saveLibrarySettings();
+        }
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+
+    // A login in between may have started another run; its id stays.
+    if (m_taskId == runId)
+        m_taskId.reset();
+    postTask(BackgroundTaskType::loadingData, false);
+    if (failure) {
+        logError(u"同步数据失败："_s + errorText(failure));
+        std::rethrow_exception(failure);
+    }
+    logInfo(u"服务器数据同步完成"_s);
+}
+
+QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force)
+{
+    logDebug(u"同步歌曲数据中(id: "_s + runId + u')');
+    postTask(BackgroundTaskType::loadingSong, true, songProgress(0));
+    try {
+        // A forced run replaces the library, but only once every batch arrived:
+        // its songs carry the run id until the rest is removed at the end.
+        int start = force ? 0 : SyncRules::incrementalSongStart(localCount);
+        QSet<QString> storedFolders;
+        QList<LibraryFolder> runFolders;
+        while (true) {
+            if (stopIfCancelled())
+                co_return;
+            const int end = start + batchSize;
+            const QList<Song> batch = co_await fetchSongBatch(start, end);
+            if (batch.isEmpty())
+                break;
+            QList<LibrarySong> songs;
+            songs.reserve(batch.size());
+            for (const Song &song : batch) {
+                songs.append(toLibrarySong(song));
+                if (force)
+                    songs.last().syncId = runId;
+            }
+            QList<LibraryFolder> newFolders;
+            for (LibraryFolder &folder : syncSongFolders(songs)) {
+                if (storedFolders.contains(folder.folderPath))
+                    continue;
+                storedFolders.insert(folder.folderPath);
+                newFolders.append(folder);
+            }
+            if (force)
+                runFolders.append(newFolders);
+            co_await saveSyncedSongs(songs, newFolders);
+            postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
+            if (batch.size() < batchSize)
+                break;
+            start = end;
+        }
+        if (force)
+            co_await replaceSongsOfOtherSyncs(runId, runFolders);
+        AppSettings::dataFetch().lastFetchTimeOfSong = appClock().now();
+        saveDataFetchSettings();
+        logDebug(u"歌曲数据同步完成(id: "_s + runId + u')');
+        postTask(BackgroundTaskType::loadingSong, false);
+    } catch (...) {
+        postTask(BackgroundTaskType::loadingSong, false);
+        throw;
+    }
+}
+
+QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(int start, int end)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!api)
+        co_return {};
+    SongQuery query;
+    query.sort = AppSettings::dataFetch().incrementalSync ? Sort::recentAdd : Sort::title;
+    std::vector<QCoro::Task<QList<Song>>> pages;
+    for (int p : SyncRules::pageStarts(start, end))
+        pages.push_back(api->getSongs(p + pageSize, p, query));
+    co_return co_await joinPages(std::move(pages));
+}
+
+QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
+{
+    QList<LibraryFolder> folders;
+    QSet<QString> seen;
+    for (LibrarySong &song : songs) {
+        const QList<SyncRules::FolderStep> chain =
+            SyncRules::folderChainOfPath(song.path.value_or(QString()));
+        if (chain.isEmpty())
+            continue;
+        for (const SyncRules::FolderStep &step : chain) {
+            if (seen.contains(step.path))
+                continue;
+            seen.insert(step.path);
+            LibraryFolder folder;
+            folder.id = step.path;
+            folder.folderPath = step.path;
+            folder.folderName = step.name;
+            folder.folderNameAlpha = folderNameSortKey(step.name);
+            folder.parentId = step.parentPath;
+            folders.append(std::move(folder));
+        }
+        song.folderId = chain.last().path;
+    }
+    return folders;
+}
+
+QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
+{
+    logDebug(u"同步专辑数据中(id: "_s + runId + u')');
+    postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(0));
+    try {
+        int start = 0;
+        bool everyBatchArrived = true;
+        while (true) {
+            if (stopIfCancelled())
+                co_return;
+            const int end = start + batchSize;
+            const std::optional<QList<Album>> batch = co_await fetchAlbumPages(start, end);
+            if (!batch) {
+                everyBatchArrived = false;
+                break;
+            }
+            if (batch->isEmpty())
+                break;
+            QList<LibraryAlbum> albums;
+            albums.reserve(batch->size());
+            for (const Album &album : *batch)
+                albums.append(libraryAlbumFromAlbum(album, runId));
+            co_await saveLibraryAlbums(albums);
+            postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(end));
+            if (batch->size() < batchSize)
+                break;
+            start = end;
+        }
+        AppSettings::dataFetch().lastFetchTimeOfAlbum = appClock().now();
+        saveDataFetchSettings();
+        // Albums a failed batch did not deliver again are still on the server.
+        if (everyBatchArrived)
+            co_await deleteStaleAlbums(runId);
+        logDebug(u"专辑数据同步完成(id: "_s + runId + u')');
+        postTask(BackgroundTaskType::loadingAlbum, false);
+    } catch (...) {
+        postTask(BackgroundTaskType::loadingAlbum, false);
+        throw;
+    }
+}
+
+QCoro::Task<QList<Album>> LibrarySyncer::fetchAlbumBatch(int start, int end)
+{
+    const std::optional<QList<Album>> batch = co_await fetchAlbumPages(start, end);
+    co_return batch.value_or(QList<Album>());
+}
+
+QCoro::Task<std::optional<QList<Album>>> LibrarySyncer::fetchAlbumPages(int start, int end)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!api)
+        co_return QList<Album>();
+    try {
+        std::vector<QCoro::Task<QList<Album>>> pages;
+        for (int p : SyncRules::pageStarts(start, end))
+            pages.push_back(api->getAlbums(p, p + pageSize, {Sort::recentAdd}));
+        co_return co_await joinPages(std::move(pages));
+    } catch (const std::exception &e) {
+        logError(u"获取专辑数据失败："_s + errorMessageOf(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> LibrarySyncer::syncArtists(QString runId)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!api)
+        co_return;
+    logDebug(u"同步歌手数据中(id: "_s + runId + u')');
+    postTask(BackgroundTaskType::loadingArtist, true, artistProgress(0));
+    try {
+        const QList<Artist> fetched = co_await api->getArtists();
+        QList<LibraryArtist> artists;
+        artists.reserve(fetched.size());
+        for (const Artist &artist : fetched)
+            artists.append(libraryArtistFromArtist(artist, runId));
+        co_await saveLibraryArtists(artists);
+        AppSettings::dataFetch().lastFetchTimeOfArtist = appClock().now();
+        saveDataFetchSettings();
+        co_await deleteStaleArtists(runId);
+        logDebug(u"歌手数据同步完成(id: "_s + runId + u')');
+        postTask(BackgroundTaskType::loadingArtist, false);
+    } catch (...) {
+        postTask(BackgroundTaskType::loadingArtist, false);
+        throw;
+    }
+}
+
+QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!api)
+        co_return;
+    if (m_taskId && runId.size() == 6) {
+        logWarning(u"同步歌单任务正在进行"_s);
+        co_return;
+    }
+    logDebug(u"同步歌单数据中(id: "_s + runId + u')');
+    postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(0));
+    try {
+        const QList<Playlist> playlists = co_await api->getPlaylists();
+        AppSettings::dataFetch().lastFetchTimeOfSongList = appClock().now();
+        saveDataFetchSettings();
+        int done = 0;
+        for (const Playlist &playlist : playlists) {
+            if (stopIfCancelled())
+                co_return;
+            const SongList list(playlist, runId);
+            co_await saveSongList(list);
+            co_await syncPlaylistSongs(playlist.id);
+            postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(++done));
+        }
+        AppSettings::dataFetch().lastFetchTimeOfSongList = appClock().now();
+        saveDataFetchSettings();
+        co_await deleteStaleSongLists(runId);
+        logDebug(u"歌单数据同步完成(id: "_s + runId + u')');
+        postTask(BackgroundTaskType::loadingSongList, false);
+    } catch (...) {
+        postTask(BackgroundTaskType::loadingSongList, false);
+        throw;
+    }
+}
+
+QCoro::Task<> LibrarySyncer::syncPlaylistSongs(QString playlistId)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!api)
+        co_return;
+    std::optional<SongList> stored = co_await getSongListById(playlistId);
+    if (!stored)
+        co_return;
+    const QList<Song> songs = co_await api->getPlaylistSongs(playlistId);
+    const MusicServerType type = api->serverType();
+    QList<SongListRelation> relations;
+    relations.reserve(songs.size());
+    for (int i = 0; i < songs.size(); ++i) {
+        if (stopIfCancelled())
+            co_return;
+        const Song &song = songs.at(i);
+        if (song.id.isEmpty())
+            throw std::runtime_error("playlist entry without a song id");
+        relations.append({playlistId, stored->name, song.id, song.title, i,
+                          SyncRules::playlistEntryRemoveId(type, i, song)});
+    }
+    // One transaction: a reader or a second run never sees the list half replaced.
+    co_await replaceSongListRelations(playlistId, relations);
+    stored->songCount = int(songs.size());
+    co_await saveSongList(*stored);
+}
+
+QCoro::Task<> LibrarySyncer::refreshServerStatus()
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    if (!isOnline() || !api)
+        co_return;
+    postTask(BackgroundTaskType::getServerStatus, true);
+    bool scanning = false;
+    try {
+        const MusicServerInfo info = co_await api->getServerInfo();
+        if (!info.scanStatus)
+            throw std::runtime_error("server status without a scan status");
+        scanning = info.scanStatus->scanning;
+    } catch (...) {
+        postTask(BackgroundTaskType::getServerStatus, false);
+        throw;
+    }
+    if (scanning)
+        m_scanPoll.start(m_scanPollInterval);
+    else
+        postTask(BackgroundTaskType::getServerStatus, false);
+}
+
+QCoro::Task<> LibrarySyncer::pingAndRefreshServerStatus()
+{
+    co_await AppRuntime::connectionState().pingCurrentServer();
+    co_await refreshServerStatus();
+}

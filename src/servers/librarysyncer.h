@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+struct Song;
+struct Album;
+struct LibrarySong;
+struct LibraryFolder;
+
+// Copies the current server's library into the local database: songs with the
+// folders of their paths, albums, artists, playlists and their entries. One per
+// process (AppRuntime::librarySyncer()); everything runs on the UI loop.
+class LibrarySyncer : public QObject {
+    Q_OBJECT
+public:
+    explicit LibrarySyncer(QObject *parent = nullptr);
+    ~LibrarySyncer() override;
+
+    // Id of the full run in progress; none while idle.
+    const std::optional<QString> &taskId() const { return m_taskId; }
+    // A successful login starts from an idle syncer, whatever ran before.
+    void markIdle() { m_taskId.reset(); }
+
+    bool isCancelled() const { return m_cancelled; }
+    // Logout: every step stops at its next check.
+    void cancel() { m_cancelled = true; }
+
+    // The wait before a scanning server is asked again (15 s).
+    std::chrono::milliseconds scanPollInterval() const { return m_scanPollInterval; }
+    void setScanPollInterval(std::chrono::milliseconds interval) { m_scanPollInterval = interval; }
+
+    QCoro::Task<> syncLibrary(bool force = false);
+    QCoro::Task<> syncPlaylists(QString runId);
+    QCoro::Task<> syncPlaylistSongs(QString playlistId);
+    QCoro::Task<> refreshServerStatus();
+    QCoro::Task<> pingAndRefreshServerStatus();
+
+    static LibrarySong toLibrarySong(const Song &song);
+
+    // The steps of a full run.
+    QCoro::Task<> syncSongs(QString runId, int localCount, bool force);
+    QCoro::Task<QList<Song>> fetchSongBatch(int start, int end);
+    // Sets every song's folder id; gives the folders on the way, each once.
+    static QList<LibraryFolder> syncSongFolders(QList<LibrarySong> &songs);
+    QCoro::Task<> syncAlbums(QString runId);
+    QCoro::Task<QList<Album>> fetchAlbumBatch(int start, int end);
+    QCoro::Task<> syncArtists(QString runId);
+
+private:
+    bool stopIfCancelled();
+    // A failed batch is logged and gives none.
+    QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(int start, int end);
+
+    std::optional<QString> m_taskId;
+    bool m_cancelled = false;
+    std::chrono::milliseconds m_scanPollInterval{15000};
+    // One pending status read at most, however many reads found a scan.
+    QTimer m_scanPoll;
+};

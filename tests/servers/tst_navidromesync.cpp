@@ -116,6 +116,11 @@ private Q_SLOTS:
         QCOMPARE(fake.loginCount(), 1);
         QCOMPARE(api->currentCredential()->navidromeToken->token, fake.lastToken());
         QVERIFY(!runTask(api->getSongs(5, 0)).value->isEmpty());
+        // The new token lives in the secure store, never in the preferences.
+        const auto &entries = static_cast<MemorySecretStore &>(secretVault().store()).entries();
+        QVERIFY(std::any_of(entries.begin(), entries.end(), [&](const QByteArray &entry) {
+            return entry.contains(fake.lastToken().toUtf8());
+        }));
         QVERIFY(!QSettings(preferences()->fileName(), QSettings::IniFormat)
                      .value(u"music_server"_s)
                      .toString()

@@ -51,5 +51,6 @@ private:
 
 // The process-wide vault; the system keychain unless one was installed.
 SecretVault &secretVault();
-// Installs the vault's backend (the app at start, tests with a memory store).
+// Installs the vault's backend (tests with a memory store); a new vault, so
+// only while no call of the old one is pending.
 void setSecretStore(std::unique_ptr<SecretStore> store);

@@ -381,14 +381,4 @@ void read(const QMetaObject &meta, void *group, QByteArrayView text, const Setti
     }
 }
 
-bool hasKey(QByteArrayView text, const char *key)
-{
-    try {
-        const Json object = JsonText::parse(text);
-        return object.is_object() && object.contains(key);
-    } catch (const JsonText::ReadError &) {
-        return false;
-    }
-}
-
 } // namespace SettingsCodec

@@ -29,8 +29,6 @@ QByteArray write(const QMetaObject &meta, const void *group, const SettingsRules
 // overwrites its field. Throws Error on a text that is no object, a value of
 // another kind, an enumeration index out of range or a missing required key.
 void read(const QMetaObject &meta, void *group, QByteArrayView text, const SettingsRules &rules);
-// True when the text is an object that has the key (with any value).
-bool hasKey(QByteArrayView text, const char *key);
 
 template <typename G>
 concept HasRules = requires

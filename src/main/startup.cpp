@@ -30,8 +30,8 @@ namespace Startup {
 
 namespace {
 
-// Steps whose parts arrive with later work stay named steps, so the order of
-// initApp is fixed here and the parts only fill them in.
+// Each step is a named function, so the order of initApp is fixed here; the
+// steps whose parts arrive with later work are empty until then.
 QCoro::Task<> openPreferencesStep()
 {
     ::openPreferences();

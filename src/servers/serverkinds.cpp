@@ -1,11 +1,16 @@
 #include "serverkinds.h"
 
 #include "httpclient.h"
+#include "subsonic/subsonicapi.h"
+#include "subsonic/subsonicinterceptor.h"
 
 ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 {
     switch (kind) {
     case MusicServerType::subsonic:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<SubsonicApi>(server, httpClient);
+        };
     case MusicServerType::navidrome:
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
@@ -18,5 +23,5 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 
 void installServerInterceptors(HttpClient &client)
 {
-    Q_UNUSED(client);
+    client.addInterceptor(std::make_shared<SubsonicInterceptor>());
 }

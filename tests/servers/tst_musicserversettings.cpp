@@ -119,6 +119,18 @@ private Q_SLOTS:
         QVERIFY(!read.settings->toJson().contains("pw"));
     }
 
+    void plexAccessTokensAreNeverWritten()
+    {
+        QByteArray text = registryText;
+        text.replace(j("{'relay':false,'owned':true"),
+                     j("{'accessToken':'plex-secret','relay':false,'owned':true"));
+        const MusicServerSettingsRead read = readMusicServerSettings(text);
+        QVERIFY(read.heldPlexAccessTokens);
+        QCOMPARE(read.settings->server(u"s2"_s)->plexResources->first().accessToken,
+                 u"plex-secret"_s);
+        QCOMPARE(read.settings->toJson(), registryText);
+    }
+
     void unreadableTexts_data()
     {
         QTest::addColumn<QByteArray>("text");

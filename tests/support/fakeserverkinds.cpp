@@ -1,5 +1,7 @@
 #include "fakeserverkinds.h"
 
+#include "fakesubsonic.h"
+
 using namespace Qt::StringLiterals;
 
 QStringList fakeKindNames()
@@ -10,6 +12,7 @@ QStringList fakeKindNames()
 FakeKindInstaller fakeKindInstaller(const QString &kind)
 {
     // Each kind's fake adds its installer here.
-    Q_UNUSED(kind);
+    if (kind == u"subsonic")
+        return installFakeSubsonic;
     return nullptr;
 }

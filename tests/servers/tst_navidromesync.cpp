@@ -2,9 +2,11 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/configmigration.h"
+#include "core/logging.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "fakenavidrome.h"
+#include "logcapture.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
 #include "servers/musicserverapi.h"
@@ -23,6 +25,41 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+FakeLibraryShape shapeOf(int songs)
+{
+    FakeLibraryShape shape;
+    shape.songs = songs;
+    shape.albums = 120;
+    shape.artists = 40;
+    shape.playlists = 3;
+    shape.songsPerPlaylist = 25;
+    return shape;
+}
+
+// The song pages the sync asked for (the server info's one-song page aside).
+QList<FakeRequest> songRequests(FakeNavidrome &fake)
+{
+    QList<FakeRequest> pages;
+    for (const FakeRequest &request : fake.server().requestsTo(u"/api/song"_s))
+        if (request.queryValue(u"_end"_s) != u"1"_s)
+            pages << request;
+    return pages;
+}
+
+QList<int> songStarts(FakeNavidrome &fake, qsizetype from)
+{
+    QList<int> starts;
+    const QList<FakeRequest> pages = songRequests(fake);
+    for (qsizetype i = from; i < pages.size(); ++i)
+        starts << pages[i].queryValue(u"_start"_s).value_or(u"-1"_s).toInt();
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+} // namespace
+
 // The whole road from a Navidrome server to the local library, through the
 // real connector, login flow, sync and database.
 class TestNavidromeSync : public QObject {
@@ -40,6 +77,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        AppLog::resetForTests();
         AppRuntime::musicServerClient().detachServerSettings();
         AppRuntime::setConnectivity(std::nullopt);
         AppSettings::resetForTests();
@@ -48,11 +86,14 @@ private Q_SLOTS:
         m_files.reset();
     }
 
-    void loginAndSyncFillTheLibrary()
+    // The same road and the same library as the Subsonic one: a login, a full
+    // run, a run after the server grew, and a run with nothing new.
+    void loginThenFullThenIncrementalSync()
     {
-        FakeNavidrome fake(120);
+        FakeNavidrome fake{FakeLibrary(shapeOf(3000))};
         AppSettings::useFreshDefaultsForTests();
         AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
+        LogCapture log;
 
         ServerLoginController controller;
         controller.setServerType(MusicServerType::navidrome);
@@ -61,32 +102,59 @@ private Q_SLOTS:
         input.password = fake.password();
         input.address = fake.baseUrl();
         runTask(submitLogin(&controller, input));
-        QTRY_VERIFY_WITH_TIMEOUT(controller.loginState() != LoginState::loading, 10000);
-        QCOMPARE(controller.loginState(), LoginState::success);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.loginState(), LoginState::success, 10000);
         const auto config = AppSettings::musicServer().currentServerConfig();
         QCOMPARE(config->serverType, MusicServerType::navidrome);
+        QCOMPARE(config->hosts, QStringList{fake.baseUrl()});
         QCOMPARE(config->currentCredential()->navidromeToken->token, fake.lastToken());
 
-        const TaskOutcome<void> sync = runTask(AppRuntime::librarySyncer().syncLibrary(true));
-        QVERIFY(!sync.failed());
-        const FakeLibrary &library = fake.library();
-        QCOMPARE(m_db->count(u"song"_s), library.songs.size());
-        QCOMPARE(m_db->count(u"album"_s), library.albums.size());
-        QCOMPARE(m_db->count(u"artist"_s), library.artists.size());
-        QCOMPARE(m_db->count(u"song_list"_s), library.playlists.size());
-        qsizetype entries = 0;
-        for (const FakePlaylist &playlist : library.playlists)
-            entries += playlist.songs.size();
-        QCOMPARE(m_db->count(u"song_list_relation"_s), entries);
-        // The song count the sync compares is the song resource's.
-        QCOMPARE(config->info->scanStatus->count, library.songs.size());
+        LibrarySyncer &syncer = AppRuntime::librarySyncer();
+        QVERIFY(!runTask(syncer.syncLibrary()).failed());
+        QCOMPARE(m_db->count(u"song"_s), 3000);
+        QCOMPARE(m_db->count(u"album"_s), 120);
+        QCOMPARE(m_db->count(u"artist"_s), 40);
+        QCOMPARE(m_db->count(u"song_list"_s), 3);
+        QCOMPARE(m_db->count(u"song_list_relation"_s), 75);
+        QVERIFY(m_db->select(u"select _id from song where folder_id is null"_s).isEmpty());
+        QCOMPARE(songStarts(fake, 0),
+                 (QList<int>{0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500}));
+        // The count the sync compares is the song resource's, not the scanner's.
+        QCOMPARE(config->info->scanStatus->count, 3000);
 
         const QList<SqlRow> rows = m_db->select(
             u"SELECT title, duration, cover_art_id FROM song WHERE _id = ?"_s, {u"s3"_s});
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().value(u"title").toString(), library.songs.at(2).title);
+        QCOMPARE(rows.first().value(u"title").toString(), fake.library()->songs.at(2).title);
+        // 1.37 s on the server: whole seconds here.
         QCOMPARE(rows.first().value(u"duration").toInt(), 1);
         QCOMPARE(rows.first().value(u"cover_art_id").toString(), u"mf-s3"_s);
+        const QList<SqlRow> entries = m_db->select(
+            u"SELECT song_id FROM song_list_relation WHERE song_list_id = ? ORDER BY list_index"_s,
+            {fake.library()->playlists.first().id});
+        QStringList expected;
+        for (int s : fake.library()->playlists.first().songs)
+            expected << fake.library()->songs.at(s).id;
+        QStringList stored;
+        for (const SqlRow &row : entries)
+            stored << row.value(u"song_id").toString();
+        QCOMPARE(stored, expected);
+        QVERIFY(!log.contains(fake.password()));
+        QVERIFY(!log.contains(fake.lastToken()));
+
+        // The server grew: the next run asks only from the last full page on.
+        fake.replaceLibrary(FakeLibrary(shapeOf(3700)));
+        qsizetype seen = songRequests(fake).size();
+        QVERIFY(!runTask(syncer.syncLibrary()).failed());
+        QCOMPARE(m_db->count(u"song"_s), 3700);
+        QCOMPARE(songStarts(fake, seen), (QList<int>{3000, 3500, 4000, 4500, 5000}));
+
+        // Equal counts: no song or playlist is asked for.
+        seen = songRequests(fake).size();
+        const qsizetype playlistReads = fake.server().requestsTo(u"/api/playlist"_s).size();
+        QVERIFY(!runTask(syncer.syncLibrary()).failed());
+        QCOMPARE(songRequests(fake).size(), seen);
+        QCOMPARE(fake.server().requestsTo(u"/api/playlist"_s).size(), playlistReads);
+        QVERIFY(log.contains(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s));
     }
 
     void migratedAccountLogsIn()

@@ -13,6 +13,22 @@ using namespace Qt::StringLiterals;
 
 class FakeNavidromeState {
 public:
+    explicit FakeNavidromeState(std::shared_ptr<const FakeLibrary> library)
+        : m_library(std::move(library))
+    {
+    }
+
+    std::shared_ptr<const FakeLibrary> library() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_library;
+    }
+    void setLibrary(std::shared_ptr<const FakeLibrary> library)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_library = std::move(library);
+    }
+
     struct Login {
         QString token;
         QString salt;
@@ -52,6 +68,7 @@ public:
 
 private:
     mutable QMutex m_mutex;
+    std::shared_ptr<const FakeLibrary> m_library;
     QList<Login> m_issued;
     Login m_last;
     int m_logins = 0;
@@ -63,7 +80,6 @@ const QString kUserId = u"3f1a2b4c-5d6e-4f70-8192-a3b4c5d6e7f8"_s;
 const QString kServerVersion = u"0.52.5 (fake)"_s;
 
 struct Context {
-    std::shared_ptr<const FakeLibrary> library;
     FakeAccount account;
     std::shared_ptr<FakeNavidromeState> state;
 };
@@ -297,9 +313,10 @@ template <typename T> int indexById(const QList<T> &items, const QString &id)
     return -1;
 }
 
-FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const QString &id)
+FakeResponse playlistTracks(const FakeLibrary &library, const FakeRequest &request,
+                            const QString &id)
 {
-    const int p = indexById(c.library->playlists, id);
+    const int p = indexById(library.playlists, id);
     if (p < 0)
         return errorReply(u"data not found"_s, 404);
     if (request.method == u"POST")
@@ -307,9 +324,9 @@ FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const 
     if (request.method == u"DELETE")
         return jsonReply(QJsonObject{{u"ids"_s, QJsonArray()}});
     QJsonArray entries;
-    const FakePlaylist &playlist = c.library->playlists.at(p);
+    const FakePlaylist &playlist = library.playlists.at(p);
     for (int position = 0; position < playlist.songs.size(); ++position) {
-        QJsonObject entry = songJson(*c.library, playlist.songs.at(position));
+        QJsonObject entry = songJson(library, playlist.songs.at(position));
         entry.insert(u"mediaFileId"_s, entry.value(u"id"_s));
         entry.insert(u"id"_s, QString::number(position + 1));
         entry.insert(u"playlistId"_s, playlist.id);
@@ -320,7 +337,8 @@ FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const 
 
 FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
 {
-    const FakeLibrary &library = *c.library;
+    const std::shared_ptr<const FakeLibrary> served = c.state->library();
+    const FakeLibrary &library = *served;
     const QString path = request.path.mid(qsizetype(strlen("/api/")));
     const bool get = request.method == u"GET";
     if (path == u"keepalive/keepalive")
@@ -362,7 +380,7 @@ FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
     }
     if (const auto rest = item(u"playlist/"_s)) {
         if (rest->endsWith(u"/tracks"_s))
-            return playlistTracks(c, request, rest->chopped(qsizetype(strlen("/tracks"))));
+            return playlistTracks(library, request, rest->chopped(qsizetype(strlen("/tracks"))));
         if (indexById(library.playlists, *rest) < 0)
             return errorReply(u"data not found"_s, 404);
         return jsonReply(QJsonObject{{u"id"_s, *rest}});
@@ -399,7 +417,8 @@ bool subsonicSigned(const Context &c, const FakeRequest &request)
 
 FakeResponse subsonicAnswer(const Context &c, const FakeRequest &request)
 {
-    const FakeLibrary &library = *c.library;
+    const std::shared_ptr<const FakeLibrary> served = c.state->library();
+    const FakeLibrary &library = *served;
     QString method = request.path.mid(qsizetype(strlen("/rest/")));
     if (method.endsWith(u".view"_s))
         method.chop(5);
@@ -513,11 +532,25 @@ void install(FakeHttpServer &server, const Context &context)
 } // namespace
 
 FakeNavidrome::FakeNavidrome(int songCount, QString username, QString password)
-    : m_library(std::make_shared<const FakeLibrary>(songCount)), m_account{std::move(username),
-                                                                           std::move(password)},
-      m_state(std::make_shared<FakeNavidromeState>())
+    : FakeNavidrome(FakeLibrary(songCount), std::move(username), std::move(password))
 {
-    install(m_server, Context{m_library, m_account, m_state});
+}
+
+FakeNavidrome::FakeNavidrome(const FakeLibrary &library, QString username, QString password)
+    : m_account{std::move(username), std::move(password)},
+      m_state(std::make_shared<FakeNavidromeState>(std::make_shared<const FakeLibrary>(library)))
+{
+    install(m_server, Context{m_account, m_state});
+}
+
+void FakeNavidrome::replaceLibrary(const FakeLibrary &library)
+{
+    m_state->setLibrary(std::make_shared<const FakeLibrary>(library));
+}
+
+std::shared_ptr<const FakeLibrary> FakeNavidrome::library() const
+{
+    return m_state->library();
 }
 
 FakeNavidrome::~FakeNavidrome()
@@ -543,7 +576,7 @@ QString FakeNavidrome::lastSalt() const
 
 void FakeNavidrome::serve(const QString &method, const QString &path, FakeResponse response)
 {
-    const Context context{m_library, m_account, m_state};
+    const Context context{m_account, m_state};
     m_server.route(method, path, [context, response](const FakeRequest &request) {
         if (auto refusal = refused(context, request))
             return *refusal;
@@ -582,6 +615,6 @@ QJsonDocument FakeNavidrome::fixtureJson(const QString &name)
 void installFakeNavidrome(FakeHttpServer &server, const FakeLibrary &library,
                           const FakeAccount &account)
 {
-    install(server, Context{std::make_shared<const FakeLibrary>(library), account,
-                            std::make_shared<FakeNavidromeState>()});
+    install(server, Context{account, std::make_shared<FakeNavidromeState>(
+                                         std::make_shared<const FakeLibrary>(library))});
 }

@@ -297,7 +297,7 @@ private Q_SLOTS:
         FakeNavidrome fake(30);
         NavidromeSession session(fake);
         QVERIFY(session.logIn());
-        const QString artist = fake.library().artists.first().name;
+        const QString artist = fake.library()->artists.first().name;
         QVERIFY(!runTask(session.api->getTopSongs(u"ar1"_s, artist, 5)).value->isEmpty());
         QVERIFY(!runTask(session.api->getSimilarSongs(u"s1"_s, 3)).failed());
         const QList<FakeRequest> requests = fake.server().requests().mid(1);

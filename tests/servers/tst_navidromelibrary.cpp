@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(albums.value->first().coverArtId, albums.value->first().id);
 
         const TaskOutcome<QList<Artist>> artists = runTask(m_session->api->getArtists());
-        QCOMPARE(artists.value->size(), m_fake->library().artists.size());
+        QCOMPARE(artists.value->size(), m_fake->library()->artists.size());
         QCOMPARE(m_fake->server().lastRequest()->query, (QueryParams{{u"_end"_s, u"0"_s},
                                                                      {u"_order"_s, u"ASC"_s},
                                                                      {u"_sort"_s, u"name"_s},
@@ -142,12 +142,12 @@ private Q_SLOTS:
 
     void playlistSongsAreTheMediaFiles()
     {
-        const FakePlaylist &playlist = m_fake->library().playlists.first();
+        const FakePlaylist &playlist = m_fake->library()->playlists.first();
         const TaskOutcome<QList<Song>> songs =
             runTask(m_session->api->getPlaylistSongs(playlist.id));
         QStringList expected;
         for (int s : playlist.songs)
-            expected << m_fake->library().songs.at(s).id;
+            expected << m_fake->library()->songs.at(s).id;
         QCOMPARE(songIds(*songs.value), expected);
         QCOMPARE(songs.value->first().coverArtId, u"mf-"_s + expected.first());
         const FakeRequest request = *m_fake->server().lastRequest();
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void singleItems()
     {
-        const FakeSong &first = m_fake->library().songs.first();
+        const FakeSong &first = m_fake->library()->songs.first();
         const TaskOutcome<std::optional<Song>> song = runTask(m_session->api->getSong(first.id));
         QCOMPARE(song.value->value().title, first.title);
         const TaskOutcome<std::optional<Album>> album = runTask(m_session->api->getAlbum(u"al2"_s));

@@ -1,4 +1,5 @@
 #include "fakenavidrome.h"
+#include "fakenavidromejson.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -10,9 +11,26 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace FakeNavidromeJson;
 
 class FakeNavidromeState {
 public:
+    explicit FakeNavidromeState(std::shared_ptr<const FakeLibrary> library)
+        : m_library(std::move(library))
+    {
+    }
+
+    std::shared_ptr<const FakeLibrary> library() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_library;
+    }
+    void setLibrary(std::shared_ptr<const FakeLibrary> library)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_library = std::move(library);
+    }
+
     struct Login {
         QString token;
         QString salt;
@@ -52,6 +70,7 @@ public:
 
 private:
     mutable QMutex m_mutex;
+    std::shared_ptr<const FakeLibrary> m_library;
     QList<Login> m_issued;
     Login m_last;
     int m_logins = 0;
@@ -63,7 +82,6 @@ const QString kUserId = u"3f1a2b4c-5d6e-4f70-8192-a3b4c5d6e7f8"_s;
 const QString kServerVersion = u"0.52.5 (fake)"_s;
 
 struct Context {
-    std::shared_ptr<const FakeLibrary> library;
     FakeAccount account;
     std::shared_ptr<FakeNavidromeState> state;
 };
@@ -84,144 +102,10 @@ FakeResponse errorReply(const QString &message, int status)
     return jsonReply(QJsonObject{{u"error"_s, message}}, status);
 }
 
-QString iso(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODate);
-}
-
 QString md5(const QString &text)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-// ---- the library as Navidrome's JSON ----
-
-// Durations are real seconds on this server.
-double durationOf(const FakeSong &song)
-{
-    return song.durationSeconds + 0.37;
-}
-
-QJsonObject songJson(const FakeLibrary &library, int index)
-{
-    const FakeSong &song = library.songs.at(index);
-    const FakeAlbum &album = library.albums.at(song.album);
-    const FakeArtist &artist = library.artists.at(song.artist);
-    QJsonObject json{
-        {u"id"_s, song.id},
-        {u"title"_s, song.title},
-        {u"album"_s, album.title},
-        {u"albumId"_s, album.id},
-        {u"artist"_s, artist.name},
-        {u"artistId"_s, artist.id},
-        {u"albumArtist"_s, artist.name},
-        {u"albumArtistId"_s, artist.id},
-        {u"hasCoverArt"_s, true},
-        {u"trackNumber"_s, song.track},
-        {u"discNumber"_s, song.disc},
-        {u"year"_s, album.year},
-        {u"size"_s, library.audioSize()},
-        {u"suffix"_s, song.suffix},
-        {u"duration"_s, durationOf(song)},
-        {u"bitRate"_s, song.bitRate},
-        {u"path"_s,
-         QString(artist.name + u'/' + album.title + u'/' + song.title + u'.' + song.suffix)},
-        {u"playCount"_s, 0},
-        {u"starred"_s, song.starred},
-        {u"createdAt"_s, iso(song.created)},
-        {u"updatedAt"_s, iso(song.created)},
-        {u"rating"_s, 0},
-        {u"rgTrackGain"_s, -6.5},
-        {u"rgTrackPeak"_s, 0.9},
-    };
-    if (song.starred)
-        json.insert(u"starredAt"_s, iso(song.created.addDays(1)));
-    return json;
-}
-
-QJsonObject albumJson(const FakeLibrary &library, int index)
-{
-    const FakeAlbum &album = library.albums.at(index);
-    const FakeArtist &artist = library.artists.at(album.artist);
-    double duration = 0;
-    for (int s : album.songs)
-        duration += durationOf(library.songs.at(s));
-    return QJsonObject{
-        {u"id"_s, album.id},
-        {u"name"_s, album.title},
-        {u"artist"_s, artist.name},
-        {u"artistId"_s, artist.id},
-        {u"albumArtist"_s, artist.name},
-        {u"albumArtistId"_s, artist.id},
-        {u"maxYear"_s, album.year},
-        {u"songCount"_s, int(album.songs.size())},
-        {u"duration"_s, duration},
-        {u"createdAt"_s, iso(album.created)},
-        {u"starred"_s, false},
-        {u"rating"_s, 0},
-    };
-}
-
-QJsonObject artistJson(const FakeLibrary &library, int index)
-{
-    const FakeArtist &artist = library.artists.at(index);
-    int albums = 0;
-    int songs = 0;
-    for (const FakeAlbum &album : library.albums) {
-        if (album.artist == index) {
-            ++albums;
-            songs += int(album.songs.size());
-        }
-    }
-    return QJsonObject{
-        {u"id"_s, artist.id},
-        {u"name"_s, artist.name},
-        {u"albumCount"_s, albums},
-        {u"songCount"_s, songs},
-        {u"size"_s, double(songs * library.audioSize())},
-        {u"starred"_s, false},
-    };
-}
-
-QJsonObject playlistJson(const FakeLibrary &library, int index, const QString &owner)
-{
-    const FakePlaylist &playlist = library.playlists.at(index);
-    double duration = 0;
-    for (int s : playlist.songs)
-        duration += durationOf(library.songs.at(s));
-    const QDateTime created(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
-    return QJsonObject{
-        {u"id"_s, playlist.id},
-        {u"name"_s, playlist.name},
-        {u"songCount"_s, int(playlist.songs.size())},
-        {u"duration"_s, duration},
-        {u"ownerName"_s, owner},
-        {u"public"_s, index % 2 == 0},
-        {u"createdAt"_s, iso(created.addDays(index))},
-        {u"updatedAt"_s, iso(created.addDays(index + 1))},
-    };
-}
-
-QJsonObject subsonicSongJson(const FakeLibrary &library, int index)
-{
-    const FakeSong &song = library.songs.at(index);
-    const FakeAlbum &album = library.albums.at(song.album);
-    const FakeArtist &artist = library.artists.at(song.artist);
-    return QJsonObject{
-        {u"id"_s, song.id},
-        {u"title"_s, song.title},
-        {u"album"_s, album.title},
-        {u"albumId"_s, album.id},
-        {u"artist"_s, artist.name},
-        {u"artistId"_s, artist.id},
-        {u"track"_s, song.track},
-        {u"year"_s, album.year},
-        {u"coverArt"_s, QString(u"mf-"_s + song.id)},
-        {u"duration"_s, song.durationSeconds},
-        {u"created"_s, iso(song.created)},
-        {u"type"_s, u"music"_s},
-    };
 }
 
 int queryInt(const FakeRequest &request, const QString &key, int fallback)
@@ -297,9 +181,10 @@ template <typename T> int indexById(const QList<T> &items, const QString &id)
     return -1;
 }
 
-FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const QString &id)
+FakeResponse playlistTracks(const FakeLibrary &library, const FakeRequest &request,
+                            const QString &id)
 {
-    const int p = indexById(c.library->playlists, id);
+    const int p = indexById(library.playlists, id);
     if (p < 0)
         return errorReply(u"data not found"_s, 404);
     if (request.method == u"POST")
@@ -307,9 +192,9 @@ FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const 
     if (request.method == u"DELETE")
         return jsonReply(QJsonObject{{u"ids"_s, QJsonArray()}});
     QJsonArray entries;
-    const FakePlaylist &playlist = c.library->playlists.at(p);
+    const FakePlaylist &playlist = library.playlists.at(p);
     for (int position = 0; position < playlist.songs.size(); ++position) {
-        QJsonObject entry = songJson(*c.library, playlist.songs.at(position));
+        QJsonObject entry = songJson(library, playlist.songs.at(position));
         entry.insert(u"mediaFileId"_s, entry.value(u"id"_s));
         entry.insert(u"id"_s, QString::number(position + 1));
         entry.insert(u"playlistId"_s, playlist.id);
@@ -320,7 +205,8 @@ FakeResponse playlistTracks(const Context &c, const FakeRequest &request, const 
 
 FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
 {
-    const FakeLibrary &library = *c.library;
+    const std::shared_ptr<const FakeLibrary> served = c.state->library();
+    const FakeLibrary &library = *served;
     const QString path = request.path.mid(qsizetype(strlen("/api/")));
     const bool get = request.method == u"GET";
     if (path == u"keepalive/keepalive")
@@ -362,7 +248,7 @@ FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
     }
     if (const auto rest = item(u"playlist/"_s)) {
         if (rest->endsWith(u"/tracks"_s))
-            return playlistTracks(c, request, rest->chopped(qsizetype(strlen("/tracks"))));
+            return playlistTracks(library, request, rest->chopped(qsizetype(strlen("/tracks"))));
         if (indexById(library.playlists, *rest) < 0)
             return errorReply(u"data not found"_s, 404);
         return jsonReply(QJsonObject{{u"id"_s, *rest}});
@@ -399,7 +285,8 @@ bool subsonicSigned(const Context &c, const FakeRequest &request)
 
 FakeResponse subsonicAnswer(const Context &c, const FakeRequest &request)
 {
-    const FakeLibrary &library = *c.library;
+    const std::shared_ptr<const FakeLibrary> served = c.state->library();
+    const FakeLibrary &library = *served;
     QString method = request.path.mid(qsizetype(strlen("/rest/")));
     if (method.endsWith(u".view"_s))
         method.chop(5);
@@ -513,11 +400,25 @@ void install(FakeHttpServer &server, const Context &context)
 } // namespace
 
 FakeNavidrome::FakeNavidrome(int songCount, QString username, QString password)
-    : m_library(std::make_shared<const FakeLibrary>(songCount)), m_account{std::move(username),
-                                                                           std::move(password)},
-      m_state(std::make_shared<FakeNavidromeState>())
+    : FakeNavidrome(FakeLibrary(songCount), std::move(username), std::move(password))
 {
-    install(m_server, Context{m_library, m_account, m_state});
+}
+
+FakeNavidrome::FakeNavidrome(const FakeLibrary &library, QString username, QString password)
+    : m_account{std::move(username), std::move(password)},
+      m_state(std::make_shared<FakeNavidromeState>(std::make_shared<const FakeLibrary>(library)))
+{
+    install(m_server, Context{m_account, m_state});
+}
+
+void FakeNavidrome::replaceLibrary(const FakeLibrary &library)
+{
+    m_state->setLibrary(std::make_shared<const FakeLibrary>(library));
+}
+
+std::shared_ptr<const FakeLibrary> FakeNavidrome::library() const
+{
+    return m_state->library();
 }
 
 FakeNavidrome::~FakeNavidrome()
@@ -543,7 +444,7 @@ QString FakeNavidrome::lastSalt() const
 
 void FakeNavidrome::serve(const QString &method, const QString &path, FakeResponse response)
 {
-    const Context context{m_library, m_account, m_state};
+    const Context context{m_account, m_state};
     m_server.route(method, path, [context, response](const FakeRequest &request) {
         if (auto refusal = refused(context, request))
             return *refusal;
@@ -582,6 +483,6 @@ QJsonDocument FakeNavidrome::fixtureJson(const QString &name)
 void installFakeNavidrome(FakeHttpServer &server, const FakeLibrary &library,
                           const FakeAccount &account)
 {
-    install(server, Context{std::make_shared<const FakeLibrary>(library), account,
-                            std::make_shared<FakeNavidromeState>()});
+    install(server, Context{account, std::make_shared<FakeNavidromeState>(
+                                         std::make_shared<const FakeLibrary>(library))});
 }

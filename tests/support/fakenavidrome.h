@@ -23,11 +23,17 @@ class FakeNavidrome {
 public:
     explicit FakeNavidrome(int songCount = 0, QString username = QStringLiteral("alice"),
                            QString password = QStringLiteral("sesame"));
+    explicit FakeNavidrome(const FakeLibrary &library, QString username = QStringLiteral("alice"),
+                           QString password = QStringLiteral("sesame"));
     ~FakeNavidrome();
+
+    // Serves another library from now on (a server whose library grew).
+    void replaceLibrary(const FakeLibrary &library);
 
     FakeHttpServer &server() { return m_server; }
     QString baseUrl() const { return m_server.baseUrl(); }
-    const FakeLibrary &library() const { return *m_library; }
+    // The library served now.
+    std::shared_ptr<const FakeLibrary> library() const;
     const QString &username() const { return m_account.username; }
     const QString &password() const { return m_account.password; }
 
@@ -49,7 +55,6 @@ public:
 
 private:
     FakeHttpServer m_server;
-    std::shared_ptr<const FakeLibrary> m_library;
     FakeAccount m_account;
     std::shared_ptr<FakeNavidromeState> m_state;
 };

@@ -53,7 +53,6 @@ QCoro::Task<HttpResponse> SubsonicApi::call(QString method, QueryParams params, 
     QueryParams query = auth.isEmpty() ? signature() : std::move(auth);
     query.append(params);
     HttpRequest request = makeRequest(u"rest/"_s + method, std::move(query));
-    request.responseType = HttpResponseType::bytes;
     request.timeoutMs = timeoutMs;
     co_return co_await httpClient()->send(std::move(request));
 }

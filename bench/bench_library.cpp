@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "data/albumqueries.h"
 #include "data/albumrecords.h"
+#include "data/encodings.h"
 #include "data/librarydatabase.h"
 #include "data/listrecords.h"
 #include "data/schema.h"
@@ -70,9 +71,9 @@ void awaitVoid(QCoro::Task<> task)
     await(wrap(std::move(task)));
 }
 
-void figure(const QString &name, double value, const char *unit, int n)
+void figure(const QString &suffix, const QString &name, double value, const char *unit, int n)
 {
-    std::printf("figure: %s value=%.1f unit=%s n=%d\n", qPrintable(name), value, unit, n);
+    std::printf("figure: %s value=%.1f unit=%s n=%d\n", qPrintable(name + suffix), value, unit, n);
     std::fflush(stdout);
 }
 
@@ -191,8 +192,40 @@ QList<LibraryArtist> makeArtists()
 
 } // namespace
 
+void measureReads(const std::shared_ptr<LibraryDatabase> &db, const QString &suffix)
+{
+    Q_UNUSED(db);
+    qsizetype size = 0;
+    const QMetaEnum sorts = QMetaEnum::fromType<SortType>();
+    for (int i = 0; i < sorts.keyCount(); ++i) {
+        const auto sort = SortType(sorts.value(i));
+        const double ms = medianMs([&] { return await(getAllLibrarySongs(sort)).size(); }, &size);
+        figure(suffix, u"all_songs_"_s + QString::fromLatin1(sorts.key(i)), ms, "ms", int(size));
+    }
+    double ms = medianMs([&] { return await(searchSongs(u"love"_s)).size(); }, &size);
+    figure(suffix, u"search_songs"_s, ms, "ms", kSongs);
+    ms = medianMs([&] { return await(queryAlbums()).size(); }, &size);
+    figure(suffix, u"album_list"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(queryAlbums(SortType::nameAsc)).size(); }, &size);
+    figure(suffix, u"album_list_nameAsc"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(getAllArtists()).size(); }, &size);
+    figure(suffix, u"artist_list"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::addTimeAsc)).size(); },
+                  &size);
+    figure(suffix, u"playlist_songs"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::nameAsc)).size(); },
+                  &size);
+    figure(suffix, u"playlist_songs_nameAsc"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(getAlbumSongs(u"al-42"_s, SortType::addTimeAsc)).size(); },
+                  &size);
+    figure(suffix, u"album_songs"_s, ms, "ms", int(size));
+    ms = medianMs([&] { return await(getArtistSongs(u"artist-42"_s)).size(); }, &size);
+    figure(suffix, u"artist_songs"_s, ms, "ms", int(size));
+}
+
 int main(int argc, char **argv)
 {
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     // The database's own start-up lines are not part of the figures.
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
@@ -207,7 +240,7 @@ int main(int argc, char **argv)
     timer.start();
     for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
         awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
-    figure(u"save_all_songs"_s, double(timer.nsecsElapsed()) / 1e6, "ms", kSongs);
+    figure(QString(), u"save_all_songs"_s, double(timer.nsecsElapsed()) / 1e6, "ms", kSongs);
 
     awaitVoid(saveLibraryAlbums(makeAlbums(random)));
     awaitVoid(saveLibraryArtists(makeArtists()));
@@ -228,34 +261,19 @@ int main(int argc, char **argv)
         awaitVoid(saveSongListRelations(entries));
     }
 
-    qsizetype size = 0;
-    const QMetaEnum sorts = QMetaEnum::fromType<SortType>();
-    for (int i = 0; i < sorts.keyCount(); ++i) {
-        const auto sort = SortType(sorts.value(i));
-        const double ms = medianMs([&] { return await(getAllLibrarySongs(sort)).size(); }, &size);
-        figure(u"all_songs_"_s + QString::fromLatin1(sorts.key(i)), ms, "ms", int(size));
+    for (const QString &suffix : {QString(), u"_noindex"_s}) {
+        if (!suffix.isEmpty()) {
+            auto drop = [](SqliteConnection &c) {
+                for (
+                    const SqlRow &index : c.select(
+                        u"SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"_s))
+                    c.execute(u"DROP INDEX "_s + index.value(u"name").toString());
+                return 0;
+            };
+            await(db->run(std::move(drop)));
+        }
+        measureReads(db, suffix);
     }
-    double ms = medianMs([&] { return await(searchSongs(u"love"_s)).size(); }, &size);
-    figure(u"search_songs"_s, ms, "ms", kSongs);
-    std::printf("search_songs matched %lld\n", qint64(size));
-    ms = medianMs([&] { return await(queryAlbums()).size(); }, &size);
-    figure(u"album_list"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(queryAlbums(SortType::nameAsc)).size(); }, &size);
-    figure(u"album_list_nameAsc"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getAllArtists()).size(); }, &size);
-    figure(u"artist_list"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::addTimeAsc)).size(); },
-                  &size);
-    figure(u"playlist_songs"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::nameAsc)).size(); },
-                  &size);
-    figure(u"playlist_songs_nameAsc"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getAlbumSongs(u"al-42"_s, SortType::addTimeAsc)).size(); },
-                  &size);
-    figure(u"album_songs"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getArtistSongs(u"artist-42"_s)).size(); }, &size);
-    figure(u"artist_songs"_s, ms, "ms", int(size));
-
     setLibraryDatabase(nullptr);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "pinyin.h"
 
+#include <QFile>
 #include <QTimeZone>
 
 #include <cmath>
@@ -214,6 +215,14 @@ std::optional<QDateTime> parseTimeText(QStringView text)
         return QDateTime(day0, clock, Qt::LocalTime);
     QDateTime utc(day0, clock, Qt::UTC);
     return utc.addSecs(-*offsetSeconds).toLocalTime();
+}
+
+void pinLocalTimeZone()
+{
+    // ":" + file: the same zone the system uses, read once. A zone change of
+    // the system shows after the next start.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(u"/etc/localtime"_s))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 QString recordTimeText(const QDateTime &time)

@@ -90,6 +90,9 @@ QCoro::Task<std::shared_ptr<LibraryDatabase>> LibraryDatabase::open(QString path
     self->post([self, key, version, steps, promise] {
         try {
             auto connection = std::make_unique<SqliteConnection>(key);
+            // A page cache that holds a large library, and sorts kept in memory.
+            connection->execute(u"PRAGMA cache_size = -65536"_s);
+            connection->execute(u"PRAGMA temp_store = MEMORY"_s);
             // Reading the version touches nothing, so a file that is not a
             // database is left exactly as it was.
             if (connection->userVersion() < version)

@@ -129,7 +129,24 @@ const QList<UpgradeStep> &upgradeSteps()
     return steps;
 }
 
+// Indexes for the lookups of the album, folder and playlist views. (Indexes on
+// the sort keys did not speed up the full song lists, whose time goes into
+// building the records, and slowed down every save.) They are not part of the
+// declared schema: the tables stay exactly as every version of the file has
+// them, and a file without the indexes reads the same, only slower.
+const QStringList kIndexStatements = {
+    u"CREATE INDEX IF NOT EXISTS idx_song_album_id ON song (album_id)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_song_folder_id ON song (folder_id)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_song_list_relation_list ON song_list_relation "
+    "(song_list_id)"_s,
+};
+
 } // namespace
+
+QStringList libraryIndexStatements()
+{
+    return kIndexStatements;
+}
 
 QStringList libraryTableStatements()
 {
@@ -166,12 +183,24 @@ void logDatabaseVersion(SqliteConnection &connection)
     logDebug(u"数据库版本："_s + QString::number(connection.userVersion()));
 }
 
+void prepareLibraryDatabase(SqliteConnection &connection)
+{
+    // A file of a later version may have other plans for its indexes.
+    if (connection.userVersion() == kLibraryDatabaseVersion) {
+        SqlTransaction transaction(connection);
+        for (const QString &statement : kIndexStatements)
+            connection.execute(statement);
+        transaction.commit();
+    }
+    logDatabaseVersion(connection);
+}
+
 QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(QString path)
 {
     LibraryDatabase::Steps steps;
     steps.create = createLibraryDatabase;
     steps.upgrade = upgradeLibraryDatabase;
-    steps.opened = logDatabaseVersion;
+    steps.opened = prepareLibraryDatabase;
     co_return co_await LibraryDatabase::open(std::move(path), kLibraryDatabaseVersion,
                                              std::move(steps));
 }

@@ -21,8 +21,11 @@ void createLibraryDatabase(SqliteConnection &connection, int version);
 void upgradeLibraryDatabase(SqliteConnection &connection, int oldVersion, int newVersion);
 // The statements the upgrade from `oldVersion` runs, in order.
 QStringList libraryUpgradeStatements(int oldVersion);
-// Runs after every open.
 void logDatabaseVersion(SqliteConnection &connection);
+// Runs after every open: the list views' indexes (CREATE INDEX IF NOT EXISTS,
+// on version-14 files only), then logDatabaseVersion.
+void prepareLibraryDatabase(SqliteConnection &connection);
+QStringList libraryIndexStatements();
 
 // Opens "velloria.db" in the application-support directory, creating or
 // upgrading it. Start-up keeps the result as libraryDatabase().

@@ -112,7 +112,9 @@ QCoro::Task<QList<LibrarySong>> getLibrarySongsByIds(QStringList ids)
 QCoro::Task<QList<LibrarySong>> getAllLibrarySongs(SortType sort)
 {
     return onLibrary(u"getAllLibrarySongs"_s, [sort](SqliteConnection &c) {
-        return selectSongs(c, songSelect() + orderBy(sort));
+        const qint64 count = c.selectInteger(u"select count(*) from song"_s);
+        StatementUse use(c, songSelect() + orderBy(sort), {});
+        return readLibrarySongs(use, count);
     });
 }
 

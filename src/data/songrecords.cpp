@@ -98,11 +98,12 @@ void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout)
     local.lastPlayProgress = r.template integer<int>(lLastPlayProgress);
 }
 
+// Fills `song`, a fresh record: reading in place spares moving a large record.
 template <typename Row>
-LibrarySong readLibrarySong(const Row &row, const SongLayout &layout, const LocalLayout &local)
+void readLibrarySong(LibrarySong &song, const Row &row, const SongLayout &layout,
+                     const LocalLayout &local)
 {
     const Reader<Row, kSongColumns> r(row, layout, u"song", kSongNames);
-    LibrarySong song;
     song.id = r.textOrNullText(cId);
     song.title = r.requiredText(cTitle);
     song.album = r.requiredText(cAlbum);
@@ -139,11 +140,8 @@ LibrarySong readLibrarySong(const Row &row, const SongLayout &layout, const Loca
     song.removeId = r.text(cRemoveId);
     r.text(cSongListId); // accepted as text or NULL, not kept
 
-    LocalSong localSong;
-    readLocalSong(localSong, row, local);
-    song.localSong = std::move(localSong);
+    readLocalSong(song.localSong.emplace(), row, local);
     computeLibrarySongAlphaKeys(song);
-    return song;
 }
 
 } // namespace
@@ -155,8 +153,10 @@ LibrarySong librarySongFromSong(const Song &song)
 
 LibrarySong librarySongFromRow(const SqlRow &row)
 {
-    return readLibrarySong(row, SongLayout::resolve(row, kSongNames),
-                           LocalLayout::resolve(row, kLocalNames));
+    LibrarySong song;
+    readLibrarySong(song, row, SongLayout::resolve(row, kSongNames),
+                    LocalLayout::resolve(row, kLocalNames));
+    return song;
 }
 
 const QStringList &librarySongColumnNames()
@@ -266,16 +266,19 @@ QString localSongColumns(const QString &alias)
     return columns.join(u',');
 }
 
-QList<LibrarySong> readLibrarySongs(StatementUse &use)
+QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected)
 {
     QList<LibrarySong> songs;
+    songs.reserve(expected);
     if (!use.step())
         return songs;
     const SqlStatement &row = use.row();
     const SongLayout layout = SongLayout::resolve(row, kSongNames);
     const LocalLayout local = LocalLayout::resolve(row, kLocalNames);
     do {
-        songs.append(readLibrarySong(row, layout, local));
+        // The record goes into the list as it is read; if the read fails the
+        // whole list is dropped anyway.
+        readLibrarySong(songs.emplace_back(), row, layout, local);
     } while (use.step());
     return songs;
 }

@@ -47,5 +47,7 @@ const QStringList &localSongColumnNames();
 QString localSongColumns(const QString &alias);
 
 // Every remaining row of a running statement (the queries use these).
-QList<LibrarySong> readLibrarySongs(StatementUse &use);
+// `expected` reserves room up front: a large list grown step by step costs
+// more than reading it.
+QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected = 0);
 QList<LocalSong> readLocalSongs(StatementUse &use);

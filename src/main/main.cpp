@@ -1,6 +1,8 @@
 #include "overlay.h"
 #include "startup.h"
 
+#include "data/encodings.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     if (isOverlayInvocation(argc, argv))
         return overlayMain(argc, argv);
 
+    // Before any thread exists: the environment is changed here.
+    pinLocalTimeZone();
     // Widgets only for the tray; the window itself is Qt Quick.
     QApplication app(argc, argv);
     app.setApplicationName(u"velloria"_s);

@@ -2,6 +2,8 @@
 
 #include "httpclient.h"
 #include "jellyfin/jellyfinapi.h"
+#include "subsonic/subsonicapi.h"
+#include "subsonic/subsonicinterceptor.h"
 
 ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 {
@@ -15,6 +17,9 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
             return std::make_shared<EmbyApi>(server, client);
         };
     case MusicServerType::subsonic:
+        return [](const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient) {
+            return std::make_shared<SubsonicApi>(server, httpClient);
+        };
     case MusicServerType::navidrome:
     case MusicServerType::audioStation:
     case MusicServerType::plex:
@@ -25,5 +30,5 @@ ServerApiFactory builtInServerApiFactory(MusicServerType kind)
 
 void installServerInterceptors(HttpClient &client)
 {
-    Q_UNUSED(client);
+    client.addInterceptor(std::make_shared<SubsonicInterceptor>());
 }

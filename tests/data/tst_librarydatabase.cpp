@@ -225,9 +225,8 @@ private Q_SLOTS:
             auto db = awaitTask(openLibraryDatabase());
             QCOMPARE(db->path(), path);
             const QList<SqlRow> objects = awaitTask(db->run([](SqliteConnection &c) {
-                // The primary keys' own indexes have no SQL of their own.
                 return c.select(u"SELECT type, name, sql FROM sqlite_master "
-                                "WHERE sql IS NOT NULL ORDER BY rowid"_s);
+                                "WHERE type = 'table' ORDER BY rowid"_s);
             }));
             // Every object is one of the tables: no index, trigger or view.
             QCOMPARE(objects.size(), kTables.size());
@@ -237,6 +236,16 @@ private Q_SLOTS:
                 QCOMPARE(objects[i].value(u"sql").toString(), asStored(kTables[i]));
             }
             QCOMPARE(awaitTask(db->run([](SqliteConnection &c) { return c.userVersion(); })), 14);
+            // Besides the tables only the list views' indexes: no trigger, no view.
+            const QList<SqlRow> others = awaitTask(db->run([](SqliteConnection &c) {
+                return c.select(u"SELECT type, name, sql FROM sqlite_master "
+                                "WHERE type != 'table' AND sql IS NOT NULL"_s);
+            }));
+            QCOMPARE(others.size(), libraryIndexStatements().size());
+            for (const SqlRow &other : others) {
+                QCOMPARE(other.value(u"type").toString(), u"index"_s);
+                QVERIFY(other.value(u"name").toString().startsWith(u"idx_"_s));
+            }
         }
         QStringList lines = log.lines().filter(QRegularExpression(u"数据库"_s));
         QCOMPARE(lines.size(), 3);
@@ -442,6 +451,7 @@ private Q_SLOTS:
         QVERIFY(!log.contains(u"升级数据库"_s));
         SqliteConnection c(path);
         QCOMPARE(c.userVersion(), 20);
+        // Nothing added to a file of a later version, not even an index.
         QCOMPARE(c.selectInteger(u"SELECT COUNT(*) FROM sqlite_master WHERE sql IS NOT NULL"_s), 1);
     }
 

@@ -25,6 +25,8 @@ public:
     std::optional<int> reportedCount;
     bool reportsScanStatus = true;
     int scansLeft = 0;
+    // While set, status reads wait: a sync stays in progress.
+    bool holdStatus = false;
 
     // Requests that fail: "songs@2500" (the song page starting there),
     // "albums@500", "artists", "playlists", "playlist:<id>", "status", "scrobble".
@@ -60,6 +62,8 @@ public:
     {
         auto self = shared_from_this();
         co_await answerLater(QStringLiteral("status"), QStringLiteral("status"));
+        while (holdStatus)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         MusicServerInfo info;
         if (reportsScanStatus) {
             ScanStatus status;

@@ -112,7 +112,9 @@ private Q_SLOTS:
 
         auto registry = makeRegistry();
         FakeHttpServer server;
-        server.get(u"/ping"_s, FakeResponse::text("ok"));
+        // The server client's Subsonic interceptor reads what Subsonic requests get.
+        server.get(u"/ping"_s, FakeResponse::xml("<subsonic-response status=\"ok\" "
+                                                 "version=\"1.15.0\"/>"));
         const auto credential =
             account(*registry, MusicServerType::subsonic, false, server.baseUrl());
         AppRuntime::musicServerClient().attachServerSettings(*registry);

@@ -1,6 +1,7 @@
 #include "fakeserverkinds.h"
 
 #include "fakejellyfin.h"
+#include "fakesubsonic.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +13,8 @@ QStringList fakeKindNames()
 FakeKindInstaller fakeKindInstaller(const QString &kind)
 {
     // Each kind's fake adds its installer here.
+    if (kind == u"subsonic")
+        return installFakeSubsonic;
     if (kind == u"jellyfin"_s)
         return fakeJellyfinInstaller(MusicServerType::jellyfin);
     if (kind == u"emby"_s)

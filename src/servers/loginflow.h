@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class ServerLoginController;
+
+// What the login pages typed.
+struct LoginInput {
+    QString username;
+    QString password;
+    QString address;
+    // A QuickConnect ID, or an address when it holds "." or ":".
+    QString quickConnect;
+    std::optional<QString> otpCode;
+    // The two-factor page sends the code for the server of the first attempt.
+    bool otpRetry = false;
+};
+
+// Signs in to a new server from what the login pages typed; every outcome ends
+// as the controller's login state (a success only once the old library is
+// cleared). Never fails.
+QCoro::Task<> submitLogin(ServerLoginController *controller, LoginInput input);
+
+// Clears the previous server's library and resets the library's settings, then
+// makes the pending server current. A failure ends the login in fail.
+QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controller);

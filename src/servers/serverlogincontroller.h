@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/enums.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class LoginUrlChoice;
+class MusicServerApi;
+class ServerConfig;
+
+// The login pages' state: the chosen server kind, where the attempt stands, and
+// the server being signed in to (kept between a first attempt and its
+// two-factor retry or Plex server choice).
+class ServerLoginController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Enums::LoginState loginState READ loginState NOTIFY loginStateChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessageText NOTIFY loginStateChanged)
+public:
+    explicit ServerLoginController(QObject *parent = nullptr);
+    ~ServerLoginController() override;
+
+    const std::optional<MusicServerType> &serverType() const { return m_serverType; }
+    void setServerType(std::optional<MusicServerType> type);
+
+    LoginState loginState() const { return m_loginState; }
+    const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    QString statusMessageText() const { return m_statusMessage.value_or(QString()); }
+    void setLoginState(LoginState state, std::optional<QString> message = std::nullopt);
+
+    // The server being signed in to, with its record, or none.
+    std::shared_ptr<MusicServerApi> pendingServer() const;
+    const std::shared_ptr<ServerConfig> &pendingConfig() const { return m_pendingConfig; }
+    void setPendingServer(std::shared_ptr<ServerConfig> config);
+
+    // Asks the page to choose one of the addresses; none when it was closed
+    // without a choice. The page answers with chooseLoginUrl.
+    QCoro::Task<std::optional<QString>> askForLoginUrl(QStringList candidates);
+
+public Q_SLOTS:
+    // The chosen address; an empty text closes the choice without one.
+    void chooseLoginUrl(const QString &url);
+
+Q_SIGNALS:
+    void serverTypeChanged();
+    void loginStateChanged();
+    void loginUrlChoiceRequested(const QStringList &candidates);
+
+private:
+    std::optional<MusicServerType> m_serverType;
+    LoginState m_loginState = LoginState::idle;
+    std::optional<QString> m_statusMessage;
+    std::shared_ptr<ServerConfig> m_pendingConfig;
+    std::weak_ptr<LoginUrlChoice> m_choice;
+};

@@ -1,0 +1,185 @@
+#include "subsonicmapping.h"
+
+#include "core/clock.h"
+#include "data/albumrecords.h"
+#include "data/pinyin.h"
+#include "data/songrecords.h"
+#include "servers/mserror.h"
+#include "servers/serverdates.h"
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The attribute readings the mappers share; each names the element and the
+// attribute in its failure, so a bad page can be told apart in the log.
+class Reader {
+public:
+    explicit Reader(const XmlElement &element) : m_element(element) {}
+
+    std::optional<QString> text(QStringView name) const { return m_element.attribute(name); }
+
+    QString textOrEmpty(QStringView name) const { return text(name).value_or(QString()); }
+
+    qint64 integer(QStringView name, qint64 fallback) const
+    {
+        const std::optional<QString> value = text(name);
+        if (!value)
+            return fallback;
+        bool ok = false;
+        const qint64 number = value->toLongLong(&ok, 10);
+        if (!ok)
+            fail(name, *value, "an integer");
+        return number;
+    }
+
+    int integer32(QStringView name, int fallback) const
+    {
+        const qint64 number = integer(name, fallback);
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            fail(name, textOrEmpty(name), "an integer in range");
+        return int(number);
+    }
+
+    double number(QStringView name, double fallback) const
+    {
+        const std::optional<QString> value = text(name);
+        if (!value)
+            return fallback;
+        bool ok = false;
+        const double number = value->toDouble(&ok);
+        if (!ok || !qIsFinite(number))
+            fail(name, *value, "a number");
+        return number;
+    }
+
+    std::optional<QDateTime> date(QStringView name) const { return parseServerDate(text(name)); }
+
+    QDateTime dateOrNow(QStringView name) const { return date(name).value_or(appClock().now()); }
+
+    QStringList oneElementList(QStringView name) const
+    {
+        const std::optional<QString> value = text(name);
+        return value ? QStringList{*value} : QStringList{};
+    }
+
+private:
+    [[noreturn]] void fail(QStringView name, const QString &value, const char *what) const
+    {
+        const QString detail = QStringLiteral("attribute %1 of <%2> is not %3: \"%4\"")
+                                   .arg(name, m_element.name, QString::fromLatin1(what), value);
+        throw MSError(MSErrorInfo(MSExceptionType::responseParseError, std::nullopt, detail),
+                      msExceptionText(MSExceptionType::responseParseError) + u": "_s + detail);
+    }
+
+    const XmlElement &m_element;
+};
+
+} // namespace
+
+Song songFromSubsonicElement(const XmlElement &element)
+{
+    const Reader r(element);
+    Song song;
+    song.id = r.textOrEmpty(u"id");
+    song.title = r.textOrEmpty(u"title");
+    song.album = r.textOrEmpty(u"album");
+    song.albumId = r.textOrEmpty(u"albumId");
+    song.artists = r.oneElementList(u"artist");
+    song.artistIds = r.oneElementList(u"artistId");
+    song.discNumber = r.integer32(u"discNumber", 1);
+    song.track = r.integer32(u"track", 1);
+    song.year = r.integer32(u"year", 1970);
+    // Servers name the cover reference "coverArt"; "coverArtId" is kept for
+    // servers that spell it after the field.
+    song.coverArtId = r.text(u"coverArt");
+    if (!song.coverArtId)
+        song.coverArtId = r.text(u"coverArtId");
+    song.size = r.integer(u"size", 0);
+    song.rating = r.integer32(u"userRating", 0);
+    song.contentType = r.text(u"contentType");
+    song.suffix = r.text(u"suffix");
+    song.starred = r.date(u"starred");
+    song.duration = r.integer32(u"duration", 0);
+    song.bitRate = r.integer32(u"bitRate", 0);
+    song.path = r.text(u"path");
+    song.playCount = r.integer32(u"playCount", 0);
+    song.createTime = r.dateOrNow(u"created");
+    song.type = r.textOrEmpty(u"type");
+    computeSongAlphaKeys(song);
+    return song;
+}
+
+Album albumFromSubsonicElement(const XmlElement &element)
+{
+    const Reader r(element);
+    Album album;
+    album.id = r.textOrEmpty(u"id");
+    // This kind asks for covers by the album id itself.
+    album.coverArtId = album.id;
+    album.title = r.text(u"title").value_or(r.textOrEmpty(u"name"));
+    album.artists = r.oneElementList(u"artist");
+    album.artistIds = r.oneElementList(u"artistId");
+    album.year = r.integer32(u"year", 1970);
+    album.duration = r.integer32(u"duration", 0);
+    album.songCount = r.integer32(u"songCount", 0);
+    album.starred = r.date(u"starred");
+    album.rating = r.number(u"userRating", 0);
+    album.createdTime = r.dateOrNow(u"created");
+    computeAlbumAlphaKeys(album);
+    return album;
+}
+
+Artist artistFromSubsonicElement(const XmlElement &element)
+{
+    const Reader r(element);
+    Artist artist;
+    artist.id = r.textOrEmpty(u"id");
+    artist.name = r.textOrEmpty(u"name");
+    artist.indexType = subsonicIndexType(artist.name);
+    artist.albumCount = r.integer32(u"albumCount", 0);
+    artist.artistImageUrl = r.text(u"artistImageUrl");
+    artist.starred = r.date(u"starred");
+    artist.rating = r.integer32(u"userRating", 0);
+    return artist;
+}
+
+Playlist playlistFromSubsonicElement(const XmlElement &element)
+{
+    const Reader r(element);
+    Playlist playlist;
+    playlist.id = r.textOrEmpty(u"id");
+    playlist.name = r.textOrEmpty(u"name");
+    playlist.owner = r.textOrEmpty(u"owner");
+    playlist.songCount = r.integer32(u"songCount", 0);
+    playlist.duration = r.integer32(u"duration", 0);
+    playlist.isPublic = r.text(u"public") == u"true"_s;
+    playlist.createTime = r.dateOrNow(u"created");
+    playlist.updateTime = r.dateOrNow(u"changed");
+    return playlist;
+}
+
+ScanStatus scanStatusFromSubsonicElement(const XmlElement &element, bool readLastScan)
+{
+    const Reader r(element);
+    ScanStatus status;
+    status.count = r.integer32(u"count", 0);
+    status.scanning = r.text(u"scanning") == u"true"_s;
+    if (readLastScan)
+        status.lastScan = r.date(u"lastScan");
+    return status;
+}
+
+QString subsonicIndexType(const QString &name)
+{
+    if (name.isEmpty())
+        return u"#"_s;
+    // The first character alone, so a surrogate pair stays whole.
+    const qsizetype length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    const QString initial = chineseToPinyinInitials(QStringView(name).left(length)).toUpper();
+    if (initial.size() == 1 && initial.at(0) >= u'A' && initial.at(0) <= u'Z')
+        return initial;
+    return u"#"_s;
+}

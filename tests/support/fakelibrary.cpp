@@ -44,15 +44,36 @@ FakeLibrary::FakeLibrary(int songCount)
     const int count = qMax(songCount, 0);
     const int albumCount = qMax(1, (count + kSongsPerAlbum - 1) / kSongsPerAlbum);
     const int artistCount = qMax(1, (albumCount + kAlbumsPerArtist - 1) / kAlbumsPerArtist);
-    const QDateTime epoch(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    build(
+        count, albumCount, artistCount, count / kSongsPerPlaylist, kSongsPerPlaylist,
+        [](int s) { return s / kSongsPerAlbum; }, [](int a) { return a / kAlbumsPerArtist; });
+}
 
+FakeLibrary::FakeLibrary(const FakeLibraryShape &shape)
+{
+    const int count = qMax(shape.songs, 0);
+    const int albumCount = qMax(1, shape.albums);
+    const int artistCount = qBound(1, shape.artists, albumCount);
+    // Songs and albums spread evenly, so no album and no artist is left empty.
+    build(
+        count, albumCount, artistCount, count > 0 ? qMax(shape.playlists, 0) : 0,
+        qMax(shape.songsPerPlaylist, 0),
+        [count, albumCount](int s) { return int(qint64(s) * albumCount / qMax(count, 1)); },
+        [albumCount, artistCount](int a) { return int(qint64(a) * artistCount / albumCount); });
+}
+
+void FakeLibrary::build(int count, int albumCount, int artistCount, int playlistCount,
+                        int songsPerPlaylist, const std::function<int(int)> &albumOfSong,
+                        const std::function<int(int)> &artistOfAlbum)
+{
+    const QDateTime epoch(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
     for (int a = 0; a < artistCount; ++a)
         artists.append({u"ar"_s + QString::number(a + 1), titleFor(u"Artist"_s, a + 1)});
     for (int a = 0; a < albumCount; ++a) {
         FakeAlbum album;
         album.id = u"al"_s + QString::number(a + 1);
         album.title = titleFor(u"Album"_s, a + 1);
-        album.artist = a / kAlbumsPerArtist;
+        album.artist = artistOfAlbum(a);
         album.year = 1990 + a % 35;
         album.created = epoch.addDays(a);
         albums.append(album);
@@ -61,22 +82,21 @@ FakeLibrary::FakeLibrary(int songCount)
         FakeSong song;
         song.id = u"s"_s + QString::number(s + 1);
         song.title = titleFor(u"Song"_s, s + 1);
-        song.album = s / kSongsPerAlbum;
+        song.album = albumOfSong(s);
         song.artist = albums[song.album].artist;
-        song.track = s % kSongsPerAlbum + 1;
+        song.track = int(albums[song.album].songs.size()) + 1;
         song.created = albums[song.album].created.addSecs(song.track);
         song.starred = s % 9 == 0;
         song.bitRate = kSampleRate * 16 / 1000;
         albums[song.album].songs.append(s);
         songs.append(song);
     }
-    const int playlistCount = count / kSongsPerPlaylist;
     for (int p = 0; p < playlistCount; ++p) {
         FakePlaylist playlist;
         playlist.id = u"pl"_s + QString::number(p + 1);
         playlist.name = titleFor(u"Playlist"_s, p + 1);
         // Every playlist draws from the whole library, in an order of its own.
-        for (int i = 0; i < kSongsPerPlaylist; ++i)
+        for (int i = 0; i < songsPerPlaylist; ++i)
             playlist.songs.append((p + i * (p + 7)) % count);
         playlists.append(playlist);
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A generated music library for the fake servers: the same for the same size,
 // so runs can be compared. Titles mix plain, Chinese and reserved URL
 // characters, so every reader and every URL builder meets them.
@@ -44,10 +46,20 @@ struct FakePlaylist {
     QList<int> songs; // indexes into songs, in playlist order
 };
 
+// A library of a chosen size in every part.
+struct FakeLibraryShape {
+    int songs = 0;
+    int albums = 1;
+    int artists = 1;
+    int playlists = 0;
+    int songsPerPlaylist = 50;
+};
+
 class FakeLibrary {
 public:
     // Ten songs an album, five albums an artist, a playlist per fifty songs.
     explicit FakeLibrary(int songCount);
+    explicit FakeLibrary(const FakeLibraryShape &shape);
 
     QList<FakeSong> songs;
     QList<FakeAlbum> albums;
@@ -57,4 +69,9 @@ public:
     // One second of a tone particular to the song, as a 16-bit mono WAV file.
     QByteArray audioFor(int song) const;
     qint64 audioSize() const;
+
+private:
+    void build(int count, int albumCount, int artistCount, int playlistCount, int songsPerPlaylist,
+               const std::function<int(int)> &albumOfSong,
+               const std::function<int(int)> &artistOfAlbum);
 };

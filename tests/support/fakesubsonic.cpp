@@ -94,6 +94,18 @@ FakeSubsonic::FakeSubsonic(int songCount, FakeAccount account)
     installFakeSubsonic(m_server, *m_library, m_account);
 }
 
+FakeSubsonic::FakeSubsonic(const FakeLibrary &library, FakeAccount account)
+    : m_library(std::make_shared<const FakeLibrary>(library)), m_account(std::move(account))
+{
+    installFakeSubsonic(m_server, *m_library, m_account);
+}
+
+void FakeSubsonic::replaceLibrary(const FakeLibrary &library)
+{
+    m_library = std::make_shared<const FakeLibrary>(library);
+    installFakeSubsonic(m_server, *m_library, m_account);
+}
+
 void FakeSubsonic::serve(const QString &method, FakeResponse response)
 {
     m_server.route(u"GET"_s, u"/rest/"_s + method,

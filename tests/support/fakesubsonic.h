@@ -22,6 +22,12 @@ class FakeSubsonic {
 public:
     explicit FakeSubsonic(int songCount = 0, FakeAccount account = {QStringLiteral("alice"),
                                                                     QStringLiteral("sesame")});
+    explicit FakeSubsonic(const FakeLibrary &library,
+                          FakeAccount account = {QStringLiteral("alice"),
+                                                 QStringLiteral("sesame")});
+
+    // Serves another library from now on (a server whose library grew).
+    void replaceLibrary(const FakeLibrary &library);
 
     FakeHttpServer &server() { return m_server; }
     QString baseUrl() const { return m_server.baseUrl(); }

@@ -1,6 +1,8 @@
 // Serves a generated library as one server kind on 127.0.0.1, for benchmarks
 // and for trying the app by hand:
 //   velloria-fake-server --kind subsonic --port 4533 --songs 5000
+// Without --albums, --artists and --playlists the library has the proportions of
+// a large personal one: 100,000 songs on 8,000 albums by 3,000 artists, in 200 playlists.
 
 #include "core/utils.h"
 #include "fakehttpserver.h"
@@ -38,7 +40,11 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(u"port"_s, u"Port on 127.0.0.1; 0 picks a free one."_s,
                                         u"port"_s, u"0"_s);
     const QCommandLineOption songsOption(u"songs"_s, u"Number of songs."_s, u"n"_s, u"100"_s);
-    parser.addOptions({kindOption, portOption, songsOption});
+    const QCommandLineOption albumsOption(u"albums"_s, u"Number of albums."_s, u"n"_s);
+    const QCommandLineOption artistsOption(u"artists"_s, u"Number of artists."_s, u"n"_s);
+    const QCommandLineOption playlistsOption(u"playlists"_s, u"Number of playlists."_s, u"n"_s);
+    parser.addOptions(
+        {kindOption, portOption, songsOption, albumsOption, artistsOption, playlistsOption});
     parser.process(app);
 
     const QString kind = parser.value(kindOption).toLower();
@@ -46,7 +52,22 @@ int main(int argc, char **argv)
     bool songsOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     const int songs = parser.value(songsOption).toInt(&songsOk);
-    if (!fakeKindNames().contains(kind) || !portOk || port > 65535 || !songsOk || songs < 0) {
+    bool shapeOk = true;
+    const auto countOf = [&](const QCommandLineOption &option, int fallback) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        shapeOk = shapeOk && ok && value >= 0;
+        return value;
+    };
+    FakeLibraryShape shape;
+    shape.songs = songs;
+    shape.albums = countOf(albumsOption, qMax(1, int(qint64(songs) * 8 / 100)));
+    shape.artists = countOf(artistsOption, qMax(1, int(qint64(songs) * 3 / 100)));
+    shape.playlists = countOf(playlistsOption, songs / 500);
+    if (!fakeKindNames().contains(kind) || !portOk || port > 65535 || !songsOk || songs < 0 ||
+        !shapeOk) {
         err << parser.helpText() << Qt::endl;
         return 2;
     }
@@ -61,7 +82,7 @@ int main(int argc, char **argv)
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 4;
     }
-    const FakeLibrary library(songs);
+    const FakeLibrary library(shape);
     const FakeAccount account{u"velloria"_s, randomString(12)};
     install(server, library, account);
     out << "listening on http://127.0.0.1:" << server.port() << " user=" << account.username

@@ -520,6 +520,27 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // A redirect to another origin reaches it without the account's token.
+    void redirectElsewhereCarriesNoToken()
+    {
+        JellyfinWorld world(MusicServerType::emby);
+        world.signIn();
+        FakeHttpServer elsewhere;
+        elsewhere.get(u"/Items/1001/mediasource_1001/Subtitles/2/Stream.js"_s,
+                      FakeResponse::json(R"({"TrackEvents":[]})"));
+        world.fake->http().route(
+            u"GET"_s, u"/Items/*"_s,
+            FakeResponse::redirect(
+                elsewhere.url(u"Items/1001/mediasource_1001/Subtitles/2/Stream.js"_s).toEncoded()));
+        QCOMPARE(valueOf(world.api->getLyrics(u"a"_s, 1, u"mediasource_1001"_s, u"1001"_s, u"t"_s))
+                     .size(),
+                 1);
+        QCOMPARE(elsewhere.requestCount(), 1);
+        const FakeRequest arrived = elsewhere.requests().first();
+        QVERIFY(!arrived.header(u"authorization"_s));
+        QVERIFY(!arrived.target.contains(*world.credential()->token));
+    }
+
     void mediaUrls_data()
     {
         QTest::addColumn<int>("quality");

@@ -5,11 +5,15 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "fakejellyfin.h"
+#include "logcapture.h"
 #include "servers/librarysyncer.h"
+#include "servers/loginflow.h"
+#include "servers/serverlogincontroller.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
+#include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 
@@ -37,24 +41,32 @@ private Q_SLOTS:
     void loginAndSyncFillTheLibrary()
     {
         QFETCH(MusicServerType, kind);
+        LogCapture log;
         LibraryTestDatabase db;
+        QTemporaryDir files;
+        StoragePaths::setCacheRoot(files.filePath(u"cache"_s));
+        StoragePaths::setMusicDir(files.filePath(u"songs"_s));
         AppSettings::useFreshDefaultsForTests();
         AppRuntime::setConnectivity(ConnectivityType::ethernet);
+        AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
         // More than one page of songs, titles with reserved URL characters.
         const FakeLibrary library(1234);
         const FakeAccount account{u"velloria"_s, u"pass & word"_s};
         FakeHttpServer server;
         fakeJellyfinInstaller(kind)(server, library, account);
 
-        auto config = ServerConfig::create(
-            QList<ServerCredential>{ServerCredential(account.username, account.password)},
-            QStringList{server.baseUrl()}, kind);
-        AppSettings::musicServer().addServerConfig(config, true);
-        AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
-        const std::shared_ptr<MusicServerApi> api = currentServerApi();
-        QVERIFY(api);
-        const TaskOutcome<bool> login = runTask(api->login());
-        QVERIFY(!login.failed() && *login.value);
+        ServerLoginController controller;
+        controller.setServerType(kind);
+        LoginInput typed;
+        typed.username = account.username;
+        typed.password = account.password;
+        typed.address = server.baseUrl();
+        QVERIFY(!runTask(submitLogin(&controller, typed)).failed());
+        QTRY_COMPARE_WITH_TIMEOUT(controller.loginState(), LoginState::success, 10000);
+        const std::shared_ptr<ServerConfig> config =
+            AppSettings::musicServer().currentServerConfig();
+        QCOMPARE(config->hosts, QStringList{server.baseUrl()});
+        QVERIFY(config->currentCredential()->token);
 
         const TaskOutcome<void> sync = runTask(AppRuntime::librarySyncer().syncLibrary());
         QVERIFY(!sync.failed());

@@ -174,18 +174,36 @@ private Q_SLOTS:
         QCOMPARE(errorMessageOf(*missing.failureAs<std::exception>()), u"data not found"_s);
     }
 
+    // Every id that becomes part of a path, on every road that puts one there.
     void idsInPathsAreEncoded()
     {
         const QString id = u"a/b?c#d %e"_s;
+        const QString encoded = u"a%2Fb%3Fc%23d%20%25e"_s;
         runTask(m_session->api->getSong(id));
+        runTask(m_session->api->getAlbum(id));
+        runTask(m_session->api->getArtist(id));
+        runTask(m_session->api->getLyrics(u"x"_s, 1, std::nullopt, id, u"t"_s));
         runTask(m_session->api->getPlaylistSongs(id));
+        runTask(m_session->api->updatePlaylist(id, PlaylistChanges{std::nullopt, {u"s1"_s}, {}}));
+        runTask(m_session->api->updatePlaylist(id, PlaylistChanges{u"n"_s, {}, {}}));
+        runTask(m_session->api->updatePlaylist(id, PlaylistChanges{std::nullopt, {}, {u"0"_s}}));
         runTask(m_session->api->deletePlaylist(id));
-        const QList<FakeRequest> requests = m_fake->server().requests();
-        QCOMPARE(requests.size(), 3);
-        QCOMPARE(requests.at(0).target, u"/api/song/a%2Fb%3Fc%23d%20%25e"_s);
-        QVERIFY(requests.at(1).target.startsWith(u"/api/playlist/a%2Fb%3Fc%23d%20%25e/tracks?"_s));
-        QCOMPARE(requests.at(1).queryValue(u"playlist_id"_s), id);
-        QCOMPARE(requests.at(2).target, u"/api/playlist/a%2Fb%3Fc%23d%20%25e"_s);
+        QStringList targets;
+        for (const FakeRequest &request : m_fake->server().requests())
+            if (request.path.startsWith(u"/api/"_s))
+                targets << request.method + u' ' + request.target.section(u'?', 0, 0);
+        QCOMPARE(targets,
+                 (QStringList{u"GET /api/song/"_s + encoded, u"GET /api/album/"_s + encoded,
+                              u"GET /api/artist/"_s + encoded, u"GET /api/song/"_s + encoded,
+                              u"GET /api/playlist/"_s + encoded + u"/tracks"_s,
+                              u"POST /api/playlist/"_s + encoded + u"/tracks"_s,
+                              u"PUT /api/playlist/"_s + encoded,
+                              u"DELETE /api/playlist/"_s + encoded + u"/tracks"_s,
+                              u"DELETE /api/playlist/"_s + encoded}));
+        const QList<FakeRequest> tracks =
+            m_fake->server().requestsTo(u"/api/playlist/"_s + id + u"/tracks"_s);
+        QVERIFY(!tracks.isEmpty());
+        QCOMPARE(tracks.first().queryValue(u"playlist_id"_s), id);
     }
 
     void artistWithItsInfo()

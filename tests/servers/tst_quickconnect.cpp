@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +22,60 @@ QJsonObject fixture(const QString &name)
         qFatal("missing fixture %s", qPrintable(name));
     return QJsonDocument::fromJson(file.readAll()).object();
 }
+
+QByteArray fixtureBytes(const QString &name)
+{
+    QFile file(QStringLiteral(AUDIOSTATION_FIXTURES) + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// An HTTPS server on loopback whose certificate nobody trusts. It answers
+// every request with a success, so a client that skipped the certificate
+// check would take it for a working line.
+class UntrustedTlsServer {
+public:
+    UntrustedTlsServer()
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(fixtureBytes(u"tls/untrusted.crt"_s)));
+        tls.setPrivateKey(QSslKey(fixtureBytes(u"tls/untrusted.key"_s), QSsl::Rsa));
+        m_server.setSslConfiguration(tls);
+        QObject::connect(&m_server, &QSslServer::startedEncryptionHandshake, &m_server,
+                         [this](QSslSocket *) { ++m_handshakes; });
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server,
+                         [this] { acceptAll(); });
+        if (!m_server.listen(QHostAddress::LocalHost))
+            qFatal("UntrustedTlsServer: cannot bind to 127.0.0.1");
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    int handshakes() const { return m_handshakes; }
+    int answered() const { return m_answered; }
+
+private:
+    void acceptAll()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+                m_buffers[socket] += socket->readAll();
+                if (!m_buffers[socket].contains("\r\n\r\n"))
+                    return;
+                ++m_answered;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 16\r\nConnection: close\r\n\r\n"
+                              "{\"success\":true}");
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QSslServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_handshakes = 0;
+    int m_answered = 0;
+};
 
 QJsonObject withService(QJsonObject answer, const QString &key, const QJsonValue &value)
 {
@@ -180,19 +238,21 @@ private Q_SLOTS:
     {
         FakeAudioStation fake;
         FakeQuickConnectRelay relay;
+        UntrustedTlsServer untrusted;
         OutsideServices::instance().quickConnectRelay = relay.url().toString();
-        const quint16 port = fake.http().port();
-        // The server's TLS port is a plain-HTTP one here: the handshake fails,
-        // and no line may count as answering by skipping the check.
-        relay.setServerInfoAnswer(
-            FakeQuickConnectRelay::connectedAnswer(port, closedLoopbackPort(), port));
+        // The server's TLS port presents a certificate nobody vouches for: the
+        // HTTPS lines are tried and refused, never taken by skipping the check.
+        relay.setServerInfoAnswer(FakeQuickConnectRelay::connectedAnswer(
+            fake.http().port(), closedLoopbackPort(), untrusted.port()));
         AudioStationHarness h({}, u"alice"_s, u"s3cret & more"_s, u"myds"_s);
         QVERIFY(h.login());
         QCOMPARE(h.config->hosts.size(), 5);
-        QVERIFY(h.config->hosts.at(0).startsWith(u"https://"_s));
-        QVERIFY(h.config->hosts.at(1).startsWith(u"https://"_s));
+        const QString tlsLine = u"https://127.0.0.1:"_s + QString::number(untrusted.port()) + u'/';
+        QCOMPARE(h.config->hosts.mid(0, 2), (QStringList{tlsLine, tlsLine}));
         QCOMPARE(h.api->hostIndex, 2);
         QCOMPARE(h.config->hosts.at(2), fake.baseUrl());
+        QVERIFY(untrusted.handshakes() >= 1);
+        QCOMPARE(untrusted.answered(), 0);
     }
 
     void sitesAreFollowedAFewTimes_data()

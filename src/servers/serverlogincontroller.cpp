@@ -61,6 +61,8 @@ std::shared_ptr<MusicServerApi> ServerLoginController::pendingServer() const
 void ServerLoginController::setPendingServer(std::shared_ptr<ServerConfig> config)
 {
     m_pendingConfig = std::move(config);
+    // A failure mark belongs to the servers of the attempt that tried them.
+    setPlexServerFailed(false);
 }
 
 QList<PlexResource> ServerLoginController::plexResources() const

@@ -152,7 +152,13 @@ private Q_SLOTS:
         // The next choice clears the mark; the server's remote line answers.
         controller.selectPlexResource(u"Studio Server"_s);
         QVERIFY(!controller.plexServerFailed());
-        const auto chosen = runTask(connectSelectedPlexServer(&controller));
+        QCoro::Task<bool> attempt = connectSelectedPlexServer(&controller);
+        // While it runs, the choice and a second try change nothing.
+        QVERIFY(controller.isConnectingPlexServer());
+        controller.selectPlexResource(u"Home Server"_s);
+        QCOMPARE(controller.selectedPlexResourceName(), u"Studio Server"_s);
+        QCOMPARE(*runTask(connectSelectedPlexServer(&controller)).value, false);
+        const auto chosen = runTask(std::move(attempt));
         QCOMPARE(*chosen.value, true);
         QCOMPARE(controller.loginState(), LoginState::success);
         QVERIFY(!controller.isConnectingPlexServer());

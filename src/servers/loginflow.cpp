@@ -196,7 +196,7 @@ QCoro::Task<bool> connectSelectedPlexServer(ServerLoginController *controllerPoi
         }
     }
     if (!controller)
-        co_return answered;
+        co_return false;
     if (answered && controller->pendingConfig() == config)
         co_await resetLibraryAfterLogin(controller);
     else

@@ -93,7 +93,10 @@ void applyLoginFailure(ServerLoginController &controller, const std::exception &
             controller.setLoginState(LoginState::otp);
             return;
         }
-        break;
+        // The service's own wording asks for a code again, but the page that
+        // shows this one has none to enter.
+        controller.setLoginState(LoginState::fail, msExceptionText(info->type));
+        return;
     default:
         break;
     }
@@ -173,6 +176,37 @@ QCoro::Task<> submitLogin(ServerLoginController *controllerPointer, LoginInput i
         co_return;
     }
     fireAndForget(resetLibraryAfterLogin(controller), u"初始化音乐库失败："_s);
+}
+
+QCoro::Task<bool> connectSelectedPlexServer(ServerLoginController *controllerPointer)
+{
+    QPointer<ServerLoginController> controller(controllerPointer);
+    if (!controller || controller->isConnectingPlexServer())
+        co_return false;
+    // Held here: the page may start a new attempt or close while this waits.
+    const std::shared_ptr<ServerConfig> config = controller->pendingConfig();
+    const std::shared_ptr<MusicServerApi> api = controller->pendingServer();
+    controller->setConnectingPlexServer(true);
+    bool answered = false;
+    if (api) {
+        try {
+            answered = co_await api->ping();
+        } catch (const std::exception &e) {
+            logError(u"登录失败："_s + errorMessageOf(e));
+        }
+    }
+    if (!controller)
+        co_return false;
+    if (answered && controller->pendingConfig() == config)
+        co_await resetLibraryAfterLogin(controller);
+    else
+        answered = false;
+    if (!controller)
+        co_return answered;
+    if (!answered)
+        controller->setPlexServerFailed(true);
+    controller->setConnectingPlexServer(false);
+    co_return answered;
 }
 
 QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controllerPointer)

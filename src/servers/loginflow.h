@@ -27,3 +27,8 @@ QCoro::Task<> submitLogin(ServerLoginController *controller, LoginInput input);
 // Clears the previous server's library and resets the library's settings, then
 // makes the pending server current. A failure ends the login in fail.
 QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controller);
+
+// Tries the Plex server chosen after the sign-in; when one of its lines
+// answers, the login ends as any other (library reset, then success). False
+// leaves the choice open and marked failed, so another server can be tried.
+QCoro::Task<bool> connectSelectedPlexServer(ServerLoginController *controller);

@@ -61,6 +61,45 @@ std::shared_ptr<MusicServerApi> ServerLoginController::pendingServer() const
 void ServerLoginController::setPendingServer(std::shared_ptr<ServerConfig> config)
 {
     m_pendingConfig = std::move(config);
+    // A failure mark belongs to the servers of the attempt that tried them.
+    setPlexServerFailed(false);
+}
+
+QList<PlexResource> ServerLoginController::plexResources() const
+{
+    if (!m_pendingConfig || !m_pendingConfig->plexResources)
+        return {};
+    return *m_pendingConfig->plexResources;
+}
+
+std::optional<QString> ServerLoginController::selectedPlexResourceName() const
+{
+    return m_pendingConfig ? m_pendingConfig->selectedPlexResourceName : std::nullopt;
+}
+
+void ServerLoginController::setConnectingPlexServer(bool connecting)
+{
+    if (m_connectingPlexServer == connecting)
+        return;
+    m_connectingPlexServer = connecting;
+    Q_EMIT plexChoiceChanged();
+}
+
+void ServerLoginController::setPlexServerFailed(bool failed)
+{
+    if (m_plexServerFailed == failed)
+        return;
+    m_plexServerFailed = failed;
+    Q_EMIT plexChoiceChanged();
+}
+
+void ServerLoginController::selectPlexResource(const QString &name)
+{
+    if (m_connectingPlexServer || !m_pendingConfig)
+        return;
+    m_pendingConfig->selectedPlexResourceName = name;
+    m_plexServerFailed = false;
+    Q_EMIT plexChoiceChanged();
 }
 
 QCoro::Task<std::optional<QString>> ServerLoginController::askForLoginUrl(QStringList candidates)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/enums.h"
+#include "servers/accountrecords.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -38,6 +39,16 @@ public:
     const std::shared_ptr<ServerConfig> &pendingConfig() const { return m_pendingConfig; }
     void setPendingServer(std::shared_ptr<ServerConfig> config);
 
+    // The Plex servers the signed-in account offers, and the one chosen (the
+    // first is preselected by the sign-in); empty and none before it.
+    QList<PlexResource> plexResources() const;
+    std::optional<QString> selectedPlexResourceName() const;
+    // While the chosen Plex server is tried, and whether the last try failed.
+    bool isConnectingPlexServer() const { return m_connectingPlexServer; }
+    bool plexServerFailed() const { return m_plexServerFailed; }
+    void setConnectingPlexServer(bool connecting);
+    void setPlexServerFailed(bool failed);
+
     // Asks the page to choose one of the addresses; none when it was closed
     // without a choice. The page answers with chooseLoginUrl.
     QCoro::Task<std::optional<QString>> askForLoginUrl(QStringList candidates);
@@ -45,11 +56,15 @@ public:
 public Q_SLOTS:
     // The chosen address; an empty text closes the choice without one.
     void chooseLoginUrl(const QString &url);
+    // Chooses another of the account's Plex servers; ignored while one is
+    // being tried, so the attempt in flight keeps the server it started with.
+    void selectPlexResource(const QString &name);
 
 Q_SIGNALS:
     void serverTypeChanged();
     void loginStateChanged();
     void loginUrlChoiceRequested(const QStringList &candidates);
+    void plexChoiceChanged();
 
 private:
     std::optional<MusicServerType> m_serverType;
@@ -57,4 +72,6 @@ private:
     std::optional<QString> m_statusMessage;
     std::shared_ptr<ServerConfig> m_pendingConfig;
     std::weak_ptr<LoginUrlChoice> m_choice;
+    bool m_connectingPlexServer = false;
+    bool m_plexServerFailed = false;
 };

@@ -730,6 +730,17 @@ private Q_SLOTS:
         QVERIFY(log.contains(u"photo/:/transcode"_s));
         QVERIFY(!log.text().contains(kToken));
         QVERIFY(!maskSecrets(cover).contains(kToken));
+
+        // Nor does the failure that a catching caller logs.
+        rig.media.failWhen(
+            [](const FakeRequest &request) { return request.path == u"/photo/:/transcode"_s; });
+        const auto failed = runTask(general.send(fetch));
+        const HttpError *error = failed.failureAs<HttpError>();
+        QVERIFY(error);
+        QVERIFY(error->toString().contains(u"photo/:/transcode"_s));
+        QVERIFY(!error->toString().contains(kToken));
+        QVERIFY(!QString::fromUtf8(error->what()).contains(kToken));
+        QVERIFY(!errorMessageOf(*error).contains(kToken));
     }
 };
 

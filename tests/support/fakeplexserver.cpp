@@ -248,6 +248,12 @@ FakePlexLibrary FakePlexServer::library() const
     return m_library;
 }
 
+void FakePlexServer::replaceLibrary(FakePlexLibrary library)
+{
+    std::lock_guard lock(m_mutex);
+    m_library = std::move(library);
+}
+
 FakeResponse FakePlexServer::handle(const FakeRequest &request)
 {
     std::lock_guard lock(m_mutex);
@@ -441,6 +447,12 @@ void FakePlexAccountService::setResourcesFixture(const QString &name)
     m_resourcesFixture = name;
 }
 
+void FakePlexAccountService::setOtherServerPort(quint16 port)
+{
+    std::lock_guard lock(m_mutex);
+    m_otherServerPort = port;
+}
+
 FakeResponse FakePlexAccountService::signIn(const FakeRequest &request)
 {
     std::lock_guard lock(m_mutex);
@@ -461,6 +473,7 @@ FakeResponse FakePlexAccountService::resources(const FakeRequest &request)
         return FakeResponse::xml(plexFixture(u"account/signin-refused.xml"_s), 401);
     QByteArray body = plexFixture(u"account/"_s + m_resourcesFixture);
     body.replace("{{serverPort}}", QByteArray::number(m_serverPort));
+    body.replace("{{otherServerPort}}", QByteArray::number(m_otherServerPort));
     body.replace("{{closedPort}}", QByteArray::number(m_closedPort));
     return FakeResponse::xml(body);
 }

@@ -55,6 +55,8 @@ public:
 
     // A copy of the library as it stands after the writes so far.
     FakePlexLibrary library() const;
+    // The server's library changed under it, as after a scan.
+    void replaceLibrary(FakePlexLibrary library);
 
 private:
     FakeResponse handle(const FakeRequest &request);
@@ -90,6 +92,8 @@ public:
     void setRequiresVerificationCode(bool required);
     // Serves another file of tests/fixtures/plex/account as the resource list.
     void setResourcesFixture(const QString &name);
+    // What "{{otherServerPort}}" in the resource list becomes.
+    void setOtherServerPort(quint16 port);
 
 private:
     void addRoutes();
@@ -101,6 +105,7 @@ private:
     QString m_resourcesFixture = QStringLiteral("resources.xml");
     FakeAccount m_account;
     quint16 m_serverPort;
+    quint16 m_otherServerPort = 0;
     quint16 m_closedPort;
     std::unique_ptr<FakeHttpServer> m_owned;
     FakeHttpServer *m_http;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QTime>
 
 #include <sys/resource.h>
 
@@ -40,6 +41,11 @@ public:
             m_clock.restart();
             if (gap - m_intervalMs > m_longestMs)
                 m_longestMs = gap - m_intervalMs;
+            // BENCH_TRACE_BLOCKS=1 tells when the loop stood still, to match
+            // the gaps with the log's timestamps.
+            if (gap > 15 && qEnvironmentVariableIsSet("BENCH_TRACE_BLOCKS"))
+                std::fprintf(stderr, "block %.1f ms at %s\n", gap,
+                             qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
         });
     }
 

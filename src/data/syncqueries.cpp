@@ -51,15 +51,19 @@ QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> f
     });
 }
 
-QCoro::Task<> replaceSongListRelations(QString songListId, QList<SongListRelation> relations)
+QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> relations)
 {
-    return onLibrary(u"replaceSongListRelations"_s, [songListId, relations](SqliteConnection &c) {
-        static const QString sql = insertStatement(u"INSERT OR REPLACE"_s, u"song_list_relation"_s,
-                                                   songListRelationColumnNames());
+    return onLibrary(u"replaceSongListEntries"_s, [songList, relations](SqliteConnection &c) {
+        static const QString listSql =
+            insertStatement(u"INSERT OR REPLACE"_s, u"song_list"_s, songListColumnNames());
+        static const QString entrySql = insertStatement(
+            u"INSERT OR REPLACE"_s, u"song_list_relation"_s, songListRelationColumnNames());
         SqlTransaction transaction(c);
-        c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songListId});
+        c.execute(listSql, songListToRow(songList).values());
+        c.execute(u"delete from song_list_relation where song_list_id = ?"_s,
+                  {songList.id});
         for (const SongListRelation &relation : relations)
-            c.execute(sql, songListRelationToRow(relation).values());
+            c.execute(entrySql, songListRelationToRow(relation).values());
         transaction.commit();
     });
 }

@@ -17,6 +17,6 @@ QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> fol
 // Local song state stays. Returns the number of songs removed.
 QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> folders);
 
-// A playlist's entries replaced as a whole, so no reader or second run sees
-// the list half written.
-QCoro::Task<> replaceSongListRelations(QString songListId, QList<SongListRelation> relations);
+// A playlist's row and its entries replaced as a whole, so no reader or second
+// run sees the list half written.
+QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> relations);

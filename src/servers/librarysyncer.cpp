@@ -26,6 +26,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QCoroTimer>
 #include <QTimer>
 
 #include <exception>
@@ -84,11 +85,21 @@ QString playlistProgress(int n)
     return progressText(u"正在同步歌单数据"_s, u"Syncing playlist data"_s, n);
 }
 
+// The last page of a batch is read and mapped in the turn its answer came;
+// storing the batch waits for the next turn, so the two never block the loop
+// together.
+QCoro::Task<> yieldToLoop()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
 // Awaits every page even when one fails, so no request outlives the batch,
 // then joins them in page order or raises the first failure.
 template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages)
 {
     QList<T> joined;
+    // Records are large: grow once, then move them in.
+    joined.reserve(qsizetype(pages.size()) * SyncRules::pageSize);
     std::exception_ptr failure;
     for (auto &page : pages) {
         try {
@@ -119,6 +130,12 @@ LibrarySyncer::~LibrarySyncer() = default;
 LibrarySong LibrarySyncer::toLibrarySong(const Song &song)
 {
     return librarySongFromSong(song);
+}
+
+LibrarySong LibrarySyncer::toLibrarySong(Song &&song)
+{
+    // The same record as librarySongFromSong, without copying every field.
+    return LibrarySong(std::move(song));
 }
 
 bool LibrarySyncer::stopIfCancelled()
@@ -211,16 +228,19 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
-            const QList<Song> batch = co_await fetchSongBatch(start, end);
-            if (batch.isEmpty())
+            QList<Song> batch = co_await fetchSongBatch(start, end);
+            const qsizetype fetched = batch.size();
+            if (fetched == 0)
                 break;
+            co_await yieldToLoop();
             QList<LibrarySong> songs;
-            songs.reserve(batch.size());
-            for (const Song &song : batch) {
-                songs.append(toLibrarySong(song));
+            songs.reserve(fetched);
+            for (Song &song : batch) {
+                songs.append(toLibrarySong(std::move(song)));
                 if (force)
                     songs.last().syncId = runId;
             }
+            batch = {};
             QList<LibraryFolder> newFolders;
             for (LibraryFolder &folder : syncSongFolders(songs)) {
                 if (storedFolders.contains(folder.folderPath))
@@ -232,7 +252,7 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
                 runFolders.append(newFolders);
             co_await saveSyncedSongs(songs, newFolders);
             postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
-            if (batch.size() < batchSize)
+            if (fetched < batchSize)
                 break;
             start = end;
         }
@@ -305,6 +325,7 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
             }
             if (batch->isEmpty())
                 break;
+            co_await yieldToLoop();
             QList<LibraryAlbum> albums;
             albums.reserve(batch->size());
             for (const Album &album : *batch)
@@ -359,6 +380,7 @@ QCoro::Task<> LibrarySyncer::syncArtists(QString runId)
     postTask(BackgroundTaskType::loadingArtist, true, artistProgress(0));
     try {
         const QList<Artist> fetched = co_await api->getArtists();
+        co_await yieldToLoop();
         QList<LibraryArtist> artists;
         artists.reserve(fetched.size());
         for (const Artist &artist : fetched)
@@ -394,9 +416,7 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
         for (const Playlist &playlist : playlists) {
             if (stopIfCancelled())
                 co_return;
-            const SongList list(playlist, runId);
-            co_await saveSongList(list);
-            co_await syncPlaylistSongs(playlist.id);
+            co_await storePlaylist(api, SongList(playlist, runId));
             postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(++done));
         }
         AppSettings::dataFetch().lastFetchTimeOfSongList = appClock().now();
@@ -415,10 +435,15 @@ QCoro::Task<> LibrarySyncer::syncPlaylistSongs(QString playlistId)
     const std::shared_ptr<MusicServerApi> api = currentServerApi();
     if (!api)
         co_return;
-    std::optional<SongList> stored = co_await getSongListById(playlistId);
+    const std::optional<SongList> stored = co_await getSongListById(playlistId);
     if (!stored)
         co_return;
-    const QList<Song> songs = co_await api->getPlaylistSongs(playlistId);
+    co_await storePlaylist(api, *stored);
+}
+
+QCoro::Task<> LibrarySyncer::storePlaylist(std::shared_ptr<MusicServerApi> api, SongList list)
+{
+    const QList<Song> songs = co_await api->getPlaylistSongs(list.id);
     const MusicServerType type = api->serverType();
     QList<SongListRelation> relations;
     relations.reserve(songs.size());
@@ -428,13 +453,13 @@ QCoro::Task<> LibrarySyncer::syncPlaylistSongs(QString playlistId)
         const Song &song = songs.at(i);
         if (song.id.isEmpty())
             throw std::runtime_error("playlist entry without a song id");
-        relations.append({playlistId, stored->name, song.id, song.title, i,
+        relations.append({list.id, list.name, song.id, song.title, i,
                           SyncRules::playlistEntryRemoveId(type, i, song)});
     }
-    // One transaction: a reader or a second run never sees the list half replaced.
-    co_await replaceSongListRelations(playlistId, relations);
-    stored->songCount = int(songs.size());
-    co_await saveSongList(*stored);
+    list.songCount = int(songs.size());
+    // The row and its entries in one transaction: a reader or a second run
+    // never sees the list half replaced, and a playlist costs one commit.
+    co_await replaceSongListEntries(list, relations);
 }
 
 QCoro::Task<> LibrarySyncer::refreshServerStatus()

@@ -7,12 +7,15 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 struct Song;
 struct Album;
 struct LibrarySong;
 struct LibraryFolder;
+struct SongList;
+class MusicServerApi;
 
 // Copies the current server's library into the local database: songs with the
 // folders of their paths, albums, artists, playlists and their entries. One per
@@ -43,6 +46,7 @@ public:
     QCoro::Task<> pingAndRefreshServerStatus();
 
     static LibrarySong toLibrarySong(const Song &song);
+    static LibrarySong toLibrarySong(Song &&song);
 
     // The steps of a full run.
     QCoro::Task<> syncSongs(QString runId, int localCount, bool force);
@@ -55,6 +59,8 @@ public:
 
 private:
     bool stopIfCancelled();
+    // Fetches the playlist's entries and stores them with the list's row.
+    QCoro::Task<> storePlaylist(std::shared_ptr<MusicServerApi> api, SongList list);
     // A failed batch is logged and gives none.
     QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(int start, int end);
 

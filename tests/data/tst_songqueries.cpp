@@ -4,6 +4,7 @@
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "data/songrecords.h"
+#include "data/syncqueries.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "testenvironment.h"
@@ -306,6 +307,42 @@ private Q_SLOTS:
                                  awaitTask(saveLibrarySongs({good, song(u"b"_s, u"bad"_s)})));
         QCOMPARE(db.count(u"song"_s), 0);
         QCOMPARE(db.count(u"local_song"_s), 0);
+    }
+
+    // The sync's writes go with their batch: a refused song leaves no folder
+    // of that batch behind, a refused entry leaves the list's row as it was.
+    void syncWritesAreOneTransactionWithTheirBatch()
+    {
+        LibraryTestDatabase db;
+        db.execute(u"CREATE TRIGGER refuse_song BEFORE INSERT ON song WHEN NEW.title = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        db.execute(u"CREATE TRIGGER refuse_entry BEFORE INSERT ON song_list_relation "
+                   "WHEN NEW.song_id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        LibraryFolder folder;
+        folder.id = folder.folderPath = folder.folderName = u"Music"_s;
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, awaitTask(saveSyncedSongs({song(u"a"_s), song(u"b"_s, u"bad"_s)}, {folder})));
+        QCOMPARE(db.count(u"folder"_s), 0);
+        awaitTask(saveSyncedSongs({song(u"a"_s)}, {folder}));
+        QCOMPARE(db.count(u"folder"_s), 1);
+        QCOMPARE(db.count(u"song"_s), 1);
+
+        Playlist playlist;
+        playlist.id = u"pl"_s;
+        playlist.name = u"Old name"_s;
+        SongList list(playlist, u"run1"_s);
+        awaitTask(replaceSongListEntries(list, {{u"pl"_s, u"Old name"_s, u"a"_s, u"t"_s, 0, u"0"_s}}));
+        list.name = u"New name"_s;
+        list.syncId = u"run2"_s;
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            awaitTask(replaceSongListEntries(list, {{u"pl"_s, u"New name"_s, u"a"_s, u"t"_s, 0, u"0"_s},
+                                                    {u"pl"_s, u"New name"_s, u"bad"_s, u"t"_s, 1, u"1"_s}})));
+        const QList<SqlRow> rows = db.select(u"select name, sync_id from song_list"_s);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(u"name"_s).toString(), u"Old name"_s);
+        QCOMPARE(rows.first().value(u"sync_id"_s).toString(), u"run1"_s);
+        QCOMPARE(db.count(u"song_list_relation"_s), 1);
     }
 
     void queueOrder()

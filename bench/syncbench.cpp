@@ -1,0 +1,274 @@
+// The library sync against a real server of any kind: logs in with the engine,
+// runs a full sync into a fresh database, then an incremental one, and prints
+// one "figure:" line per measurement.
+//
+//   velloria-bench-sync --kind subsonic --url http://127.0.0.1:4040/ --user u --password p
+//
+// For Plex the address is that of the account service, which lists the media
+// servers; the first one listed is taken. The client's own time is the CPU time
+// of this process (parsing, mapping and the database worker), which leaves out
+// the time spent waiting for the server.
+
+#include "benchprobes.h"
+#include "core/appruntime.h"
+#include "core/appsettings.h"
+#include "core/logging.h"
+#include "core/secretstore.h"
+#include "core/secretvault.h"
+#include "core/tasks.h"
+#include "core/utils.h"
+#include "data/encodings.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
+#include "servers/librarysyncer.h"
+#include "servers/loginflow.h"
+#include "servers/mserror.h"
+#include "servers/musicserverapi.h"
+#include "servers/musicserverclient.h"
+#include "servers/musicserversettings.h"
+#include "servers/outsideservices.h"
+#include "servers/serverlogincontroller.h"
+#include "storage/storagepaths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMetaEnum>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <cstdio>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Options {
+    MusicServerType kind = MusicServerType::subsonic;
+    QString url;
+    QString user;
+    QString password;
+    QString db;
+};
+
+struct RunFigures {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double longestBlockMs = 0;
+};
+
+// "audiostation" as the fake-server runner spells it, or "audioStation".
+std::optional<MusicServerType> kindNamed(const QString &name)
+{
+    const QMetaEnum kinds = QMetaEnum::fromType<MusicServerType>();
+    for (int i = 0; i < kinds.keyCount(); ++i) {
+        if (name.compare(QLatin1StringView(kinds.key(i)), Qt::CaseInsensitive) == 0)
+            return MusicServerType(kinds.value(i));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<qint64> countRows(QString table)
+{
+    auto db = libraryDatabase();
+    // The table names are this file's own constants.
+    auto work = [table](SqliteConnection &c) {
+        return c.selectInteger(u"select count(*) from "_s + table);
+    };
+    co_return co_await db->run(work);
+}
+
+QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
+{
+    LoopBlockProbe probe;
+    probe.start();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuMs();
+    co_await syncer->syncLibrary();
+    RunFigures figures;
+    figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    figures.cpuMs = processCpuMs() - cpuBefore;
+    figures.longestBlockMs = probe.longestBlockMs();
+    probe.stop();
+    co_return figures;
+}
+
+QCoro::Task<> waitWhileLoading(ServerLoginController *controller)
+{
+    while (controller->loginState() == LoginState::loading)
+        co_await qCoro(controller, &ServerLoginController::loginStateChanged);
+}
+
+// Signs in as the login pages would; for Plex also what the server choice's
+// "Continue" does with the server the account lists first.
+QCoro::Task<bool> logIn(Options options, ServerLoginController *controller)
+{
+    controller->setServerType(options.kind);
+    LoginInput input;
+    input.username = options.user;
+    input.password = options.password;
+    if (options.kind == MusicServerType::plex)
+        OutsideServices::instance().plexAccountService = options.url;
+    else if (options.kind == MusicServerType::audioStation)
+        input.quickConnect = options.url;
+    else
+        input.address = options.url;
+    co_await submitLogin(controller, input);
+    co_await waitWhileLoading(controller);
+
+    if (controller->loginState() == LoginState::selectPlexServer) {
+        const std::shared_ptr<MusicServerApi> api = controller->pendingServer();
+        bool answered = false;
+        if (api)
+            answered = co_await api->ping();
+        if (!answered) {
+            std::fprintf(stderr, "the Plex server did not answer\n");
+            co_return false;
+        }
+        co_await resetLibraryAfterLogin(controller);
+        co_await waitWhileLoading(controller);
+    }
+    if (controller->loginState() != LoginState::success) {
+        std::fprintf(stderr, "login failed: %s\n", qPrintable(controller->statusMessageText()));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<int> runBench(Options options, QString workDir)
+{
+    // The login clears the cache and download folders: keep them in the work folder.
+    StoragePaths::setCacheRoot(QDir(workDir).filePath(u"cache"_s));
+    StoragePaths::setMusicDir(QDir(workDir).filePath(u"songs"_s));
+    const QString dbPath =
+        options.db.isEmpty() ? QDir(workDir).filePath(u"velloria.db"_s) : options.db;
+    for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s})
+        QFile::remove(dbPath + suffix);
+    setLibraryDatabase(co_await openLibraryDatabaseAt(dbPath));
+
+    AppSettings::Groups groups;
+    groups.musicServer = std::make_shared<MusicServerSettings>(
+        randomString(24), u"Velloria"_s, u"bench"_s, u"PC"_s, u"bench"_s, QString());
+    AppSettings::setGroups(std::move(groups));
+    AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
+    AppRuntime::setConnectivity(ConnectivityType::ethernet);
+
+    ServerLoginController controller;
+    // An address without a scheme offers several; the bench takes the first,
+    // once the choice is waiting for an answer.
+    QObject::connect(&controller, &ServerLoginController::loginUrlChoiceRequested, &controller,
+                     [&controller](const QStringList &urls) {
+                         const QString first = urls.value(0);
+                         QTimer::singleShot(0, &controller,
+                                            [&controller, first] { controller.chooseLoginUrl(first); });
+                     });
+    if (!co_await logIn(options, &controller))
+        co_return 1;
+
+    LibrarySyncer &syncer = AppRuntime::librarySyncer();
+    const RunFigures full = co_await timedSync(&syncer);
+    const qint64 songs = co_await countRows(u"song"_s);
+    const qint64 albums = co_await countRows(u"album"_s);
+    const qint64 artists = co_await countRows(u"artist"_s);
+    const qint64 playlists = co_await countRows(u"song_list"_s);
+    const qint64 entries = co_await countRows(u"song_list_relation"_s);
+    const RunFigures incremental = co_await timedSync(&syncer);
+
+    printFigure("songs_stored", double(songs), "count");
+    printFigure("albums_stored", double(albums), "count");
+    printFigure("artists_stored", double(artists), "count");
+    printFigure("playlists_stored", double(playlists), "count");
+    printFigure("playlist_entries_stored", double(entries), "count");
+    printFigure("full_sync_wall", full.wallMs, "ms", songs);
+    printFigure("full_sync_client_cpu", full.cpuMs, "ms", songs);
+    printFigure("full_sync_client_share", full.wallMs > 0 ? full.cpuMs / full.wallMs : 0, "ratio",
+                songs);
+    printFigure("full_sync_longest_loop_block", full.longestBlockMs, "ms", songs);
+    printFigure("incremental_sync_wall", incremental.wallMs, "ms", songs);
+    printFigure("incremental_sync_client_cpu", incremental.cpuMs, "ms", songs);
+    printFigure("incremental_sync_longest_loop_block", incremental.longestBlockMs, "ms", songs);
+    printFigure("peak_memory", peakMemoryMb(), "MB", songs);
+    co_return 0;
+}
+
+QCoro::Task<> runAndQuit(Options options, QString workDir, int *exitCode)
+{
+    try {
+        *exitCode = co_await runBench(options, workDir);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench failed: %s\n", qPrintable(errorMessageOf(e)));
+        *exitCode = 1;
+    }
+    AppRuntime::musicServerClient().detachServerSettings();
+    if (const auto db = libraryDatabase())
+        db->waitForIdle();
+    setLibraryDatabase(nullptr);
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings, logs and secrets of this run stay in a folder of its own: the
+    // user's preferences and keychain are never touched.
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        std::fprintf(stderr, "cannot create a work folder\n");
+        return 1;
+    }
+    const std::pair<const char *, const char *> folders[] = {
+        {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}};
+    for (const auto &[variable, folder] : folders) {
+        const QString path = work.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        qputenv(variable, path.toUtf8());
+    }
+    setSecretStore(std::make_unique<MemorySecretStore>());
+
+    // As the app does: local-time conversions without a zone file read each time.
+    pinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(u"velloria-bench-sync"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Full and incremental library sync against a server."_s);
+    parser.addHelpOption();
+    const QCommandLineOption kindOption(
+        u"kind"_s, u"subsonic, navidrome, jellyfin, emby, audiostation or plex."_s, u"kind"_s);
+    const QCommandLineOption urlOption(
+        u"url"_s, u"The server's address (for Plex: the account service's)."_s, u"url"_s);
+    const QCommandLineOption userOption(u"user"_s, u"User name."_s, u"user"_s);
+    const QCommandLineOption passwordOption(u"password"_s, u"Password."_s, u"password"_s);
+    const QCommandLineOption dbOption(u"db"_s, u"Database file to create (replaced)."_s,
+                                      u"path"_s);
+    parser.addOptions({kindOption, urlOption, userOption, passwordOption, dbOption});
+    parser.process(app);
+
+    const std::optional<MusicServerType> kind = kindNamed(parser.value(kindOption));
+    if (!kind || !parser.isSet(urlOption) || !parser.isSet(userOption)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
+        return 2;
+    }
+    Options options;
+    options.kind = *kind;
+    options.url = parser.value(urlOption);
+    options.user = parser.value(userOption);
+    options.password = parser.value(passwordOption);
+    options.db = parser.value(dbOption);
+
+    AppLog::initLogger(work.filePath(u"data"_s));
+    int exitCode = 0;
+    QTimer::singleShot(0, &app, [&] {
+        fireAndForget(runAndQuit(options, work.path(), &exitCode), u"同步测试失败："_s);
+    });
+    app.exec();
+    AppLog::flush();
+    return exitCode;
+}

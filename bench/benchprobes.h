@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QTime>
+#include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 // The process's own CPU time (user and system, every thread) in milliseconds:
@@ -41,11 +43,6 @@ public:
             m_clock.restart();
             if (gap - m_intervalMs > m_longestMs)
                 m_longestMs = gap - m_intervalMs;
-            // BENCH_TRACE_BLOCKS=1 tells when the loop stood still, to match
-            // the gaps with the log's timestamps.
-            if (gap > 15 && qEnvironmentVariableIsSet("BENCH_TRACE_BLOCKS"))
-                std::fprintf(stderr, "block %.1f ms at %s\n", gap,
-                             qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
         });
     }
 
@@ -63,6 +60,45 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_longestMs = 0;
+};
+
+// The application object of a bench that wants to know how long the event
+// loop was held: times every event it dispatches from the loop itself (socket
+// and timer activations, posted events and coroutine resumptions all arrive
+// that way) and keeps the longest. Unlike a ticking timer it wakes nobody, so
+// it adds nothing to the CPU time it sits beside.
+class MeteredApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer held;
+        held.start();
+        const QEvent::Type type = event->type();
+        const char *receiverClass = receiver->metaObject()->className();
+        const bool result = QCoreApplication::notify(receiver, event);
+        const double ms = double(held.nsecsElapsed()) / 1e6;
+        m_longestMs = std::max(m_longestMs, ms);
+        // BENCH_TRACE_EVENTS=<ms> names every event that held the loop longer.
+        if (m_traceMs > 0 && ms > m_traceMs)
+            std::fprintf(stderr, "event %d to %s held the loop %.1f ms, until %s\n", int(type),
+                         receiverClass, ms,
+                         qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
+        --m_depth;
+        return result;
+    }
+
+    void resetLongestEvent() { m_longestMs = 0; }
+    double longestEventMs() const { return m_longestMs; }
+
+private:
+    int m_depth = 0;
+    double m_longestMs = 0;
+    int m_traceMs = qEnvironmentVariableIntValue("BENCH_TRACE_EVENTS");
 };
 
 // One figure line: "figure: <name> value=<number> unit=<unit> n=<size>".

@@ -85,8 +85,8 @@ QCoro::Task<qint64> countRows(QString table)
 
 QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
 {
-    LoopBlockProbe probe;
-    probe.start();
+    auto *app = static_cast<MeteredApplication *>(QCoreApplication::instance());
+    app->resetLongestEvent();
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = processCpuMs();
@@ -94,8 +94,7 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     RunFigures figures;
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
     figures.cpuMs = processCpuMs() - cpuBefore;
-    figures.longestBlockMs = probe.longestBlockMs();
-    probe.stop();
+    figures.longestBlockMs = app->longestEventMs();
     co_return figures;
 }
 
@@ -165,8 +164,9 @@ QCoro::Task<int> runBench(Options options, QString workDir)
     QObject::connect(&controller, &ServerLoginController::loginUrlChoiceRequested, &controller,
                      [&controller](const QStringList &urls) {
                          const QString first = urls.value(0);
-                         QTimer::singleShot(0, &controller,
-                                            [&controller, first] { controller.chooseLoginUrl(first); });
+                         QTimer::singleShot(0, &controller, [&controller, first] {
+                             controller.chooseLoginUrl(first);
+                         });
                      });
     if (!co_await logIn(options, &controller))
         co_return 1;
@@ -219,6 +219,11 @@ int main(int argc, char **argv)
     // Settings, logs and secrets of this run stay in a folder of its own: the
     // user's preferences and keychain are never touched.
     QTemporaryDir work;
+    // Tracing keeps the folder: its log tells what the long events were.
+    if (qEnvironmentVariableIsSet("BENCH_TRACE_EVENTS")) {
+        work.setAutoRemove(false);
+        std::fprintf(stderr, "work folder %s\n", qPrintable(work.path()));
+    }
     if (!work.isValid()) {
         std::fprintf(stderr, "cannot create a work folder\n");
         return 1;
@@ -234,7 +239,7 @@ int main(int argc, char **argv)
 
     // As the app does: local-time conversions without a zone file read each time.
     pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
+    MeteredApplication app(argc, argv);
     app.setApplicationName(u"velloria-bench-sync"_s);
 
     QCommandLineParser parser;
@@ -246,8 +251,7 @@ int main(int argc, char **argv)
         u"url"_s, u"The server's address (for Plex: the account service's)."_s, u"url"_s);
     const QCommandLineOption userOption(u"user"_s, u"User name."_s, u"user"_s);
     const QCommandLineOption passwordOption(u"password"_s, u"Password."_s, u"password"_s);
-    const QCommandLineOption dbOption(u"db"_s, u"Database file to create (replaced)."_s,
-                                      u"path"_s);
+    const QCommandLineOption dbOption(u"db"_s, u"Database file to create (replaced)."_s, u"path"_s);
     parser.addOptions({kindOption, urlOption, userOption, passwordOption, dbOption});
     parser.process(app);
 

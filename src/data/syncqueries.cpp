@@ -60,8 +60,7 @@ QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> 
             u"INSERT OR REPLACE"_s, u"song_list_relation"_s, songListRelationColumnNames());
         SqlTransaction transaction(c);
         c.execute(listSql, songListToRow(songList).values());
-        c.execute(u"delete from song_list_relation where song_list_id = ?"_s,
-                  {songList.id});
+        c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songList.id});
         for (const SongListRelation &relation : relations)
             c.execute(entrySql, songListRelationToRow(relation).values());
         transaction.commit();

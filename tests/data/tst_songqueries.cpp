@@ -321,7 +321,8 @@ private Q_SLOTS:
         LibraryFolder folder;
         folder.id = folder.folderPath = folder.folderName = u"Music"_s;
         QVERIFY_THROWS_EXCEPTION(
-            DatabaseError, awaitTask(saveSyncedSongs({song(u"a"_s), song(u"b"_s, u"bad"_s)}, {folder})));
+            DatabaseError,
+            awaitTask(saveSyncedSongs({song(u"a"_s), song(u"b"_s, u"bad"_s)}, {folder})));
         QCOMPARE(db.count(u"folder"_s), 0);
         awaitTask(saveSyncedSongs({song(u"a"_s)}, {folder}));
         QCOMPARE(db.count(u"folder"_s), 1);
@@ -331,13 +332,14 @@ private Q_SLOTS:
         playlist.id = u"pl"_s;
         playlist.name = u"Old name"_s;
         SongList list(playlist, u"run1"_s);
-        awaitTask(replaceSongListEntries(list, {{u"pl"_s, u"Old name"_s, u"a"_s, u"t"_s, 0, u"0"_s}}));
+        awaitTask(
+            replaceSongListEntries(list, {{u"pl"_s, u"Old name"_s, u"a"_s, u"t"_s, 0, u"0"_s}}));
         list.name = u"New name"_s;
         list.syncId = u"run2"_s;
         QVERIFY_THROWS_EXCEPTION(
-            DatabaseError,
-            awaitTask(replaceSongListEntries(list, {{u"pl"_s, u"New name"_s, u"a"_s, u"t"_s, 0, u"0"_s},
-                                                    {u"pl"_s, u"New name"_s, u"bad"_s, u"t"_s, 1, u"1"_s}})));
+            DatabaseError, awaitTask(replaceSongListEntries(
+                               list, {{u"pl"_s, u"New name"_s, u"a"_s, u"t"_s, 0, u"0"_s},
+                                      {u"pl"_s, u"New name"_s, u"bad"_s, u"t"_s, 1, u"1"_s}})));
         const QList<SqlRow> rows = db.select(u"select name, sync_id from song_list"_s);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(u"name"_s).toString(), u"Old name"_s);

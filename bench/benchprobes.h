@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 // The process's own CPU time (user and system, every thread) in milliseconds:
 // parsing, mapping and database work, but not the time spent waiting on the server.
@@ -20,6 +21,14 @@ inline double processCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The CPU time of the calling thread in milliseconds.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 // The largest resident set the process has had, in megabytes.
@@ -78,11 +87,13 @@ public:
         ++m_depth;
         QElapsedTimer held;
         held.start();
+        const double cpuBefore = threadCpuMs();
         const QEvent::Type type = event->type();
         const char *receiverClass = receiver->metaObject()->className();
         const bool result = QCoreApplication::notify(receiver, event);
         const double ms = double(held.nsecsElapsed()) / 1e6;
         m_longestMs = std::max(m_longestMs, ms);
+        m_longestCpuMs = std::max(m_longestCpuMs, threadCpuMs() - cpuBefore);
         // BENCH_TRACE_EVENTS=<ms> names every event that held the loop longer.
         if (m_traceMs > 0 && ms > m_traceMs)
             std::fprintf(stderr, "event %d to %s held the loop %.1f ms, until %s\n", int(type),
@@ -92,12 +103,16 @@ public:
         return result;
     }
 
-    void resetLongestEvent() { m_longestMs = 0; }
+    void resetLongestEvent() { m_longestMs = m_longestCpuMs = 0; }
+    // Wall time: on a busy machine it includes the time the thread waited for a core.
     double longestEventMs() const { return m_longestMs; }
+    // The loop thread's own CPU time in one event.
+    double longestEventCpuMs() const { return m_longestCpuMs; }
 
 private:
     int m_depth = 0;
     double m_longestMs = 0;
+    double m_longestCpuMs = 0;
     int m_traceMs = qEnvironmentVariableIntValue("BENCH_TRACE_EVENTS");
 };
 

@@ -60,6 +60,7 @@ struct RunFigures {
     double wallMs = 0;
     double cpuMs = 0;
     double longestBlockMs = 0;
+    double longestBlockCpuMs = 0;
 };
 
 // "audiostation" as the fake-server runner spells it, or "audioStation".
@@ -95,6 +96,7 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
     figures.cpuMs = processCpuMs() - cpuBefore;
     figures.longestBlockMs = app->longestEventMs();
+    figures.longestBlockCpuMs = app->longestEventCpuMs();
     co_return figures;
 }
 
@@ -190,9 +192,12 @@ QCoro::Task<int> runBench(Options options, QString workDir)
     printFigure("full_sync_client_share", full.wallMs > 0 ? full.cpuMs / full.wallMs : 0, "ratio",
                 songs);
     printFigure("full_sync_longest_loop_block", full.longestBlockMs, "ms", songs);
+    printFigure("full_sync_longest_loop_block_cpu", full.longestBlockCpuMs, "ms", songs);
     printFigure("incremental_sync_wall", incremental.wallMs, "ms", songs);
     printFigure("incremental_sync_client_cpu", incremental.cpuMs, "ms", songs);
     printFigure("incremental_sync_longest_loop_block", incremental.longestBlockMs, "ms", songs);
+    printFigure("incremental_sync_longest_loop_block_cpu", incremental.longestBlockCpuMs, "ms",
+                songs);
     printFigure("peak_memory", peakMemoryMb(), "MB", songs);
     co_return 0;
 }

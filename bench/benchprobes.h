@@ -92,12 +92,13 @@ public:
         const char *receiverClass = receiver->metaObject()->className();
         const bool result = QCoreApplication::notify(receiver, event);
         const double ms = double(held.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
         m_longestMs = std::max(m_longestMs, ms);
-        m_longestCpuMs = std::max(m_longestCpuMs, threadCpuMs() - cpuBefore);
+        m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
         // BENCH_TRACE_EVENTS=<ms> names every event that held the loop longer.
         if (m_traceMs > 0 && ms > m_traceMs)
-            std::fprintf(stderr, "event %d to %s held the loop %.1f ms, until %s\n", int(type),
-                         receiverClass, ms,
+            std::fprintf(stderr, "event %d to %s held the loop %.1f ms (%.1f ms CPU), until %s\n",
+                         int(type), receiverClass, ms, cpuMs,
                          qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
         --m_depth;
         return result;

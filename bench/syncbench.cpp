@@ -23,7 +23,6 @@
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
 #include "servers/mserror.h"
-#include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/outsideservices.h"
@@ -106,8 +105,8 @@ QCoro::Task<> waitWhileLoading(ServerLoginController *controller)
         co_await qCoro(controller, &ServerLoginController::loginStateChanged);
 }
 
-// Signs in as the login pages would; for Plex also what the server choice's
-// "Continue" does with the server the account lists first.
+// Signs in as the login pages would; for Plex the server choice goes on with
+// the server the account lists first.
 QCoro::Task<bool> logIn(Options options, ServerLoginController *controller)
 {
     controller->setServerType(options.kind);
@@ -124,15 +123,10 @@ QCoro::Task<bool> logIn(Options options, ServerLoginController *controller)
     co_await waitWhileLoading(controller);
 
     if (controller->loginState() == LoginState::selectPlexServer) {
-        const std::shared_ptr<MusicServerApi> api = controller->pendingServer();
-        bool answered = false;
-        if (api)
-            answered = co_await api->ping();
-        if (!answered) {
+        if (!co_await connectSelectedPlexServer(controller)) {
             std::fprintf(stderr, "the Plex server did not answer\n");
             co_return false;
         }
-        co_await resetLibraryAfterLogin(controller);
         co_await waitWhileLoading(controller);
     }
     if (controller->loginState() != LoginState::success) {

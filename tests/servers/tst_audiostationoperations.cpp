@@ -77,11 +77,10 @@ private Q_SLOTS:
         QCOMPARE(songs.value->at(0).id, u"music_101"_s);
         QCOMPARE(songs.value->at(3).createTime, QDateTime(QDate(1970, 1, 1), QTime(0, 3)));
 
-        // A failed page reads as an empty page; the library sync stops there.
+        // A failed page fails the read: as an empty page it would end a forced
+        // sync early and its stale-song step would drop the rest of the library.
         fake.failWhen([](const QueryParams &p) { return p.contains({u"method"_s, u"list"_s}); });
-        const auto failed = runTask(h.api->getSongs(500, 0));
-        QVERIFY(!failed.failed());
-        QVERIFY(failed.value->isEmpty());
+        QVERIFY(runTask(h.api->getSongs(500, 0)).failed());
     }
 
     void albumAndArtistLists()

@@ -81,6 +81,12 @@ private Q_SLOTS:
                  library.albums.at(library.songs.at(12).album).title);
         QCOMPARE(song.first().value(u"title"_s).toString(), library.songs.at(12).title);
 
+        // A forced run whose song pages fail keeps every stored song.
+        server.route(u"GET"_s, u"/webapi/AudioStation/song.cgi"_s,
+                     FakeResponse::text("server error", 500));
+        runTask(AppRuntime::librarySyncer().syncLibrary(true));
+        QCOMPARE(db.count(u"song"_s), 1234);
+
         AppRuntime::musicServerClient().detachServerSettings();
         AppRuntime::setConnectivity(std::nullopt);
         AppSettings::resetForTests();

@@ -80,7 +80,8 @@ private:
                                                     bool write);
     QCoro::Task<std::optional<QJsonObject>> fetchSongList(int end, QString sortBy,
                                                           std::optional<QString> artist, int start,
-                                                          std::optional<int> ratingFilter);
+                                                          std::optional<int> ratingFilter,
+                                                          bool passOnFailure);
     QCoro::Task<QList<Song>> fetchPlaylistSongPage(QString playlistId, int offset);
     QCoro::Task<QList<LyricsInfo>> searchServerLyrics(QString title, QString artist, int limit);
     QCoro::Task<std::optional<QuickConnectServerInfo>>

@@ -39,7 +39,7 @@ QString uriComponent(const QString &text)
 
 QCoro::Task<std::optional<QJsonObject>>
 AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> artist, int start,
-                               std::optional<int> ratingFilter)
+                               std::optional<int> ratingFilter, bool passOnFailure)
 {
     QueryParams params{{u"sort_by"_s, sortBy},
                        {u"sort_direction"_s, u"ASC"_s},
@@ -59,6 +59,8 @@ AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> a
         co_return co_await callApi(u"SYNO.AudioStation.Song"_s, std::move(params), false);
     } catch (const std::exception &error) {
         printAudioStationConsoleLine(u"failed to load songs: "_s, error);
+        if (passOnFailure)
+            throw;
     }
     co_return std::nullopt;
 }
@@ -69,8 +71,10 @@ QCoro::Task<QList<Song>> AudioStationApi::getSongs(int end, int start, SongQuery
         listOrderKey(query.sort, MusicServerType::audioStation).value_or(u"title"_s);
     const std::optional<int> ratingFilter =
         query.starredOnly ? std::optional<int>(5) : std::nullopt;
+    // A failed page is passed on: taken as an empty page, a forced library sync
+    // would read it as the end of the library and drop every song after it.
     const std::optional<QJsonObject> data =
-        co_await fetchSongList(end, sortBy, std::nullopt, start, ratingFilter);
+        co_await fetchSongList(end, sortBy, std::nullopt, start, ratingFilter, true);
     if (!data)
         co_return QList<Song>{};
     co_return songsOf(data->value(u"songs"_s).toArray());
@@ -286,7 +290,7 @@ QCoro::Task<QList<Song>> AudioStationApi::getTopSongs(QString artistId, QString 
     Q_UNUSED(artistId);
     Q_UNUSED(count);
     const std::optional<QJsonObject> data =
-        co_await fetchSongList(30, u"title"_s, artistName, 0, std::nullopt);
+        co_await fetchSongList(30, u"title"_s, artistName, 0, std::nullopt, false);
     if (!data)
         co_return QList<Song>{};
     co_return songsOf(data->value(u"songs"_s).toArray());
@@ -403,7 +407,7 @@ QCoro::Task<MusicServerInfo> AudioStationApi::getServerInfo()
     if (data)
         info.serverVersion = data->value(u"version_string"_s).toString();
     const std::optional<QJsonObject> songs =
-        co_await fetchSongList(1, u"title"_s, std::nullopt, 0, std::nullopt);
+        co_await fetchSongList(1, u"title"_s, std::nullopt, 0, std::nullopt, false);
     if (songs)
         info.scanStatus->count = songs->value(u"total"_s).toInt();
     server()->info = info;

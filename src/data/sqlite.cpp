@@ -134,6 +134,12 @@ QString SqlStatement::text(int index) const
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, index));
 }
 
+std::string_view SqlStatement::utf8(int index) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    return {data ? data : "", size_t(sqlite3_column_bytes(m_stmt, index))};
+}
+
 QVariant SqlStatement::value(int index) const
 {
     switch (type(index)) {
@@ -192,8 +198,9 @@ StatementUse::~StatementUse()
 SqliteConnection::SqliteConnection(const QString &path) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(file.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = errorText(m_db, rc);
         sqlite3_close(m_db);

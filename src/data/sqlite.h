@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,8 @@ public:
     qint64 integer(int index) const;
     double real(int index) const;
     QString text(int index) const;
+    // The text's UTF-8 bytes, valid until the next step or reset.
+    std::string_view utf8(int index) const;
     QVariant value(int index) const;
     SqlRow row() const;
 
@@ -71,7 +74,9 @@ private:
 
 class SqliteConnection {
 public:
-    // Opens (or creates) the file read-write. Throws DatabaseError.
+    // Opens (or creates) the file read-write. Throws DatabaseError. The
+    // connection is used from one thread at a time only, so SQLite's own
+    // per-call locking is left out.
     explicit SqliteConnection(const QString &path);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;

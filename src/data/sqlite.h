@@ -2,6 +2,7 @@
 
 #include "sqlrow.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -54,6 +55,7 @@ private:
     sqlite3_stmt *m_stmt;
     QString m_sql;
     QStringList m_names;
+    QByteArray m_buffer; // a bound text in UTF-8, until SQLite has copied it
 };
 
 // Binds on creation, resets (and so releases its read lock) when it goes out of scope.

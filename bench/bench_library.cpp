@@ -1,6 +1,7 @@
 // The library at 100,000 songs: how long the sync's save and the list views'
 // reads take. Prints one "figure:" line per measurement.
 
+#include "benchprobes.h"
 #include "core/logging.h"
 #include "data/albumqueries.h"
 #include "data/albumrecords.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,14 @@ constexpr int kPlaylists = 200;
 constexpr int kEntriesPerPlaylist = 500;
 constexpr int kSyncChunk = 2'500; // what the library sync stores at once
 constexpr int kRepeats = 5;
+
+// Only the figures whose name contains this text, when given (first argument).
+QString g_only;
+
+bool wanted(const QString &name)
+{
+    return g_only.isEmpty() || name.contains(g_only);
+}
 
 template <typename T> T await(QCoro::Task<T> task)
 {
@@ -73,21 +83,30 @@ void awaitVoid(QCoro::Task<> task)
 
 void figure(const QString &suffix, const QString &name, double value, const char *unit, int n)
 {
+    if (!wanted(name + suffix))
+        return;
     std::printf("figure: %s value=%.1f unit=%s n=%d\n", qPrintable(name + suffix), value, unit, n);
     std::fflush(stdout);
 }
 
-// The median time of a few runs of `read`, in milliseconds; `size` gets the row count.
-double medianMs(const std::function<qsizetype()> &read, qsizetype *size)
+// The median time of a few runs of `read`, in milliseconds; `size` gets the row
+// count, `cpuMs` the median CPU time of the process (every thread) over the same
+// runs, which a machine busy with other work inflates less than the wall time.
+double medianMs(const std::function<qsizetype()> &read, qsizetype *size, double *cpuMs)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int i = 0; i < kRepeats; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = processCpuMs();
         timer.start();
         *size = read();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(processCpuMs() - cpuStart);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    *cpuMs = cpu[cpu.size() / 2];
     return times[times.size() / 2];
 }
 
@@ -192,41 +211,71 @@ QList<LibraryArtist> makeArtists()
 
 } // namespace
 
+// What SQLite alone takes for the full sorted read: every column of every row
+// stepped through and touched, no record built. The floor under the mapping.
+qsizetype stepOnly(const std::shared_ptr<LibraryDatabase> &db, SortType sort)
+{
+    auto work = [sort](SqliteConnection &c) {
+        StatementUse use(c,
+                         u"select a.*, b.cached_file_path,b.recommend_date,b.last_queue_order,"
+                         "b.lyric_offset,b.saved_lyrics,b.last_play_progress from song a "
+                         "left join local_song b on a._id = b._id order by a."_s +
+                             songSortOrder(sort),
+                         {});
+        qsizetype rows = 0;
+        qint64 sum = 0;
+        while (use.step()) {
+            const SqlStatement &row = use.row();
+            for (int i = 0; i < row.columnNames().size(); ++i)
+                sum += row.type(i) == SqlType::text ? row.text(i).size() : row.integer(i);
+            ++rows;
+        }
+        return sum >= 0 ? rows : -rows; // keeps the reads from being optimised away
+    };
+    return await(db->run(std::move(work)));
+}
+
 void measureReads(const std::shared_ptr<LibraryDatabase> &db, const QString &suffix)
 {
-    Q_UNUSED(db);
     qsizetype size = 0;
+    const auto measure = [&](const QString &name, const std::function<qsizetype()> &read,
+                             int n = -1) {
+        if (!wanted(name + suffix))
+            return;
+        double cpu = 0;
+        const double ms = medianMs(read, &size, &cpu);
+        figure(suffix, name, ms, "ms", n >= 0 ? n : int(size));
+        figure(suffix, name + u"_cpu"_s, cpu, "ms", n >= 0 ? n : int(size));
+    };
     const QMetaEnum sorts = QMetaEnum::fromType<SortType>();
     for (int i = 0; i < sorts.keyCount(); ++i) {
         const auto sort = SortType(sorts.value(i));
-        const double ms = medianMs([&] { return await(getAllLibrarySongs(sort)).size(); }, &size);
-        figure(suffix, u"all_songs_"_s + QString::fromLatin1(sorts.key(i)), ms, "ms", int(size));
+        measure(u"all_songs_"_s + QString::fromLatin1(sorts.key(i)),
+                [&] { return await(getAllLibrarySongs(sort)).size(); });
     }
-    double ms = medianMs([&] { return await(searchSongs(u"love"_s)).size(); }, &size);
-    figure(suffix, u"search_songs"_s, ms, "ms", kSongs);
-    ms = medianMs([&] { return await(queryAlbums()).size(); }, &size);
-    figure(suffix, u"album_list"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(queryAlbums(SortType::nameAsc)).size(); }, &size);
-    figure(suffix, u"album_list_nameAsc"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getAllArtists()).size(); }, &size);
-    figure(suffix, u"artist_list"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::addTimeAsc)).size(); },
-                  &size);
-    figure(suffix, u"playlist_songs"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getSongListSongs(u"pl-7"_s, SortType::nameAsc)).size(); },
-                  &size);
-    figure(suffix, u"playlist_songs_nameAsc"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getAlbumSongs(u"al-42"_s, SortType::addTimeAsc)).size(); },
-                  &size);
-    figure(suffix, u"album_songs"_s, ms, "ms", int(size));
-    ms = medianMs([&] { return await(getArtistSongs(u"artist-42"_s)).size(); }, &size);
-    figure(suffix, u"artist_songs"_s, ms, "ms", int(size));
+    for (const SortType sort : {SortType::addTimeDesc, SortType::nameAsc})
+        measure(u"all_songs_sqlite_"_s + QString::fromLatin1(sorts.valueToKey(int(sort))),
+                [&] { return stepOnly(db, sort); });
+    measure(
+        u"search_songs"_s, [&] { return await(searchSongs(u"love"_s)).size(); }, kSongs);
+    measure(u"album_list"_s, [&] { return await(queryAlbums()).size(); });
+    measure(u"album_list_nameAsc"_s, [&] { return await(queryAlbums(SortType::nameAsc)).size(); });
+    measure(u"artist_list"_s, [&] { return await(getAllArtists()).size(); });
+    measure(u"playlist_songs"_s,
+            [&] { return await(getSongListSongs(u"pl-7"_s, SortType::addTimeAsc)).size(); });
+    measure(u"playlist_songs_nameAsc"_s,
+            [&] { return await(getSongListSongs(u"pl-7"_s, SortType::nameAsc)).size(); });
+    measure(u"album_songs"_s,
+            [&] { return await(getAlbumSongs(u"al-42"_s, SortType::addTimeAsc)).size(); });
+    measure(u"artist_songs"_s, [&] { return await(getArtistSongs(u"artist-42"_s)).size(); });
 }
 
 int main(int argc, char **argv)
 {
     pinLocalTimeZone();
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        g_only = QString::fromLocal8Bit(argv[1]);
     // The database's own start-up lines are not part of the figures.
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;
@@ -236,11 +285,17 @@ int main(int argc, char **argv)
     setLibraryDatabase(db);
 
     const QList<LibrarySong> songs = makeSongs(random);
-    QElapsedTimer timer;
-    timer.start();
+    // The sync hands over chunks it has just built: copying them is not the save's time.
+    QList<QList<LibrarySong>> chunks;
     for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
-        awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
+        chunks.append(songs.mid(i, kSyncChunk));
+    QElapsedTimer timer;
+    const double cpuStart = processCpuMs();
+    timer.start();
+    for (QList<LibrarySong> &chunk : chunks)
+        awaitVoid(saveLibrarySongs(std::exchange(chunk, {})));
     figure(QString(), u"save_all_songs"_s, double(timer.nsecsElapsed()) / 1e6, "ms", kSongs);
+    figure(QString(), u"save_all_songs_cpu"_s, processCpuMs() - cpuStart, "ms", kSongs);
 
     awaitVoid(saveLibraryAlbums(makeAlbums(random)));
     awaitVoid(saveLibraryArtists(makeArtists()));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -269,9 +270,17 @@ QString padDigitRuns(QStringView text)
 
 QString sortKey(QStringView text, bool padDigits)
 {
-    if (padDigits)
-        return chineseToPinyinInitials(padDigitRuns(text)).toLower();
-    return chineseToPinyinInitials(text).toLower();
+    return sortKey(text.toString(), padDigits);
+}
+
+QString sortKey(const QString &text, bool padDigits)
+{
+    // Reads compute the keys of every row again, so the common case, a text that
+    // none of the steps changes, stays free of copies.
+    const bool hasDigit = padDigits && std::any_of(text.begin(), text.end(),
+                                                   [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QString padded = hasDigit ? padDigitRuns(text) : text;
+    return chineseToPinyinInitials(padded).toLower();
 }
 
 QString folderNameSortKey(QStringView name)

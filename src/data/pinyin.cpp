@@ -126,6 +126,13 @@ QString chineseToPinyinInitials(QStringView text)
     return convert(text, [](QString &out, const QString &syllable) { out.append(syllable[0]); });
 }
 
+QString chineseToPinyinInitials(const QString &text)
+{
+    if (!hasChinese(text))
+        return text;
+    return chineseToPinyinInitials(QStringView(text));
+}
+
 QString pinyinOfCodePoint(char32_t codePoint)
 {
     return table().syllables[table().indexOf(codePoint)];

@@ -13,6 +13,8 @@ QString chineseToPinyin(QStringView text);
 
 // The first letter of each Chinese character's syllable: "第2集" gives "d2j".
 QString chineseToPinyinInitials(QStringView text);
+// The same; a text without Chinese characters comes back shared, without a copy.
+QString chineseToPinyinInitials(const QString &text);
 
 // The syllable of one code point, empty when it has no reading.
 QString pinyinOfCodePoint(char32_t codePoint);

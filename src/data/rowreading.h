@@ -21,7 +21,10 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace RowReading {
 
@@ -39,6 +42,49 @@ template <size_t N> struct Layout {
             layout.index[i] = row.columnIndex(names[i]);
         return layout;
     }
+};
+
+// Values that repeat from row to row of one read (album titles, artist lists,
+// content types, sync ids) are made once from their stored text and then shared
+// by every record that holds them: Qt's implicit sharing makes the copies free,
+// and a large read allocates a fraction of what it would. A column whose texts
+// turn out not to repeat stops being cached, so unique texts cost no more than
+// before.
+template <typename T> class RepeatCache {
+public:
+    template <typename Make> T get(std::string_view key, Make make)
+    {
+        if (m_off)
+            return make();
+        ++m_lookups;
+        if (auto it = m_items.find(key); it != m_items.end()) {
+            ++m_hits;
+            return it->second;
+        }
+        if (m_lookups >= kTrial && m_hits * 4 < m_lookups) {
+            m_off = true;
+            m_items.clear();
+            return make();
+        }
+        return m_items.emplace(std::string(key), make()).first->second;
+    }
+
+private:
+    static constexpr qsizetype kTrial = 512;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, T, Hash, std::equal_to<>> m_items;
+    qsizetype m_lookups = 0;
+    qsizetype m_hits = 0;
+    bool m_off = false;
+};
+
+template <typename Row>
+concept HasUtf8 = requires(const Row &row)
+{
+    row.utf8(0);
 };
 
 // Reads the columns of one table; every failure names the table and the column.
@@ -66,6 +112,28 @@ public:
         requireValue(c);
         expect(c, SqlType::text);
         return m_row.text(m_layout.index[c]);
+    }
+
+    // A text column's value through `cache`: `make` turns the text (or none for
+    // NULL) into the value, once per distinct text of the read.
+    template <typename T, typename Make>
+    T shared(size_t c, RepeatCache<T> &cache, Make make, bool required = false) const
+    {
+        if (required)
+            requireValue(c);
+        else if (isNull(c))
+            return make(std::optional<QString>());
+        expect(c, SqlType::text);
+        const int at = m_layout.index[c];
+        if constexpr (HasUtf8<Row>) {
+            return cache.get(m_row.utf8(at), [&] {
+                const std::string_view bytes = m_row.utf8(at);
+                return make(std::optional<QString>(
+                    QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+            });
+        } else {
+            return make(std::optional<QString>(m_row.text(at)));
+        }
     }
 
     // The QString-typed ids of the server records: NULL reads as a null text.

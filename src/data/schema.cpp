@@ -129,16 +129,28 @@ const QList<UpgradeStep> &upgradeSteps()
     return steps;
 }
 
-// Indexes for the lookups of the album, folder and playlist views. (Indexes on
-// the sort keys did not speed up the full song lists, whose time goes into
-// building the records, and slowed down every save.) They are not part of the
-// declared schema: the tables stay exactly as every version of the file has
-// them, and a file without the indexes reads the same, only slower.
+// Indexes for the list views: the lookups of the album, folder and playlist
+// views; the song lists' most used order, by creation time (newest first is
+// the default, and random and both publish-time orders read the same), and the
+// favourites, which the starred index both finds and orders; and every order of
+// the album list, a small table whose indexes cost its save next to nothing.
+// The song sort keys have none: their keys land at random places in an index,
+// which made a full save of 100,000 songs over half a second slower per key,
+// while a full list by them gains little, its time going into building records.
+// They are not part of the declared schema: the tables stay exactly as every
+// version of the file has them, and a file without the indexes reads the same,
+// only slower.
 const QStringList kIndexStatements = {
     u"CREATE INDEX IF NOT EXISTS idx_song_album_id ON song (album_id)"_s,
     u"CREATE INDEX IF NOT EXISTS idx_song_folder_id ON song (folder_id)"_s,
     u"CREATE INDEX IF NOT EXISTS idx_song_list_relation_list ON song_list_relation "
     "(song_list_id)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_song_create_time ON song (create_time)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_song_starred ON song (starred)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_album_create_time ON album (create_time)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_album_title_alpha ON album (title_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_album_artist_alpha ON album (artist_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_album_year ON album (year)"_s,
 };
 
 } // namespace

@@ -86,10 +86,12 @@ using SongLayout = Layout<kSongColumns>;
 using LocalLayout = Layout<kLocalColumns>;
 
 template <typename Row>
-void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout)
+void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout,
+                   const QString *readId = nullptr)
 {
     const Reader<Row, kLocalColumns> r(row, layout, u"local_song", kLocalNames);
-    local.id = r.requiredText(lId);
+    // `readId`: the same column, already read and found to be text.
+    local.id = readId ? *readId : r.requiredText(lId);
     local.cachedFilePath = r.text(lCachedFilePath);
     local.recommendDate = r.text(lRecommendDate);
     local.lastQueueOrder = r.template integer<int>(lLastQueueOrder);
@@ -98,50 +100,96 @@ void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout)
     local.lastPlayProgress = r.template integer<int>(lLastPlayProgress);
 }
 
+// A slash-list column read once per distinct text: the names, and the sort key
+// of the names joined with "/" (which is the stored text without its outer slashes).
+struct SlashNames {
+    QStringList names;
+    QString alpha;
+};
+
+SlashNames slashNames(const std::optional<QString> &text)
+{
+    SlashNames value{parseSlashList(text), {}};
+    value.alpha = sortKey(value.names.join(u'/'), false);
+    return value;
+}
+
+struct TitleAndKey {
+    QString title;
+    QString alpha;
+};
+
+// The repeating columns of one read of songs.
+struct SongCache {
+    RepeatCache<TitleAndKey> album;
+    RepeatCache<SlashNames> artist;
+    RepeatCache<QStringList> albumArtist, artistId, albumArtistId;
+    RepeatCache<std::optional<QString>> discSubtitle, coverArtId, contentType, suffix, syncId,
+        folderId, mediaSourceId;
+    RepeatCache<QString> albumId, type;
+};
+
 // Fills `song`, a fresh record: reading in place spares moving a large record.
 template <typename Row>
 void readLibrarySong(LibrarySong &song, const Row &row, const SongLayout &layout,
-                     const LocalLayout &local)
+                     const LocalLayout &local, SongCache &cache)
 {
     const Reader<Row, kSongColumns> r(row, layout, u"song", kSongNames);
+    const auto keep = [](std::optional<QString> text) { return text; };
+    const auto required = [](std::optional<QString> text) { return *std::move(text); };
     song.id = r.textOrNullText(cId);
     song.title = r.requiredText(cTitle);
-    song.album = r.requiredText(cAlbum);
-    song.artists = parseSlashList(r.text(cArtist));
-    song.albumArtists = parseSlashList(r.text(cAlbumArtist));
+    TitleAndKey album = r.shared(
+        cAlbum, cache.album,
+        [](std::optional<QString> text) {
+            TitleAndKey value{*std::move(text), {}};
+            value.alpha = sortKey(value.title, false);
+            return value;
+        },
+        true);
+    song.album = std::move(album.title);
+    SlashNames artists = r.shared(cArtist, cache.artist, slashNames);
+    song.artists = std::move(artists.names);
+    song.albumArtists = r.shared(cAlbumArtist, cache.albumArtist, parseSlashList);
     song.discNumber = r.template integer<int>(cDiscNumber);
-    song.discSubtitle = r.text(cDiscSubtitle);
+    song.discSubtitle = r.shared(cDiscSubtitle, cache.discSubtitle, keep);
     song.track = r.template integer<int>(cTrack);
     song.year = r.template integer<int>(cYear);
-    song.coverArtId = r.text(cCoverArtId);
+    song.coverArtId = r.shared(cCoverArtId, cache.coverArtId, keep);
     song.size = r.template requiredInteger<qint64>(cSize);
-    song.contentType = r.text(cContentType);
-    song.suffix = r.text(cSuffix);
+    song.contentType = r.shared(cContentType, cache.contentType, keep);
+    song.suffix = r.shared(cSuffix, cache.suffix, keep);
     song.starred = r.time(cStarred);
     song.duration = r.template requiredInteger<int>(cDuration);
     song.bitRate = r.template requiredInteger<int>(cBitRate);
     song.path = r.text(cPath);
     song.playCount = r.template requiredInteger<int>(cPlayCount);
     song.createTime = r.time(cCreateTime);
-    song.albumId = r.requiredText(cAlbumId);
-    song.artistIds = parseSlashList(r.text(cArtistId));
-    song.albumArtistIds = parseSlashList(r.text(cAlbumArtistId));
-    song.type = r.requiredText(cType);
+    song.albumId = r.shared(cAlbumId, cache.albumId, required, true);
+    song.artistIds = r.shared(cArtistId, cache.artistId, parseSlashList);
+    song.albumArtistIds = r.shared(cAlbumArtistId, cache.albumArtistId, parseSlashList);
+    song.type = r.shared(cType, cache.type, required, true);
     song.lastPlayTime = r.time(cLastPlayTime);
     song.lyric = r.text(cLyric);
     song.rating = r.template integer<int>(cRating).value_or(0);
-    song.syncId = r.text(cSyncId);
+    song.syncId = r.shared(cSyncId, cache.syncId, keep);
     song.albumPeak = r.real(cAlbumPeak).value_or(0.0);
     song.trackPeak = r.real(cTrackPeak).value_or(0.0);
     song.albumGain = r.real(cAlbumGain).value_or(0.0);
     song.trackGain = r.real(cTrackGain).value_or(0.0);
-    song.folderId = r.text(cFolderId);
-    song.mediaSourceId = r.text(cMediaSourceId);
+    song.folderId = r.shared(cFolderId, cache.folderId, keep);
+    song.mediaSourceId = r.shared(cMediaSourceId, cache.mediaSourceId, keep);
     song.removeId = r.text(cRemoveId);
     r.text(cSongListId); // accepted as text or NULL, not kept
 
-    readLocalSong(song.localSong.emplace(), row, local);
-    computeLibrarySongAlphaKeys(song);
+    // The joined rows take the song's own _id as the local state's: share the text.
+    const bool sameId = local.index[lId] == layout.index[cId] && !song.id.isNull();
+    readLocalSong(song.localSong.emplace(), row, local, sameId ? &song.id : nullptr);
+    // The sort keys as computeLibrarySongAlphaKeys makes them, the repeating
+    // ones taken from the cache.
+    song.titleAlpha = sortKey(song.title, true);
+    song.artistAlpha = std::move(artists.alpha);
+    song.albumAlpha = std::move(album.alpha);
 }
 
 } // namespace
@@ -154,8 +202,9 @@ LibrarySong librarySongFromSong(const Song &song)
 LibrarySong librarySongFromRow(const SqlRow &row)
 {
     LibrarySong song;
+    SongCache cache;
     readLibrarySong(song, row, SongLayout::resolve(row, kSongNames),
-                    LocalLayout::resolve(row, kLocalNames));
+                    LocalLayout::resolve(row, kLocalNames), cache);
     return song;
 }
 
@@ -275,10 +324,11 @@ QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected)
     const SqlStatement &row = use.row();
     const SongLayout layout = SongLayout::resolve(row, kSongNames);
     const LocalLayout local = LocalLayout::resolve(row, kLocalNames);
+    SongCache cache;
     do {
         // The record goes into the list as it is read; if the read fails the
         // whole list is dropped anyway.
-        readLibrarySong(songs.emplace_back(), row, layout, local);
+        readLibrarySong(songs.emplace_back(), row, layout, local, cache);
     } while (use.step());
     return songs;
 }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,8 +66,15 @@ void SqlStatement::bindAt(int index, const QVariant &value)
         if (value.metaType().id() != QMetaType::QString)
             throw DatabaseError(u"Cannot bind a value of type %1 in: %2"_s.arg(
                 QString::fromLatin1(value.metaType().name()), m_sql));
-        const QByteArray utf8 = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        // SQLite copies the text at once, so one buffer serves every bind: a
+        // batch of songs binds millions of texts.
+        const auto &text = *static_cast<const QString *>(value.constData());
+        if (m_buffer.size() < text.size() * 3)
+            m_buffer.resize(text.size() * 3);
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        const char *end = encoder.appendToBuffer(m_buffer.data(), text);
+        rc = sqlite3_bind_text(m_stmt, at, m_buffer.constData(), int(end - m_buffer.constData()),
+                               SQLITE_TRANSIENT);
         break;
     }
     case SqlType::blob: {
@@ -134,6 +143,12 @@ QString SqlStatement::text(int index) const
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, index));
 }
 
+std::string_view SqlStatement::utf8(int index) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    return {data ? data : "", size_t(sqlite3_column_bytes(m_stmt, index))};
+}
+
 QVariant SqlStatement::value(int index) const
 {
     switch (type(index)) {
@@ -192,8 +207,9 @@ StatementUse::~StatementUse()
 SqliteConnection::SqliteConnection(const QString &path) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(file.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = errorText(m_db, rc);
         sqlite3_close(m_db);

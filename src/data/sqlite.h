@@ -2,6 +2,7 @@
 
 #include "sqlrow.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +43,8 @@ public:
     qint64 integer(int index) const;
     double real(int index) const;
     QString text(int index) const;
+    // The text's UTF-8 bytes, valid until the next step or reset.
+    std::string_view utf8(int index) const;
     QVariant value(int index) const;
     SqlRow row() const;
 
@@ -51,6 +55,7 @@ private:
     sqlite3_stmt *m_stmt;
     QString m_sql;
     QStringList m_names;
+    QByteArray m_buffer; // a bound text in UTF-8, until SQLite has copied it
 };
 
 // Binds on creation, resets (and so releases its read lock) when it goes out of scope.
@@ -71,7 +76,9 @@ private:
 
 class SqliteConnection {
 public:
-    // Opens (or creates) the file read-write. Throws DatabaseError.
+    // Opens (or creates) the file read-write. Throws DatabaseError. The
+    // connection is used from one thread at a time only, so SQLite's own
+    // per-call locking is left out.
     explicit SqliteConnection(const QString &path);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;

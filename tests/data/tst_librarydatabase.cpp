@@ -1,7 +1,9 @@
 #include "core/logging.h"
 #include "data/databaseerror.h"
 #include "data/librarydatabase.h"
+#include "data/albumqueries.h"
 #include "data/schema.h"
+#include "data/songqueries.h"
 #include "data/sqlite.h"
 #include "awaittask.h"
 #include "librarytestdatabase.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <QCoroTask>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -453,6 +457,52 @@ private Q_SLOTS:
         QCOMPARE(c.userVersion(), 20);
         // Nothing added to a file of a later version, not even an index.
         QCOMPARE(c.selectInteger(u"SELECT COUNT(*) FROM sqlite_master WHERE sql IS NOT NULL"_s), 1);
+    }
+
+    void version14FileWithoutIndexesGetsThem()
+    {
+        // A version-14 file as earlier builds left it: the tables and nothing else.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"velloria.db"_s);
+        {
+            SqliteConnection c(path);
+            createLibraryDatabase(c, 14);
+            c.setUserVersion(14);
+        }
+        auto db = awaitTask(openLibraryDatabaseAt(path));
+        QStringList indexes;
+        for (const SqlRow &row : awaitTask(db->run([](SqliteConnection &c) {
+                 return c.select(u"SELECT name FROM sqlite_master WHERE type = 'index' "
+                                 "AND name LIKE 'idx%' ORDER BY name"_s);
+             })))
+            indexes.append(row.value(u"name").toString());
+        QStringList expected;
+        for (const QString &statement : libraryIndexStatements())
+            expected.append(statement.section(u' ', 5, 5));
+        expected.sort();
+        QCOMPARE(indexes, expected);
+
+        // The list orders that have an index are read through it, with no sort
+        // of their own; the song sort keys are sorted.
+        const auto sortsItself = [&db](const QString &sql) {
+            const QList<SqlRow> plan = awaitTask(db->run(
+                [sql](SqliteConnection &c) { return c.select(u"EXPLAIN QUERY PLAN "_s + sql); }));
+            return std::any_of(plan.begin(), plan.end(), [](const SqlRow &step) {
+                return step.value(u"detail").toString().contains(u"TEMP B-TREE"_s);
+            });
+        };
+        const QString songs = u"select a.* from song a left join local_song b on a._id = b._id"_s;
+        for (const SortType sort : {SortType::addTimeAsc, SortType::addTimeDesc, SortType::random,
+                                    SortType::publishTimeDesc, SortType::starTimeDesc})
+            QVERIFY2(!sortsItself(songs + u" order by a."_s + songSortOrder(sort)),
+                     qPrintable(songSortOrder(sort)));
+        QVERIFY(!sortsItself(songs + u" where a.starred is not null order by a."_s +
+                             songSortOrder(SortType::starTimeAsc)));
+        QVERIFY(sortsItself(songs + u" order by a."_s + songSortOrder(SortType::nameAsc)));
+        for (const SortType sort : {SortType::addTimeAsc, SortType::nameDesc, SortType::artistAsc,
+                                    SortType::publishTimeAsc, SortType::albumAsc})
+            QVERIFY2(!sortsItself(u"select * from album order by "_s + albumSortOrder(sort)),
+                     qPrintable(albumSortOrder(sort)));
     }
 
     void workRunsInIssueOrderAndFailuresComeBack()

@@ -113,6 +113,60 @@ private Q_SLOTS:
         QCOMPARE(librarySongToRow(viaRow), librarySongToRow(back));
     }
 
+    void largeReadEqualsRowByRowRead()
+    {
+        // Enough rows that the read's sharing of repeated texts comes into play
+        // and, for the columns whose texts do not repeat, is given up again.
+        LibraryTestDatabase db;
+        constexpr int kRows = 1500;
+        auto fill = [](SqliteConnection &c) {
+            SqlTransaction transaction(c);
+            for (int i = 0; i < kRows; ++i) {
+                LibrarySong song = sampleSong();
+                song.id = u"s"_s + QString::number(i);
+                song.title = i % 3 ? u"Track "_s + QString::number(i) : u"夜空 Night"_s;
+                song.album = u"第"_s + QString::number(i % 7) + u"集"_s;
+                song.artists = i % 5 ? QStringList{u"春风"_s, u"Band "_s + QString::number(i % 4)}
+                                     : QStringList{};
+                song.albumArtists = i % 2 ? song.artists : QStringList{};
+                song.artistIds = {u"ar"_s + QString::number(i % 9)};
+                song.coverArtId = u"cover-"_s + QString::number(i); // never repeats
+                song.suffix = i % 11 ? std::optional<QString>(u"flac"_s) : std::nullopt;
+                song.type = i % 2 ? u"music"_s : u"podcast"_s;
+                song.syncId = i % 3 ? std::optional<QString>(u"sync1"_s) : std::nullopt;
+                computeSongAlphaKeys(song);
+                const SqlRow row = librarySongToRow(song);
+                c.execute(insertSql(u"song"_s, row), row.values());
+                if (i % 4 == 0) {
+                    LocalSong local(song.id);
+                    local.lyricOffset = i;
+                    const SqlRow localRow = localSongToRow(local);
+                    c.execute(insertSql(u"local_song"_s, localRow), localRow.values());
+                }
+            }
+            transaction.commit();
+            return 0;
+        };
+        awaitTask(db.database().run(std::move(fill)));
+
+        const QString sql = kSongSelect + u" order by a.rowid"_s;
+        const QList<LibrarySong> read = readSongs(db, sql);
+        const QList<SqlRow> rows = db.select(sql);
+        QCOMPARE(read.size(), kRows);
+        QCOMPARE(rows.size(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            const LibrarySong one = librarySongFromRow(rows[i]);
+            QCOMPARE(librarySongToRow(read[i]), librarySongToRow(one));
+            QCOMPARE(read[i].localSong, one.localSong);
+            QCOMPARE(read[i].removeId, one.removeId);
+        }
+        QCOMPARE(read[5].artists, QStringList{u""_s}); // "//" reads as one empty name
+        QCOMPARE(read[5].artistAlpha, QString());
+        QCOMPARE(read[1].artistAlpha, u"cf/band 1"_s);
+        QCOMPARE(read[7].albumAlpha, u"d0j"_s);
+        QCOMPARE(read[4].localSong->lyricOffset, 4);
+    }
+
     void songColumnsAsWritten()
     {
         LibrarySong song = sampleSong();

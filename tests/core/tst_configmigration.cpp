@@ -94,43 +94,43 @@ private Q_SLOTS:
 
         QTest::newRow("subsonic with a backup line")
             << j("{'apiType':0,'mainHost':'http://a/','bakHost':'http://b/','username':'ann',"
-                 "'password':'open-sesame-42','loginInfo':{'x':'y'}}")
+                 "'password':'pw-x','loginInfo':{'x':'y'}}")
             << int(MusicServerType::subsonic) << QStringList{u"http://a/"_s, u"http://b/"_s}
-            << withPassword(u"open-sesame-42"_s) << std::optional<QString>();
+            << withPassword(u"pw-x"_s) << std::optional<QString>();
         QTest::newRow("blank backup line, line without its slash")
             << j("{'apiType':0,'mainHost':'http://a:4040','bakHost':'  ','username':'ann'}")
             << int(MusicServerType::subsonic) << QStringList{u"http://a:4040/"_s}
             << CredentialSecrets() << std::optional<QString>();
-        CredentialSecrets navidrome = withPassword(u"open-sesame-42"_s);
+        CredentialSecrets navidrome = withPassword(u"pw-x"_s);
         navidrome.navidromeToken = NavidromeToken();
         navidrome.navidromeToken->subsonicSalt = u"salt1"_s;
         navidrome.navidromeToken->subsonicToken = u"tok1"_s;
         navidrome.navidromeToken->username = u"ann2"_s;
-        CredentialSecrets jellyfin = withPassword(u"open-sesame-42"_s);
+        CredentialSecrets jellyfin = withPassword(u"pw-x"_s);
         jellyfin.token = u"jt"_s;
-        CredentialSecrets audioStation = withPassword(u"open-sesame-42"_s);
+        CredentialSecrets audioStation = withPassword(u"pw-x"_s);
         audioStation.cookies = u"id=abc"_s;
         audioStation.audioStationToken = AudioStationToken{QString(), u"dev9"_s};
 
         QTest::newRow("navidrome login answer")
-            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'s':'salt1','t':'tok1','u':'ann2'}}")
             << int(MusicServerType::navidrome) << QStringList{u"http://nd/"_s} << navidrome
             << std::optional<QString>();
         QTest::newRow("jellyfin session")
-            << j("{'apiType':2,'mainHost':'http://jf/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':2,'mainHost':'http://jf/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'Token':'jt','UserId':'u7'}}")
             << int(MusicServerType::jellyfin) << QStringList{u"http://jf/"_s} << jellyfin
             << std::optional(u"u7"_s);
         QTest::newRow("audio station cookies and device")
-            << j("{'apiType':4,'mainHost':'http://ds/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':4,'mainHost':'http://ds/','username':'ann','password':'pw-x',"
                  "'synoConnectId':'qc1','loginInfo':{'cookies':'id=abc','deviceId':'dev9'}}")
             << int(MusicServerType::audioStation) << QStringList{u"http://ds/"_s} << audioStation
             << std::optional<QString>();
         QTest::newRow("plex keeps no login answer")
-            << j("{'apiType':5,'mainHost':'http://px/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':5,'mainHost':'http://px/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'token':'pt'}}")
-            << int(MusicServerType::plex) << QStringList{u"http://px/"_s} << withPassword(u"open-sesame-42"_s)
+            << int(MusicServerType::plex) << QStringList{u"http://px/"_s} << withPassword(u"pw-x"_s)
             << std::optional<QString>();
     }
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTest::newRow("no old record") << QString() << 0;
         QTest::newRow("blank main host") << j("{'apiType':0,'mainHost':' ','username':'a'}") << 0;
         QTest::newRow("version 1 already")
-            << j("{'apiType':0,'mainHost':'http://a/','username':'a','password':'open-sesame-42'}") << 1;
+            << j("{'apiType':0,'mainHost':'http://a/','username':'a','password':'pw-x'}") << 1;
     }
 
     void nothingToConvert()
@@ -213,15 +213,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("old");
         QTest::addColumn<QString>("missing");
         QTest::newRow("navidrome without t")
-            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'s':'salt1','u':'ann'}}")
             << u"t"_s;
         QTest::newRow("navidrome u not a text")
-            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':1,'mainHost':'http://nd/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'s':'salt1','t':'tok1','u':null}}")
             << u"u"_s;
         QTest::newRow("audio station without deviceId")
-            << j("{'apiType':4,'mainHost':'http://ds/','username':'ann','password':'open-sesame-42',"
+            << j("{'apiType':4,'mainHost':'http://ds/','username':'ann','password':'pw-x',"
                  "'loginInfo':{'cookies':'id=abc'}}")
             << u"deviceId"_s;
     }
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(server);
         const auto credential = server->currentCredential();
         QCOMPARE(credential->username, u"ann"_s);
-        QCOMPARE(credential->password, u"open-sesame-42"_s);
+        QCOMPARE(credential->password, u"pw-x"_s);
         QVERIFY(!credential->navidromeToken);
         QVERIFY(!credential->audioStationToken);
         QCOMPARE(AppSettings::configVersion(), 1);

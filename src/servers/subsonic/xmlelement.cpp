@@ -34,14 +34,42 @@ void throwXmlReaderError(const QXmlStreamReader &reader)
 
 namespace {
 
-XmlElement startElement(const QXmlStreamReader &reader)
+// A list reply repeats the same few element and attribute names for every
+// entry, in the same order: handing out one shared copy of each saves an
+// allocation per attribute of a 500-song page. The cursor makes the usual hit
+// the first comparison.
+class NameCache {
+public:
+    QString get(QStringView name)
+    {
+        const qsizetype count = m_names.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype at = (m_next + i) % count;
+            if (m_names.at(at) == name) {
+                m_next = (at + 1) % count;
+                return m_names.at(at);
+            }
+        }
+        QString copy = name.toString();
+        if (count < kMaxNames)
+            m_names.append(copy);
+        return copy;
+    }
+
+private:
+    static constexpr qsizetype kMaxNames = 128;
+    QList<QString> m_names;
+    qsizetype m_next = 0;
+};
+
+XmlElement startElement(const QXmlStreamReader &reader, NameCache &names)
 {
     XmlElement element;
-    element.name = reader.name().toString();
+    element.name = names.get(reader.name());
     const QXmlStreamAttributes attributes = reader.attributes();
     element.attributes.reserve(attributes.size());
     for (const QXmlStreamAttribute &attribute : attributes)
-        element.attributes.append({attribute.name().toString(), attribute.value().toString()});
+        element.attributes.append({names.get(attribute.name()), attribute.value().toString()});
     return element;
 }
 
@@ -53,14 +81,15 @@ XmlElement readXmlElement(QXmlStreamReader &reader)
     // but copying and destroying it recurse, so a reply nested thousands of
     // levels deep is refused instead of exhausting the stack.
     constexpr qsizetype maxDepth = 256;
+    NameCache names;
     QList<XmlElement> open;
-    open.append(startElement(reader));
+    open.append(startElement(reader, names));
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             if (open.size() >= maxDepth)
                 throw XmlParseError("elements nested too deeply");
-            open.append(startElement(reader));
+            open.append(startElement(reader, names));
             break;
         case QXmlStreamReader::EndElement: {
             XmlElement done = open.takeLast();

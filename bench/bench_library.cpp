@@ -217,9 +217,8 @@ qsizetype stepOnly(const std::shared_ptr<LibraryDatabase> &db, SortType sort)
 {
     auto work = [sort](SqliteConnection &c) {
         StatementUse use(c,
-                         u"select a.*, b.cached_file_path,b.recommend_date,b.last_queue_order,"
-                         "b.lyric_offset,b.saved_lyrics,b.last_play_progress from song a "
-                         "left join local_song b on a._id = b._id order by a."_s +
+                         u"select a.*, "_s + localSongColumns(u"b"_s) +
+                             u" from song a left join local_song b on a._id = b._id order by a."_s +
                              songSortOrder(sort),
                          {});
         qsizetype rows = 0;

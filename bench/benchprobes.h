@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QTime>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -38,38 +37,6 @@ inline double peakMemoryMb()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
-
-// Measures how long the event loop stays away: a fine-grained timer notes
-// the longest gap between two of its ticks beyond its own interval.
-class LoopBlockProbe : public QObject {
-public:
-    explicit LoopBlockProbe(int intervalMs = 2) : m_intervalMs(intervalMs)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(intervalMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double gap = m_clock.nsecsElapsed() / 1e6;
-            m_clock.restart();
-            if (gap - m_intervalMs > m_longestMs)
-                m_longestMs = gap - m_intervalMs;
-        });
-    }
-
-    void start()
-    {
-        m_longestMs = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longestBlockMs() const { return m_longestMs; }
-
-private:
-    int m_intervalMs;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_longestMs = 0;
-};
 
 // The application object of a bench that wants to know how long the event
 // loop was held: times every event it dispatches from the loop itself (socket

@@ -10,7 +10,7 @@ PORT="${PORT:-4040}"
 
 bash scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target velloria-fake-server velloria >/dev/null
+cmake --build --preset dev --target velloria-fake-server velloria velloria-bench-sync >/dev/null
 
 OUT="$(mktemp -t velloria-demo-XXXXXX)"
 build/dev/bin/velloria-fake-server --kind subsonic --songs "$SONGS" --port "$PORT" >"$OUT" &
@@ -33,11 +33,14 @@ if [ -z "$address" ]; then
 fi
 
 cat <<TEXT
-A fake Subsonic server with $SONGS songs is running.
-Start the app (bash scripts/run.sh), choose the Subsonic server type and log in with:
+A fake Subsonic server with $SONGS songs is running. Log in with:
   address:  $address
   user:     $user
   password: $password
+The app has no login page yet. To log in with the real engine and copy this
+library into a database (here demo.db), run in another terminal:
+  build/dev/bench/velloria-bench-sync --kind subsonic --url $address \\
+    --user $user --password $password --db demo.db
 Press Ctrl-C here to stop the server.
 TEXT
 wait "$SERVER"

@@ -25,13 +25,6 @@ QList<LibraryArtist> selectArtists(SqliteConnection &c, const QString &sql,
     return readLibraryArtists(use);
 }
 
-template <typename T> std::optional<T> first(const QList<T> &items)
-{
-    if (items.isEmpty())
-        return std::nullopt;
-    return items.first();
-}
-
 // The cover cache counts as missing when unset or empty.
 bool isBlankPath(const std::optional<QString> &value)
 {

@@ -38,15 +38,12 @@ int setStatus(SqliteConnection &c, DownloadStatus status, const std::optional<QS
 
 QCoro::Task<std::optional<DownloadTask>> nextDownloadTask()
 {
-    return onLibrary(u"nextDownloadTask"_s, [](SqliteConnection &c) -> std::optional<DownloadTask> {
-        const QList<DownloadTask> tasks = selectTasks(
+    return onLibrary(u"nextDownloadTask"_s, [](SqliteConnection &c) {
+        return first(selectTasks(
             c,
             u"select * from download_task where download_status in (?, ?) "
             "order by download_status, create_time limit 1"_s,
-            {statusIndex(DownloadStatus::pending), statusIndex(DownloadStatus::downloading)});
-        if (tasks.isEmpty())
-            return std::nullopt;
-        return tasks.first();
+            {statusIndex(DownloadStatus::pending), statusIndex(DownloadStatus::downloading)}));
     });
 }
 

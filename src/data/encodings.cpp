@@ -268,11 +268,6 @@ QString padDigitRuns(QStringView text)
     return out;
 }
 
-QString sortKey(QStringView text, bool padDigits)
-{
-    return sortKey(text.toString(), padDigits);
-}
-
 QString sortKey(const QString &text, bool padDigits)
 {
     // Reads compute the keys of every row again, so the common case, a text that

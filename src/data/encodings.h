@@ -38,8 +38,7 @@ QString realText(double value);
 // Sort keys: Chinese characters become their pinyin initials, then the text is
 // lower-cased. With `padDigits`, every run of ASCII digits is first left-padded
 // with "0" to 10 digits, so numbers sort by value.
-QString sortKey(QStringView text, bool padDigits);
-// The same; a text that no step changes comes back shared, without a copy.
+// A text that no step changes comes back shared, without a copy.
 QString sortKey(const QString &text, bool padDigits);
 // The folder form of the key: padded and upper-cased.
 QString folderNameSortKey(QStringView name);

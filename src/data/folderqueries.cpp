@@ -15,10 +15,7 @@ namespace {
 std::optional<LibraryFolder> folderById(SqliteConnection &c, const QString &id)
 {
     StatementUse use(c, u"select * from folder where _id = ? limit 1"_s, {id});
-    QList<LibraryFolder> folders = readLibraryFolders(use);
-    if (folders.isEmpty())
-        return std::nullopt;
-    return folders.first();
+    return first(readLibraryFolders(use));
 }
 
 QList<LibraryFolder> childFolders(SqliteConnection &c, const std::optional<QString> &parentId)

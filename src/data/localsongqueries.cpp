@@ -45,12 +45,9 @@ QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs)
 
 QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId)
 {
-    return onLibrary(u"getLocalSong"_s, [songId](SqliteConnection &c) -> std::optional<LocalSong> {
-        const QList<LocalSong> rows =
-            selectLocalSongs(c, u"select * from local_song where _id = ? limit 1"_s, {songId});
-        if (rows.isEmpty())
-            return std::nullopt;
-        return rows.first();
+    return onLibrary(u"getLocalSong"_s, [songId](SqliteConnection &c) {
+        return first(
+            selectLocalSongs(c, u"select * from local_song where _id = ? limit 1"_s, {songId}));
     });
 }
 

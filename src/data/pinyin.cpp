@@ -133,6 +133,20 @@ QString chineseToPinyinInitials(const QString &text)
     return chineseToPinyinInitials(QStringView(text));
 }
 
+QString nameIndexLetter(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("#");
+    // A character outside the basic plane is one letter too, not half of one.
+    const qsizetype length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    const QString initial = chineseToPinyinInitials(QStringView(name).left(length)).toUpper();
+    for (const QChar c : initial) {
+        if (c >= u'A' && c <= u'Z')
+            return QString(c);
+    }
+    return QStringLiteral("#");
+}
+
 QString pinyinOfCodePoint(char32_t codePoint)
 {
     return table().syllables[table().indexOf(codePoint)];

@@ -16,5 +16,9 @@ QString chineseToPinyinInitials(QStringView text);
 // The same; a text without Chinese characters comes back shared, without a copy.
 QString chineseToPinyinInitials(const QString &text);
 
+// The letter a name is filed under in an A-Z index: the pinyin initial of its
+// first character, upper-cased, or "#" when that is not a letter A-Z.
+QString nameIndexLetter(const QString &name);
+
 // The syllable of one code point, empty when it has no reading.
 QString pinyinOfCodePoint(char32_t codePoint);

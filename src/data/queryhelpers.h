@@ -73,6 +73,14 @@ QList<QStringList> idChunks(const QStringList &ids);
 // One bound value per id.
 QVariantList idValues(const QStringList &ids);
 
+// The first row of a read that asks for at most one.
+template <typename T> std::optional<T> first(const QList<T> &items)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first();
+}
+
 // "INSERT OR REPLACE INTO table (a, b) VALUES (?, ?)" for the row's columns.
 QString insertStatement(const QString &verb, const QString &table, const QStringList &columns);
 // "UPDATE table SET a = ?, b = ? WHERE _id = ?".

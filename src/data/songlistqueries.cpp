@@ -40,14 +40,9 @@ QCoro::Task<QList<SongList>> getAllSongLists()
 
 QCoro::Task<std::optional<SongList>> getSongListById(QString id)
 {
-    return onLibraryOr(
-        std::optional<SongList>(), [id](SqliteConnection &c) -> std::optional<SongList> {
-            const QList<SongList> lists =
-                selectSongLists(c, u"select * from song_list where _id = ? limit 1"_s, {id});
-            if (lists.isEmpty())
-                return std::nullopt;
-            return lists.first();
-        });
+    return onLibraryOr(std::optional<SongList>(), [id](SqliteConnection &c) {
+        return first(selectSongLists(c, u"select * from song_list where _id = ? limit 1"_s, {id}));
+    });
 }
 
 QCoro::Task<qint64> saveSongList(SongList songList)

@@ -75,14 +75,9 @@ QString songSortOrder(SortType sort)
 
 QCoro::Task<std::optional<LibrarySong>> getLibrarySongById(QString id)
 {
-    return onLibrary(u"getLibrarySongById"_s,
-                     [id](SqliteConnection &c) -> std::optional<LibrarySong> {
-                         const QList<LibrarySong> songs =
-                             selectSongs(c, songSelect() + u" where a._id = ? limit 1"_s, {id});
-                         if (songs.isEmpty())
-                             return std::nullopt;
-                         return songs.first();
-                     });
+    return onLibrary(u"getLibrarySongById"_s, [id](SqliteConnection &c) {
+        return first(selectSongs(c, songSelect() + u" where a._id = ? limit 1"_s, {id}));
+    });
 }
 
 QCoro::Task<QList<LibrarySong>> getLibrarySongsByIds(QStringList ids)

@@ -24,10 +24,8 @@
 #include "servers/serverconnectionstate.h"
 #include "servers/syncrules.h"
 
-#include <QHash>
 #include <QSet>
 #include <QCoroTimer>
-#include <QTimer>
 
 #include <exception>
 #include <vector>

@@ -37,34 +37,8 @@ bool looksUpAddresses(MusicServerType type, const QString &quickConnect)
     return quickConnect.contains(u'.') || quickConnect.contains(u':');
 }
 
-enum class ClearedKind { albums, songs, songLists, relations, files, downloads, folders };
-
-void logCleared(qint64 count, ClearedKind kind)
+void logCleared(qint64 count, const QString &what)
 {
-    QString what;
-    switch (kind) {
-    case ClearedKind::albums:
-        what = u"条专辑记录"_s;
-        break;
-    case ClearedKind::songs:
-        what = u"条歌曲记录"_s;
-        break;
-    case ClearedKind::songLists:
-        what = u"条歌单记录"_s;
-        break;
-    case ClearedKind::relations:
-        what = u"条歌单关联记录"_s;
-        break;
-    case ClearedKind::files:
-        what = u"个缓存文件"_s;
-        break;
-    case ClearedKind::downloads:
-        what = u"个下载任务"_s;
-        break;
-    case ClearedKind::folders:
-        what = u"个文件夹记录"_s;
-        break;
-    }
     logDebug(u"清理"_s + QString::number(count) + what);
 }
 
@@ -73,7 +47,7 @@ void applyLoginFailure(ServerLoginController &controller, const std::exception &
 {
     logError(u"登录失败："_s + errorMessageOf(error));
     const auto *http = dynamic_cast<const HttpError *>(&error);
-    const std::optional<MSErrorInfo> info = http ? http->error() : msErrorInfoOf(error);
+    const std::optional<MSErrorInfo> info = msErrorInfoOf(error);
     if (!info) {
         if (http)
             controller.setLoginState(LoginState::fail, errorMessageOf(error));
@@ -219,19 +193,19 @@ QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controllerPointer)
     try {
         logDebug(u"登录成功，开始清理旧数据"_s);
         qint64 count = co_await clearAlbums();
-        logCleared(count, ClearedKind::albums);
+        logCleared(count, u"条专辑记录"_s);
         count = co_await clearSongs();
-        logCleared(count, ClearedKind::songs);
+        logCleared(count, u"条歌曲记录"_s);
         count = co_await clearSongLists();
-        logCleared(count, ClearedKind::songLists);
+        logCleared(count, u"条歌单记录"_s);
         count = co_await clearSongListRelations();
-        logCleared(count, ClearedKind::relations);
+        logCleared(count, u"条歌单关联记录"_s);
         count = co_await deleteAllAudioFiles();
-        logCleared(count, ClearedKind::files);
+        logCleared(count, u"个缓存文件"_s);
         count = co_await clearDownloadTasks();
-        logCleared(count, ClearedKind::downloads);
+        logCleared(count, u"个下载任务"_s);
         count = co_await clearFolders();
-        logCleared(count, ClearedKind::folders);
+        logCleared(count, u"个文件夹记录"_s);
 
         logDebug(u"初始化新的音乐库"_s);
         AppSettings::playMode() = PlayModeSettings();

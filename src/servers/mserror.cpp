@@ -3,6 +3,8 @@
 #include "httptypes.h"
 #include "masking.h"
 
+#include <QTextStream>
+
 using namespace Qt::StringLiterals;
 
 QString msExceptionCode(MSExceptionType type)
@@ -113,4 +115,9 @@ QString errorMessageOf(const std::exception &error)
             return maskSecrets(*http->message());
     }
     return maskSecrets(QString::fromUtf8(error.what()));
+}
+
+void printToConsole(const QString &line)
+{
+    QTextStream(stdout) << line << Qt::endl;
 }

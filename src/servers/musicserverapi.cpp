@@ -44,6 +44,12 @@ std::shared_ptr<ServerConfig> MusicServerApi::server() const
     return config;
 }
 
+void MusicServerApi::saveRegistry() const
+{
+    if (MusicServerSettings *registry = server()->owner(); registry && registry->onChanged)
+        registry->onChanged();
+}
+
 std::shared_ptr<ServerCredential> MusicServerApi::currentCredential() const
 {
     return server()->currentCredential();

@@ -70,6 +70,8 @@ public:
 
     // The server record; throws std::logic_error once the record is gone.
     std::shared_ptr<ServerConfig> server() const;
+    // Tells the registry that holds this server that its record changed, so it is saved.
+    void saveRegistry() const;
     // The account every request uses, or none.
     std::shared_ptr<ServerCredential> currentCredential() const;
     HttpClient *httpClient() const { return m_httpClient; }

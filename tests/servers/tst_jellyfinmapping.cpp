@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "data/pinyin.h"
 #include "servers/jellyfin/jellyfinmapping.h"
 #include "testenvironment.h"
 
@@ -200,7 +201,7 @@ private Q_SLOTS:
     void artistIndexType()
     {
         QFETCH(QString, name);
-        QTEST(mediaItemIndexType(name), "index");
+        QTEST(nameIndexLetter(name), "index");
     }
 
     void artistFields()

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "data/pinyin.h"
 #include "servers/plex/plexaccount.h"
 #include "servers/plex/plexmapping.h"
 #include "servers/plex/plexserverrecords.h"
@@ -229,7 +230,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QFETCH(QString, index);
-        QCOMPARE(plexArtistIndex(title), index);
+        QCOMPARE(nameIndexLetter(title), index);
     }
 
     void playlists()

@@ -1,4 +1,5 @@
 #include "audiostationapi.h"
+#include "servers/mserror.h"
 
 #include "core/clock.h"
 #include "servers/httpclient.h"
@@ -9,7 +10,6 @@
 #include "servers/serverauth.h"
 
 #include <QJsonValue>
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +48,7 @@ void printAudioStationConsoleLine(const QString &prefix, const std::exception &e
 {
     const auto *http = dynamic_cast<const HttpError *>(&error);
     const QString detail = http ? http->toString() : maskSecrets(QString::fromUtf8(error.what()));
-    QTextStream(stdout) << prefix << detail << Qt::endl;
+    printToConsole(prefix + detail);
 }
 
 AudioStationApi::AudioStationApi(const std::shared_ptr<ServerConfig> &server,
@@ -60,13 +60,6 @@ AudioStationApi::AudioStationApi(const std::shared_ptr<ServerConfig> &server,
 QString AudioStationApi::baseUrl() const
 {
     return currentHostUrl(*this);
-}
-
-void AudioStationApi::saveRegistry() const
-{
-    MusicServerSettings *registry = server()->owner();
-    if (registry && registry->onChanged)
-        registry->onChanged();
 }
 
 // The path comes from the server; each of its segments is encoded so that it

@@ -90,7 +90,6 @@ private:
     QString baseUrl() const;
     static QString encodedApiPath(const QString &path);
     QString knownApiPath(const QString &apiName) const;
-    void saveRegistry() const;
 
     std::optional<QJsonObject> m_apiInfo;
 };

@@ -107,16 +107,7 @@ Artist artistFromAudioStationJson(const QJsonObject &entry, int position)
     Artist artist;
     artist.id = name + u' ' + QString::number(position);
     artist.name = isBlank(name) ? u"[Unknown]"_s : name;
-    artist.indexType = u"#"_s;
-    if (!name.isEmpty()) {
-        const QString initial = chineseToPinyinInitials(QStringView(name).left(1)).toUpper();
-        for (const QChar c : initial) {
-            if (c >= u'A' && c <= u'Z') {
-                artist.indexType = QString(c);
-                break;
-            }
-        }
-    }
+    artist.indexType = nameIndexLetter(name);
     return artist;
 }
 

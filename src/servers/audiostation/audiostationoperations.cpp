@@ -3,7 +3,6 @@
 #include "audiostationmapping.h"
 
 #include "core/utils.h"
-#include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 

@@ -1,13 +1,12 @@
 // Finding an Audio Station server by its QuickConnect id.
 #include "audiostationapi.h"
+#include "servers/mserror.h"
 
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverclient.h"
 #include "servers/outsideservices.h"
 #include "servers/serverconfig.h"
-
-#include <QTextStream>
 
 #include <stdexcept>
 
@@ -107,7 +106,7 @@ AudioStationApi::lookupQuickConnectServerAt(QString quickConnectId, std::optiona
 QCoro::Task<std::optional<QuickConnectServerInfo>>
 AudioStationApi::requestQuickConnectTunnel(QString quickConnectId, QString controlHost)
 {
-    QTextStream(stdout) << u"request audio station proxy: "_s << quickConnectId << Qt::endl;
+    printToConsole(u"request audio station proxy: "_s + quickConnectId);
     try {
         QJsonObject body{{u"command"_s, u"request_tunnel"_s},
                          {u"id"_s, u"dsm"_s},

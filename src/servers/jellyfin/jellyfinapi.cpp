@@ -11,9 +11,6 @@
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 
-#include <QTimeZone>
-
-#include <cstdio>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -45,20 +42,6 @@ MediaBrowserDialect dialectOf(MusicServerType kind)
             u"PrimaryImageAspectRatio,SortName,BasicSyncInfo,MediaSources"_s,
             u"SortName,CanDelete,MediaSources,DateCreated"_s,
             u"fillHeight=600&fillWidth=600"_s};
-}
-
-// Printed, not logged: a user without the right to read the scheduled tasks
-// would otherwise fill the log every 15 s while a scan runs.
-void printToConsole(const QString &line)
-{
-    std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
-void notifyRegistry(const ServerConfig &config)
-{
-    if (MusicServerSettings *registry = config.owner(); registry && registry->onChanged)
-        registry->onChanged();
 }
 
 HttpError decodingError(const HttpResponse &response, const QString &what)
@@ -170,7 +153,7 @@ QCoro::Task<bool> JellyfinApi::authenticateByName()
     credential->token = token.isString() ? std::optional(token.toString()) : std::nullopt;
     credential->userId = userId.isString() ? std::optional(userId.toString()) : std::nullopt;
     connected = true;
-    notifyRegistry(*config);
+    saveRegistry();
     sessionValidUntil = appClock().now().addSecs(kSessionSeconds);
     co_return true;
 }
@@ -228,6 +211,8 @@ QCoro::Task<ScanStatus> JellyfinApi::fetchScanTaskStatus(ScanStatus status)
             }
         }
     } catch (const std::exception &error) {
+        // Printed, not logged: a user without the right to read the scheduled
+        // tasks would otherwise fill the log every 15 s while a scan runs.
         printToConsole(m_dialect.scanFailurePrefix + errorMessageOf(error));
     }
     co_return status;
@@ -276,7 +261,7 @@ QCoro::Task<MusicServerInfo> JellyfinApi::getServerInfo()
         scan.count = objectOf(countReply).value(u"TotalRecordCount"_s).toInt();
     info.scanStatus = scan;
     config->info = info;
-    notifyRegistry(*config);
+    saveRegistry();
     co_return info;
 }
 

@@ -190,19 +190,6 @@ Album albumFromMediaItem(const QJsonObject &item, MusicServerType kind)
     return album;
 }
 
-QString mediaItemIndexType(const QString &name)
-{
-    if (name.isEmpty())
-        return u"#"_s;
-    const qsizetype length = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    const QString initial = chineseToPinyinInitials(QStringView(name).left(length)).toUpper();
-    for (const QChar c : initial) {
-        if (c >= u'A' && c <= u'Z')
-            return QString(c);
-    }
-    return u"#"_s;
-}
-
 Artist artistFromMediaItem(const QJsonObject &item)
 {
     Artist artist;
@@ -212,7 +199,7 @@ Artist artistFromMediaItem(const QJsonObject &item)
     artist.albumCount = whole<int>(item, u"AlbumCount"_s).value_or(0);
     artist.songCount = whole<int>(item, u"SongCount"_s).value_or(0);
     artist.playCount = 0;
-    artist.indexType = mediaItemIndexType(artist.name);
+    artist.indexType = nameIndexLetter(artist.name);
     artist.starred = starredNow(item);
     return artist;
 }

@@ -28,7 +28,3 @@ Playlist playlistFromMediaItem(const QJsonObject &item, const QString &owner);
 
 // Emby's lyric events ("TrackEvents" of a subtitle stream) as LRC text.
 QString trackEventsToLrc(const QJsonArray &events);
-
-// The A-Z group an artist is filed under: the upper-cased pinyin initial of the
-// name's first character when that is a letter A to Z, else "#".
-QString mediaItemIndexType(const QString &name);

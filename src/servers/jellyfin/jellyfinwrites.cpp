@@ -6,8 +6,6 @@
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 
-#include <QJsonDocument>
-#include <QTimeZone>
 #include <QUrl>
 
 #include <stdexcept>

@@ -13,7 +13,6 @@
 #include "servers/serverdates.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 using namespace NavidromeReplies;
@@ -83,12 +82,6 @@ QCoro::Task<std::pair<int, QJsonObject>> NavidromeApi::restWithStatus(QString me
 QCoro::Task<QJsonObject> NavidromeApi::rest(QString method, QueryParams params)
 {
     co_return (co_await restWithStatus(std::move(method), std::move(params))).second;
-}
-
-void NavidromeApi::saveRegistry() const
-{
-    if (MusicServerSettings *registry = server()->owner(); registry && registry->onChanged)
-        registry->onChanged();
 }
 
 // ---- login and session

@@ -72,5 +72,4 @@ private:
 
     QCoro::Task<bool> signIn();
     QCoro::Task<QList<Song>> subsonicSongs(QString method, QString listKey, QueryParams params);
-    void saveRegistry() const;
 };

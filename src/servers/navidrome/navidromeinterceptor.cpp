@@ -1,19 +1,13 @@
 #include "navidromeinterceptor.h"
+#include "servers/mserror.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A developer's diagnostic: the console, not the log file.
-void printToConsole(const QString &line)
-{
-    QTextStream(stdout) << line << Qt::endl;
-}
 
 std::optional<QString> errorText(const QByteArray &body)
 {

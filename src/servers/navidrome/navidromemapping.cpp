@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "data/albumrecords.h"
+#include "data/pinyin.h"
 #include "data/songrecords.h"
 #include "lyrics/lrctext.h"
 #include "servers/mserror.h"
@@ -275,7 +276,7 @@ Artist artistFromNavidromeJson(const QJsonObject &object)
     Artist artist;
     artist.id = r.textOrEmpty(u"id"_s);
     artist.name = r.requiredText(u"name"_s);
-    artist.indexType = subsonicIndexType(artist.name);
+    artist.indexType = nameIndexLetter(artist.name);
     artist.biography = r.text(u"biography"_s);
     artist.albumCount = r.requiredInteger32(u"albumCount"_s);
     artist.songCount = r.integer32(u"songCount"_s);

@@ -2,7 +2,6 @@
 
 #include "navidromeapi.h"
 
-#include "servers/httpclient.h"
 #include "servers/navidrome/navidromereplies.h"
 #include "servers/subsonic/subsonicrest.h"
 

@@ -107,10 +107,7 @@ QCoro::Task<bool> PlexApi::login()
     credential->token = user.authToken;
 
     const auto config = server();
-    if (MusicServerSettings *registry = config->owner()) {
-        if (registry->onChanged)
-            registry->onChanged();
-    }
+    saveRegistry();
     if (!config->hosts.isEmpty() && config->plexResources)
         co_return true;
 

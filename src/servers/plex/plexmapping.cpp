@@ -173,7 +173,7 @@ Artist artistFromPlexDirectory(const XmlElement &directory)
     const double rating = userRating(directory);
     artist.rating = wholeRating(rating);
     artist.artistImageUrl = directory.attribute(u"thumb"_s);
-    artist.indexType = plexArtistIndex(artist.name);
+    artist.indexType = nameIndexLetter(artist.name);
     if (isFavourite(rating))
         artist.starred = plexSeconds(directory, u"lastRatedAt"_s);
     return artist;
@@ -191,20 +191,6 @@ Playlist playlistFromPlexPlaylist(const XmlElement &playlist, const QString &own
     result.createTime = plexSeconds(playlist, u"addedAt"_s).value_or(appClock().now());
     result.updateTime = plexSeconds(playlist, u"updatedAt"_s).value_or(appClock().now());
     return result;
-}
-
-QString plexArtistIndex(const QString &title)
-{
-    if (title.isEmpty())
-        return u"#"_s;
-    // A character outside the basic plane is one letter too, not half of one.
-    const qsizetype length = title.at(0).isHighSurrogate() && title.size() > 1 ? 2 : 1;
-    const QString letter = chineseToPinyinInitials(QStringView(title).left(length)).toUpper();
-    for (const QChar c : letter) {
-        if (c >= u'A' && c <= u'Z')
-            return letter;
-    }
-    return u"#"_s;
 }
 
 QString plexLyricToLrc(const QList<XmlElement> &lines)

@@ -16,6 +16,3 @@ Playlist playlistFromPlexPlaylist(const XmlElement &playlist, const QString &own
 
 // The line elements of a lyric stream as LRC text.
 QString plexLyricToLrc(const QList<XmlElement> &lines);
-
-// The letter the A-Z artist list files a name under, "#" when it has none.
-QString plexArtistIndex(const QString &title);

@@ -1,4 +1,5 @@
 #include "subsonicapi.h"
+#include "servers/mserror.h"
 
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
@@ -8,8 +9,6 @@
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 #include "servers/subsonic/subsonicmapping.h"
-
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -24,12 +23,6 @@ QList<Song> songsNamed(const std::optional<XmlElement> &payload, QStringView nam
         if (child.name == name)
             songs.append(songFromSubsonicElement(child));
     return songs;
-}
-
-// Diagnostics meant for a developer's console, not for the log file.
-void printToConsole(const QString &line)
-{
-    QTextStream(stdout) << line << Qt::endl;
 }
 
 } // namespace
@@ -106,8 +99,7 @@ QCoro::Task<MusicServerInfo> SubsonicApi::getServerInfo()
 
     const std::shared_ptr<ServerConfig> config = server();
     config->info = info;
-    if (MusicServerSettings *registry = config->owner(); registry && registry->onChanged)
-        registry->onChanged();
+    saveRegistry();
     co_return info;
 }
 

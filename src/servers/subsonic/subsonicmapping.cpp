@@ -138,7 +138,7 @@ Artist artistFromSubsonicElement(const XmlElement &element)
     Artist artist;
     artist.id = r.textOrEmpty(u"id");
     artist.name = r.textOrEmpty(u"name");
-    artist.indexType = subsonicIndexType(artist.name);
+    artist.indexType = nameIndexLetter(artist.name);
     artist.albumCount = r.integer32(u"albumCount", 0);
     artist.artistImageUrl = r.text(u"artistImageUrl");
     artist.starred = r.date(u"starred");
@@ -170,16 +170,4 @@ ScanStatus scanStatusFromSubsonicElement(const XmlElement &element, bool readLas
     if (readLastScan)
         status.lastScan = r.date(u"lastScan");
     return status;
-}
-
-QString subsonicIndexType(const QString &name)
-{
-    if (name.isEmpty())
-        return u"#"_s;
-    // The first character alone, so a surrogate pair stays whole.
-    const qsizetype length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    const QString initial = chineseToPinyinInitials(QStringView(name).left(length)).toUpper();
-    if (initial.size() == 1 && initial.at(0) >= u'A' && initial.at(0) <= u'Z')
-        return initial;
-    return u"#"_s;
 }

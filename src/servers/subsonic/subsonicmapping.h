@@ -19,7 +19,3 @@ Playlist playlistFromSubsonicElement(const XmlElement &element);
 
 // A "scanStatus" element; its last scan only when `readLastScan`.
 ScanStatus scanStatusFromSubsonicElement(const XmlElement &element, bool readLastScan);
-
-// The A-Z group an artist is listed under: the upper-cased short pinyin form of
-// the name's first character when that is a letter A to Z, else "#".
-QString subsonicIndexType(const QString &name);

@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 bash scripts/setup.sh
 cmake --preset ci
-cmake --build --preset ci -j "$(nproc)"
+# JOBS limits the parallel build and test jobs on a shared machine.
+JOBS="${JOBS:-$(nproc)}"
+cmake --build --preset ci -j "$JOBS"
 
 # Tests never touch a real home: every XDG folder is a fresh temporary one.
 TMP_HOME="$(mktemp -d -t velloria-ci-XXXXXX)"
@@ -24,4 +26,4 @@ export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
 
 cd build/ci
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+ctest --output-on-failure -j "$JOBS" --timeout 300 "$@"

@@ -14,7 +14,7 @@ class PlayerStateNotifier : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(
-        PlayerStates::PlayerProcessingState processingState READ processingState NOTIFY changed)
+        PlayerEnums::PlayerProcessingState processingState READ processingState NOTIFY changed)
 public:
     explicit PlayerStateNotifier(PlayerStateSource *source, QObject *parent = nullptr);
     static PlayerStateNotifier *create(QQmlEngine *, QJSEngine *);

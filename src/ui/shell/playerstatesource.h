@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QVariant>
 
-namespace PlayerStates {
+namespace PlayerEnums {
 Q_NAMESPACE
 // The processing stage of an output.
 enum class PlayerProcessingState { idle, loading, buffering, ready, completed };
 Q_ENUM_NS(PlayerProcessingState)
-} // namespace PlayerStates
-using PlayerStates::PlayerProcessingState;
+} // namespace PlayerEnums
+using PlayerEnums::PlayerProcessingState;
 
 // The current output as the player holder has it at one moment.
 struct OutputSnapshot {

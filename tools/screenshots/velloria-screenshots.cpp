@@ -72,7 +72,7 @@ QCoro::Task<bool> signIn(Options options)
                              controller.chooseLoginUrl(first);
                          });
                      });
-    controller.setServerType(options.kind);
+    controller.selectServerType(options.kind);
     LoginInput input;
     input.username = options.user;
     input.password = options.password;

@@ -57,6 +57,7 @@ ApplicationWindow {
             clip: true
 
             Item {
+                id: pageFrame
                 objectName: "pageFrame"
                 anchors.fill: parent
 
@@ -67,6 +68,18 @@ ApplicationWindow {
 
             ModalOverlayLayer {
                 anchors.fill: parent
+                backdrop: pageFrame
+            }
+
+            // The dialog routes stand above the overlay, the toasts above all.
+            DialogRouteLayer {
+                anchors.fill: parent
+            }
+
+            ToastLayer {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 16
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "servers/serverlogincontroller.h"
 #include "ui/shell/appnotifiers.h"
 #include "ui/shell/onboardingnotifier.h"
+#include "ui/shell/themenotifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,11 @@ ServerLoginPageModel::ServerLoginPageModel(QObject *parent)
 }
 
 ServerLoginPageModel::~ServerLoginPageModel() = default;
+
+QColor ServerLoginPageModel::headerColor() const
+{
+    return QColor::fromRgba(defaultPrimaryColor);
+}
 
 int ServerLoginPageModel::selectedType() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,8 @@ class ServerLoginController;
 class ServerLoginPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The header's and the progress view's colour: the app's own primary colour.
+    Q_PROPERTY(QColor headerColor READ headerColor CONSTANT)
     Q_PROPERTY(int selectedType READ selectedType NOTIFY serverTypeChanged)
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY serverTypeChanged)
     // "idle", "loading", "success", "fail", "selectPlexServer" or "otp".
@@ -43,6 +46,7 @@ public:
 
     ServerLoginController *controller() const { return m_controller; }
 
+    QColor headerColor() const;
     int selectedType() const;
     int pageIndex() const;
     QString stateName() const;

@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 const QList<ServerTypeInfo> &serverTypeInfos()
 {
     static const QList<ServerTypeInfo> infos{
-        {MusicServerType::subsonic, u"Subsonic"_s, u"Classic music service"_s,
-         u"经典的音乐服务"_s, QColor(0xFFE57F1E), u"S"_s},
+        {MusicServerType::subsonic, u"Subsonic"_s, u"Classic music service"_s, u"经典的音乐服务"_s,
+         QColor(0xFFE57F1E), u"S"_s},
         {MusicServerType::navidrome, u"Navidrome"_s,
          u"Music service compatible with Subsonic API"_s, u"兼容 Subsonic API 的音乐服务"_s,
          QColor(0xFF1C7ED6), u"N"_s},
@@ -79,7 +79,6 @@ QVariantMap ServerTypeListModel::markOf(int typeIndex) const
     if (typeIndex < 0 || typeIndex >= rowCount())
         return {};
     const ServerTypeInfo &info = serverTypeInfos().at(typeIndex);
-    return {{u"title"_s, info.title},
-            {u"markColor"_s, info.markColor},
-            {u"markText"_s, info.markText}};
+    return {
+        {u"title"_s, info.title}, {u"markColor"_s, info.markColor}, {u"markText"_s, info.markText}};
 }

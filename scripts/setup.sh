@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qml6-module-qt-labs-platform
-  fonts-dejavu-core fonts-wqy-microhei libgl1-mesa-dri xvfb xauth dbus libglib2.0-bin
+  fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji libgl1-mesa-dri xvfb xauth dbus libglib2.0-bin
   gnome-keyring libsecret-tools sox libsox-fmt-mp3 unicode-data
 )
 

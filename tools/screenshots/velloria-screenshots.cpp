@@ -8,6 +8,7 @@
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
 
 #include "dialogpictures.h"
+#include "loginpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -16,7 +17,6 @@
 #include "data/encodings.h"
 #include "data/songqueries.h"
 #include "servers/librarysyncer.h"
-#include "servers/loginflow.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
 #include "startup.h"
@@ -63,31 +63,6 @@ std::optional<MusicServerType> kindNamed(const QString &name)
         if (name.compare(QLatin1StringView(kinds.key(i)), Qt::CaseInsensitive) == 0)
             return MusicServerType(kinds.value(i));
     return std::nullopt;
-}
-
-QCoro::Task<bool> signIn(Options options)
-{
-    ServerLoginController controller;
-    QObject::connect(&controller, &ServerLoginController::loginUrlChoiceRequested, &controller,
-                     [&controller](const QStringList &urls) {
-                         const QString first = urls.value(0);
-                         QTimer::singleShot(0, &controller, [&controller, first] {
-                             controller.chooseLoginUrl(first);
-                         });
-                     });
-    controller.selectServerType(options.kind);
-    LoginInput input;
-    input.username = options.user;
-    input.password = options.password;
-    input.address = options.url;
-    co_await submitLogin(&controller, input);
-    while (controller.loginState() == LoginState::loading)
-        co_await qCoro(&controller, &ServerLoginController::loginStateChanged);
-    if (controller.loginState() != LoginState::success) {
-        std::fprintf(stderr, "login failed: %s\n", qPrintable(controller.statusMessageText()));
-        co_return false;
-    }
-    co_return true;
 }
 
 // The file name of a route: "/" is "home", "settings/theme" "settings_theme".
@@ -155,6 +130,28 @@ QCoro::Task<> settle(QQuickWindow *window)
     co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
 }
 
+// Sets the theme the next pictures are taken in.
+void applyTheme(ThemeType theme)
+{
+    AppSettings::theme().themeType = theme;
+    ThemeNotifier::instance().setConfig(ThemeConfig::fromSettings(AppSettings::theme()));
+}
+
+QString themeFolderName(ThemeType theme)
+{
+    return theme == ThemeType::lightTheme ? u"light"_s : u"dark"_s;
+}
+
+QCoro::Task<QQuickWindow *> openWindow(QQmlApplicationEngine *engine)
+{
+    if (!Startup::createRootView(*engine))
+        co_return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    while (!window->isExposed())
+        co_await QCoro::sleepFor(20ms);
+    co_return window;
+}
+
 QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
 {
     Startup::initWindowEffect();
@@ -162,27 +159,36 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
     AppLog::initLogger();
     AppLog::routeQtMessages();
     co_await Startup::initApp();
+
+    QQuickWindow *window = nullptr;
+    int written = 0;
+    const QList<ThemeType> themes{ThemeType::lightTheme, ThemeType::darkTheme};
     if (AppSettings::musicServer().servers().isEmpty()) {
-        if (!co_await signIn(options))
+        // A first start: the login page over the window, each step, then the
+        // real sign-in through it.
+        for (const ThemeType theme : themes) {
+            applyTheme(theme);
+            if (!window && !(window = co_await openWindow(engine)))
+                co_return 1;
+            const QDir dir(QDir(options.out).filePath(themeFolderName(theme)));
+            QDir().mkpath(dir.path());
+            const int pictures = co_await takeLoginPictures(window, dir);
+            if (pictures < 0)
+                co_return 1;
+            written += pictures;
+        }
+        if (!co_await signInThroughPage(window, options.kind, options.url, options.user,
+                                        options.password, QString()))
             co_return 1;
         co_await AppRuntime::librarySyncer().syncLibrary();
     }
     const QList<std::pair<QString, QString>> locations = co_await sampleLocations();
 
-    QQuickWindow *window = nullptr;
-    int written = 0;
-    for (const ThemeType theme : {ThemeType::lightTheme, ThemeType::darkTheme}) {
-        const QString themeName = theme == ThemeType::lightTheme ? u"light"_s : u"dark"_s;
-        AppSettings::theme().themeType = theme;
-        ThemeNotifier::instance().setConfig(ThemeConfig::fromSettings(AppSettings::theme()));
-        if (!window) {
-            if (!Startup::createRootView(*engine))
-                co_return 1;
-            window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-            while (!window->isExposed())
-                co_await QCoro::sleepFor(20ms);
-        }
-        const QDir dir(QDir(options.out).filePath(themeName));
+    for (const ThemeType theme : themes) {
+        applyTheme(theme);
+        if (!window && !(window = co_await openWindow(engine)))
+            co_return 1;
+        const QDir dir(QDir(options.out).filePath(themeFolderName(theme)));
         QDir().mkpath(dir.path());
         for (const auto &[name, location] : locations) {
             if (!Router::instance().go(location)) {

@@ -12,6 +12,8 @@ FocusScope {
 
     readonly property alias model: loginModel
     readonly property bool landscape: width > height
+    // While the page view turns or the progress view slides.
+    readonly property bool moving: pageTurn.running || progressSlide.running
 
     Accessible.role: Accessible.Pane
     Accessible.name: AppTexts.pick("登录", "Login")
@@ -71,6 +73,7 @@ FocusScope {
 
             Behavior on x {
                 NumberAnimation {
+                    id: pageTurn
                     duration: 300
                     easing.type: Easing.Bezier
                     easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
@@ -109,6 +112,7 @@ FocusScope {
 
             Behavior on y {
                 NumberAnimation {
+                    id: progressSlide
                     duration: 300
                     easing.type: Easing.InOutQuad
                 }

@@ -11,8 +11,11 @@
 #include "qmlguard.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/serverconfig.h"
+#include "servers/serverlogincontroller.h"
 #include "storage/storagepaths.h"
 #include "testenvironment.h"
+#include "ui/settings/serverloginpagemodel.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -143,6 +146,25 @@ public:
             if (secret.size() >= 4 && text.contains(secret))
                 found << secret;
         return found;
+    }
+
+    // The page's login goes on with a choice among these Plex servers of an
+    // account, the first one preselected, none of them reachable.
+    Q_INVOKABLE void offerPlexServers(QObject *pageModel, const QStringList &names)
+    {
+        auto *page = qobject_cast<ServerLoginPageModel *>(pageModel);
+        QVERIFY(page && !names.isEmpty());
+        QList<PlexResource> resources;
+        for (const QString &name : names) {
+            PlexResource resource;
+            resource.name = name;
+            resource.product = u"Plex Media Server"_s;
+            resources << resource;
+        }
+        page->controller()->setPendingServer(ServerConfig::create(
+            QList{ServerCredential(u"me"_s)}, QStringList{}, MusicServerType::plex, std::nullopt,
+            std::nullopt, resources, std::optional<QString>(names.first())));
+        page->controller()->setLoginState(LoginState::selectPlexServer);
     }
 
     Q_INVOKABLE bool logContains(const QString &text) const

@@ -27,7 +27,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QString markOf(int row) const;
+    Q_INVOKABLE QString markOf(int row) const;
 
 private:
     void refresh();

@@ -199,6 +199,25 @@ Item {
             compare(World.secretsInLog(["some-pass-1234"]), []);
         }
 
+        function test_plexServerThatDoesNotAnswer() {
+            tap("serverTypeRow5");
+            World.offerPlexServers(page().model, ["Den", "Attic"]);
+            stateIs("selectPlexServer");
+            const list = shown("mediaLibraryList");
+            tryCompare(list, "count", 2);
+            compare(page().model.plexServers.markOf(0), "selected");
+            tap("mediaLibraryRow1");
+            compare(page().model.plexServers.markOf(0), "");
+            compare(page().model.plexServers.markOf(1), "selected");
+            // The chosen server cannot be reached: the mark turns red and the
+            // picker stays for another choice.
+            tap("mediaLibraryContinueButton");
+            tryCompare(page().model, "plexBusy", false);
+            compare(page().model.plexServers.markOf(1), "failed");
+            compare(page().model.stateName, "selectPlexServer");
+            compare(World.libraryResets(), 0);
+        }
+
         function test_formRejectsEmptyFieldsAndReselects() {
             tap("serverTypeRow5");
 

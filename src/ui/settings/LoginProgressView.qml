@@ -87,6 +87,8 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: view.model ? view.model.progressEmoji : ""
             textFormat: Text.PlainText
+            // Where the font draws the mark in one colour, it is white.
+            color: "white"
             font.pixelSize: 72
             Accessible.ignored: true
         }

@@ -31,6 +31,8 @@ Column {
         objectName: field.objectName + "Input"
         width: field.width
         selectByMouse: true
+        leftPadding: 10
+        rightPadding: 10
         color: Theme.colors.onSurface
         placeholderTextColor: Theme.colors.outline
         font.pixelSize: 15

@@ -5,7 +5,7 @@ import Velloria
 // a barrier of black at 50 % that dismisses it, sliding up from one height
 // below and fading in, eased in and out over 200 ms.
 Item {
-    id: layer
+    id: routeLayer
     objectName: "dialogRouteLayer"
     visible: DialogRoutes.count > 0
 
@@ -20,8 +20,8 @@ Item {
             required property QtObject dialogState
             required property bool closing
 
-            width: layer.width
-            height: layer.height
+            width: routeLayer.width
+            height: routeLayer.height
             readonly property bool onTop: index === DialogRoutes.count - 1
 
             // slideUpFadeTransition: 0 below and clear, 1 in place.

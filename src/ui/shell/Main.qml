@@ -14,6 +14,8 @@ ApplicationWindow {
     height: 600
     title: "Velloria"
     color: Theme.colors.background
+    // Sizes in pixels: the desktop's text-size setting leaves the app's text as it is.
+    font.pixelSize: 14
 
     palette.window: Theme.colors.background
     palette.windowText: Theme.colors.onBackground

@@ -8,6 +8,7 @@
 #include "ui/shell/toastlist.h"
 #include "ui/shell/versionupdatenotifier.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -37,7 +38,7 @@ const QByteArray sheetQml = R"qml(import Velloria
 ActionSheet {
     title: AppTexts.pick("排序方式", "Sort by")
     items: [
-        ActionSheetItem { title: AppTexts.pick("添加时间", "Date added"); leading: "\u23F1"; trailing: "\u2713" },
+        ActionSheetItem { title: AppTexts.pick("添加时间", "Date added"); leading: "\u25F7"; trailing: "\u2713" },
         ActionSheetItem { title: AppTexts.pick("标题", "Title"); leading: "A" },
         ActionSheetItem { title: AppTexts.pick("艺术家", "Artist") },
         ActionSheetItem { title: AppTexts.pick("评分（服务器不支持）", "Rating (not offered by this server)"); enabled: false },
@@ -47,10 +48,30 @@ ActionSheet {
 
 QCoro::Task<> settleFrame(QQuickWindow *window)
 {
-    // The overlay's and the routes' transitions take 200 ms.
-    co_await QCoro::sleepFor(350ms);
-    window->update();
-    co_await QCoro::sleepFor(50ms);
+    // The overlay's and the routes' transitions take 200 ms, counted in
+    // frames where drawing is slow (blur under a software GL): wait for
+    // both the time and 20 frames.
+    co_await QCoro::sleepFor(250ms);
+    for (int frame = 0; frame < 20; ++frame) {
+        window->update();
+        co_await qCoro(window, &QQuickWindow::frameSwapped, 1s);
+    }
+}
+
+// The last shown item of that name, looked up along the visual tree (pages
+// are not QObject children of the window).
+QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            found = child;
+        if (QQuickItem *inner = visibleItem(child, name))
+            found = inner;
+    }
+    return found;
 }
 
 bool save(QQuickWindow *window, const QDir &dir, const QString &name)
@@ -150,10 +171,7 @@ QCoro::Task<int> takeDialogPictures(QQmlEngine *engine, QQuickWindow *window, QD
             {u"Lyric translation in more languages"_s, u"Paused downloads resume again"_s}});
     }
     co_await settleFrame(window);
-    QQuickItem *toolbar = nullptr;
-    for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>(u"pageToolBar"_s))
-        if (item->isVisible())
-            toolbar = item;
+    QQuickItem *toolbar = visibleItem(window->contentItem(), u"pageToolBar"_s);
     if (toolbar) {
         QMetaObject::invokeMethod(toolbar, "activate", Q_ARG(QVariant, u"Update"_s));
         co_await settleFrame(window);

@@ -45,6 +45,7 @@ Item {
             objectName: "backButton"
             visible: AppRouter.depth > 1
             glyph: "\u2039"
+            glyphSize: 28
             label: AppTexts.pick("返回", "Back")
             onClicked: if (AppRouter.canPop()) AppRouter.pop()
         }

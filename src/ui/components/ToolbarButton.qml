@@ -8,6 +8,7 @@ ToolButton {
     id: button
 
     property string glyph: ""
+    property int glyphSize: 18
     property real glyphRotation: 0
     property string label: ""
     property string caption: ""
@@ -26,7 +27,7 @@ ToolButton {
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: button.glyph
-            font.pixelSize: 18
+            font.pixelSize: button.glyphSize
             rotation: button.glyphRotation
             color: Theme.onAppBar
         }

@@ -105,18 +105,17 @@ QString listEndText(const std::optional<QString> &quote, const std::optional<QSt
     return pickText(u"到底啦"_s, u"No more data"_s);
 }
 
-ComponentMetrics::ComponentMetrics(QObject *parent) : QObject(parent)
+ComponentMetrics::ComponentMetrics(QQmlEngine *engine)
 {
     m_settings = AppRuntime::eventBus().listen<SettingsChangedEvent>(
         this, [this](const SettingsChangedEvent &) { refresh(); });
+    if (auto *appearance = appNotifier<AppearanceNotifier>(engine))
+        connect(appearance, &AppearanceNotifier::changed, this, &ComponentMetrics::refresh);
 }
 
 ComponentMetrics *ComponentMetrics::create(QQmlEngine *engine, QJSEngine *)
 {
-    auto *metrics = new ComponentMetrics();
-    if (auto *appearance = appNotifier<AppearanceNotifier>(engine))
-        connect(appearance, &AppearanceNotifier::changed, metrics, &ComponentMetrics::refresh);
-    return metrics;
+    return new ComponentMetrics(engine);
 }
 
 double ComponentMetrics::pageBottomPadding() const

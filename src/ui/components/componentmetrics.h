@@ -76,7 +76,9 @@ class ComponentMetrics : public QObject {
     Q_PROPERTY(bool defaultTheme READ defaultTheme NOTIFY settingsChanged)
     Q_PROPERTY(double panelRadius READ panelRadius CONSTANT)
 public:
-    explicit ComponentMetrics(QObject *parent = nullptr);
+    // Follows the appearance of `engine`'s window. Not default-constructible,
+    // so that QML makes it through create().
+    explicit ComponentMetrics(QQmlEngine *engine);
     static ComponentMetrics *create(QQmlEngine *engine, QJSEngine *);
 
     double bottomSafeInset() const { return 0; }

@@ -1,13 +1,35 @@
 import QtQuick
+import QtQuick.Window
 import Velloria
 
 // The dialog routes above everything else (the text-input dialog): each over
 // a barrier of black at 50 % that dismisses it, sliding up from one height
 // below and fading in, eased in and out over 200 ms.
 Item {
-    id: layer
+    id: routeLayer
     objectName: "dialogRouteLayer"
     visible: DialogRoutes.count > 0
+
+    // The keyboard goes back where it was once the last route is gone.
+    property Item focusBefore: null
+    function noteFocus() {
+        if (focusBefore !== null)
+            return
+        for (let p = Window.activeFocusItem; p; p = p.parent)
+            if (p === routeLayer)
+                return
+        focusBefore = Window.activeFocusItem
+    }
+    Connections {
+        target: DialogRoutes
+        function onRowsAboutToBeInserted() { routeLayer.noteFocus() }
+    }
+    onVisibleChanged: {
+        if (!visible && focusBefore) {
+            focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
+    }
 
     Repeater {
         model: DialogRoutes
@@ -20,8 +42,8 @@ Item {
             required property QtObject dialogState
             required property bool closing
 
-            width: layer.width
-            height: layer.height
+            width: routeLayer.width
+            height: routeLayer.height
             readonly property bool onTop: index === DialogRoutes.count - 1
 
             // slideUpFadeTransition: 0 below and clear, 1 in place.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velloria
 
 // The layer above every page where the window's one modal overlay draws its
@@ -7,32 +8,31 @@ import Velloria
 // centred dialog, sliding and fading over 200 ms. A tap on the barrier,
 // Escape, or a drag of a sheet toward its edge goes to the notifier.
 FocusScope {
-    id: layer
+    id: overlayLayer
     objectName: "modalOverlayLayer"
 
-    readonly property var overlay: ModalOverlayNotifier
     // The panel's view, made from the notifier's content.
     property Item panel: null
     // What frosted panels blur: the page frame below, given by the window.
     property Item backdrop: null
 
-    visible: overlay.visible
-    focus: overlay.visible
+    visible: ModalOverlayNotifier.visible
+    focus: ModalOverlayNotifier.visible
 
     Binding {
-        target: layer.overlay
+        target: ModalOverlayNotifier
         property: "windowSize"
-        value: Qt.size(layer.width, layer.height)
+        value: Qt.size(overlayLayer.width, overlayLayer.height)
     }
 
     Binding {
-        target: layer.overlay
+        target: ModalOverlayNotifier
         property: "backdrop"
-        value: layer.backdrop
+        value: overlayLayer.backdrop
     }
 
     // 0 hidden, 1 shown; the curve eases out.
-    property real t: overlay.showing ? 1 : 0
+    property real t: ModalOverlayNotifier.showing ? 1 : 0
     Behavior on t {
         NumberAnimation {
             duration: 200
@@ -41,7 +41,7 @@ FocusScope {
         }
     }
     readonly property real slide: (1 - t) * 50
-    readonly property bool jumps: overlay.centeredLayout && !overlay.animated
+    readonly property bool jumps: ModalOverlayNotifier.centeredLayout && !ModalOverlayNotifier.animated
 
     MouseArea {
         id: barrier
@@ -49,7 +49,7 @@ FocusScope {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
-        onClicked: layer.overlay.barrierTapped()
+        onClicked: ModalOverlayNotifier.barrierTapped()
         onWheel: wheel => wheel.accepted = true
         Accessible.role: Accessible.Button
         Accessible.name: AppTexts.pick("关闭", "Dismiss")
@@ -57,7 +57,7 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             color: "#8A000000"
-            opacity: layer.overlay.transparentBarrier || !layer.overlay.showing ? 0 : 1
+            opacity: ModalOverlayNotifier.transparentBarrier || !ModalOverlayNotifier.showing ? 0 : 1
             Behavior on opacity {
                 NumberAnimation {
                     duration: 200
@@ -69,19 +69,19 @@ FocusScope {
     Item {
         id: host
         objectName: "modalContentHost"
-        readonly property Item view: layer.overlay.loading ? loadingBox : layer.panel
+        readonly property Item view: ModalOverlayNotifier.loading ? loadingBox : overlayLayer.panel
         width: view ? view.width : 0
         height: view ? view.height : 0
-        x: layer.overlay.sideSheet
-           ? layer.width - width + layer.slide + layer.overlay.dragOffsetX
-           : (layer.width - width) / 2
-        y: layer.overlay.sideSheet
-           ? (layer.height - height) / 2
-           : layer.overlay.bottomSheet
-             ? layer.height - height + layer.slide + layer.overlay.dragOffsetY
-             : (layer.height - height) / 2
-               + (layer.jumps ? 0 : layer.slide + layer.overlay.dragOffsetY)
-        opacity: layer.jumps ? (layer.overlay.showing ? 1 : 0) : layer.t
+        x: ModalOverlayNotifier.sideSheet
+           ? overlayLayer.width - width + overlayLayer.slide + ModalOverlayNotifier.dragOffsetX
+           : (overlayLayer.width - width) / 2
+        y: ModalOverlayNotifier.sideSheet
+           ? (overlayLayer.height - height) / 2
+           : ModalOverlayNotifier.bottomSheet
+             ? overlayLayer.height - height + overlayLayer.slide + ModalOverlayNotifier.dragOffsetY
+             : (overlayLayer.height - height) / 2
+               + (overlayLayer.jumps ? 0 : overlayLayer.slide + ModalOverlayNotifier.dragOffsetY)
+        opacity: overlayLayer.jumps ? (ModalOverlayNotifier.showing ? 1 : 0) : overlayLayer.t
 
         // Taps on the panel stay in it.
         MouseArea {
@@ -93,37 +93,60 @@ FocusScope {
         DragHandler {
             id: drag
             target: null
-            enabled: !layer.overlay.centeredLayout && layer.overlay.showing
-            xAxis.enabled: layer.overlay.sideSheet
-            yAxis.enabled: layer.overlay.bottomSheet
+            enabled: !ModalOverlayNotifier.centeredLayout && ModalOverlayNotifier.showing
+            xAxis.enabled: ModalOverlayNotifier.sideSheet
+            yAxis.enabled: ModalOverlayNotifier.bottomSheet
             property point last: Qt.point(0, 0)
             onActiveChanged: {
                 if (active) {
                     last = Qt.point(0, 0)
                 } else {
-                    layer.overlay.dragEnd(centroid.velocity.x, centroid.velocity.y)
+                    ModalOverlayNotifier.dragEnd(centroid.velocity.x, centroid.velocity.y)
                 }
             }
             onTranslationChanged: {
                 if (!active)
                     return
-                layer.overlay.dragUpdate(translation.x - last.x, translation.y - last.y)
+                ModalOverlayNotifier.dragUpdate(translation.x - last.x, translation.y - last.y)
                 last = Qt.point(translation.x, translation.y)
             }
         }
 
         LoadingBox {
             id: loadingBox
-            visible: layer.overlay.loading
-            progress: layer.overlay.loadingProgress
-            text: layer.overlay.loadingText
+            visible: ModalOverlayNotifier.loading
+            progress: ModalOverlayNotifier.loadingProgress
+            text: ModalOverlayNotifier.loadingText
         }
     }
 
+    // A dialog route above takes Escape first; two live shortcuts on one key
+    // would both stay silent.
     Shortcut {
         sequence: "Escape"
-        enabled: layer.overlay.showing && layer.overlay.barrierDismissible
-        onActivated: layer.overlay.barrierTapped()
+        enabled: ModalOverlayNotifier.showing && ModalOverlayNotifier.barrierDismissible
+                 && DialogRoutes.count === 0
+        onActivated: ModalOverlayNotifier.barrierTapped()
+    }
+
+    // The keyboard goes into the panel, and back where it was once the
+    // overlay is gone.
+    property Item focusBefore: null
+    function takeFocus(item) {
+        if (focusBefore === null) {
+            let inside = false
+            for (let p = Window.activeFocusItem; p; p = p.parent)
+                inside = inside || p === overlayLayer
+            if (!inside)
+                focusBefore = Window.activeFocusItem
+        }
+        item.forceActiveFocus()
+    }
+    onVisibleChanged: {
+        if (!visible && focusBefore) {
+            focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
     }
 
     function makePanel() {
@@ -131,21 +154,23 @@ FocusScope {
             panel.destroy()
             panel = null
         }
-        const component = overlay.content
-        if (!component || overlay.loading)
+        const component = ModalOverlayNotifier.content
+        if (ModalOverlayNotifier.loading)
+            takeFocus(overlayLayer)
+        if (!component || ModalOverlayNotifier.loading)
             return
         if (component.status !== Component.Ready) {
             console.warn("modal overlay content:", component.errorString())
             return
         }
-        panel = component.createObject(host, overlay.contentProperties)
+        panel = component.createObject(host, ModalOverlayNotifier.contentProperties)
         if (panel)
-            panel.forceActiveFocus()
+            takeFocus(panel)
     }
 
     Connections {
-        target: layer.overlay
-        function onContentChanged() { layer.makePanel() }
+        target: ModalOverlayNotifier
+        function onContentChanged() { overlayLayer.makePanel() }
     }
 
     Component.onCompleted: makePanel()

@@ -27,7 +27,8 @@ public:
     enum Role { RouteIdRole = Qt::UserRole + 1, SourceRole, DialogStateRole, ClosingRole };
     static constexpr std::chrono::milliseconds transitionTime{200};
 
-    explicit DialogRoutes(QQmlEngine *engine = nullptr, QObject *parent = nullptr);
+    // Not default-constructible, so that QML makes it through create().
+    explicit DialogRoutes(QQmlEngine *engine, QObject *parent = nullptr);
     ~DialogRoutes() override;
     static DialogRoutes *create(QQmlEngine *engine, QJSEngine *);
 

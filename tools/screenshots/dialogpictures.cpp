@@ -8,7 +8,6 @@
 #include "ui/shell/toastlist.h"
 #include "ui/shell/versionupdatenotifier.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -52,10 +51,16 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     // frames where drawing is slow (blur under a software GL): wait for
     // both the time and 20 frames.
     co_await QCoro::sleepFor(250ms);
-    for (int frame = 0; frame < 20; ++frame) {
-        window->update();
-        co_await qCoro(window, &QQuickWindow::frameSwapped, 1s);
-    }
+    int frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, &frames] {
+            ++frames;
+            window->update();
+        });
+    window->update();
+    for (int waited = 0; frames < 20 && waited < 300; ++waited)
+        co_await QCoro::sleepFor(10ms);
+    QObject::disconnect(counting);
 }
 
 // The last shown item of that name, looked up along the visual tree (pages

@@ -1,10 +1,10 @@
 #include "toolbarmodel.h"
 
+#include "componentmetrics.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "core/logging.h"
-#include "componentmetrics.h"
 #include "core/tasks.h"
 #include "servers/librarysyncer.h"
 #include "ui/shell/appearancenotifier.h"

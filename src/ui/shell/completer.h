@@ -49,4 +49,4 @@ private:
 };
 
 // A completer without a value: the end of a wait.
-struct Done {};
+struct WaitEnded {};

@@ -15,9 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> waitDone(std::shared_ptr<Completer<Done>> done)
+QCoro::Task<> waitDone(std::shared_ptr<Completer<WaitEnded>> done)
 {
-    co_await Completer<Done>::wait(std::move(done));
+    co_await Completer<WaitEnded>::wait(std::move(done));
 }
 
 void registerQmlTasks()
@@ -189,7 +189,7 @@ QCoro::Task<> ModalOverlayNotifier::closeModalOverlay(QVariant result)
 {
     forgetCompleted();
     const quint64 token = m_shownToken;
-    auto done = std::make_shared<Completer<Done>>();
+    auto done = std::make_shared<Completer<WaitEnded>>();
     m_openCloses.push_back(done);
     auto ended = waitDone(done);
     shellTimers().runAfter(animationTime, this, [this, token, done] {

@@ -211,5 +211,5 @@ private:
     // Every completer a task still waits on: the notifier's end completes
     // them, so no task outlives it waiting.
     std::vector<std::shared_ptr<ResultCompleter>> m_openResults;
-    std::vector<std::shared_ptr<Completer<Done>>> m_openCloses;
+    std::vector<std::shared_ptr<Completer<WaitEnded>>> m_openCloses;
 };

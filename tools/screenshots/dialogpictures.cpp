@@ -51,14 +51,16 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     // frames where drawing is slow (blur under a software GL): wait for
     // both the time and 20 frames.
     co_await QCoro::sleepFor(250ms);
-    int frames = 0;
+    // Shared: the render thread's frames arrive queued, and one may still be
+    // delivered after the disconnect below, when this frame is gone.
+    const auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, &frames] {
-            ++frames;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, frames] {
+            ++*frames;
             window->update();
         });
     window->update();
-    for (int waited = 0; frames < 20 && waited < 300; ++waited)
+    for (int waited = 0; *frames < 20 && waited < 300; ++waited)
         co_await QCoro::sleepFor(10ms);
     QObject::disconnect(counting);
 }

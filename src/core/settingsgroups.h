@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settingsrules.h"
-#include "data/enums.h"
+#include "core/enums.h"
 
 #include <QDateTime>
 #include <QObject>

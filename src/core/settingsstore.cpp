@@ -1,7 +1,7 @@
 #include "settingsstore.h"
 
 #include "appsettings.h"
-#include "jsontext_p.h"
+#include "jsontext.h"
 #include "logging.h"
 #include "secretvault.h"
 #include "servers/musicserversettings.h"

@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "core/appsettings.h"
-#include "core/configmigration.h"
+#include "servers/configmigration.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"

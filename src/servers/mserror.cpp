@@ -1,7 +1,7 @@
 #include "mserror.h"
 
 #include "httptypes.h"
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QTextStream>
 

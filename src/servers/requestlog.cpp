@@ -3,7 +3,7 @@
 #include "core/logging.h"
 #include "core/utils.h"
 #include "httpclient.h"
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "hostprobe.h"
-#include "masking.h"
+#include "core/masking.h"
 #include "musicserverapi.h"
 #include "musicserverclient.h"
 #include "musicserversettings.h"

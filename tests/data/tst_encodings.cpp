@@ -1,6 +1,6 @@
 #include "data/albumrecords.h"
 #include "data/encodings.h"
-#include "data/enums.h"
+#include "core/enums.h"
 #include "data/pinyin.h"
 #include "data/recordtext.h"
 #include "data/songrecords.h"

@@ -10,7 +10,7 @@
 #include "core/logging.h"
 #include "data/databaseerror.h"
 #include "data/librarydatabase.h"
-#include "../data/awaittask.h"
+#include "awaittask.h"
 #include "logcapture.h"
 #include "qmlguard.h"
 #include "startup.h"

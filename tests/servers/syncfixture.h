@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"

@@ -2,7 +2,7 @@
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "servers/httpclient.h"
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/requestlog.h"
 #include "taskrunner.h"
 #include "testenvironment.h"

@@ -1,7 +1,7 @@
 // From sign-in to a filled library, against each kind's fake serving a
 // generated library the way the fake-server runner does.
 
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "fakejellyfin.h"

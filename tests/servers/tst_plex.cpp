@@ -2,7 +2,7 @@
 #include "fakeplexserver.h"
 #include "logcapture.h"
 #include "servers/httpclient.h"
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/outsideservices.h"

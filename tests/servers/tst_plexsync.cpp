@@ -1,7 +1,7 @@
 // From the Plex sign-in on the login page, through the choice among the
 // account's servers, to a filled library, against two fake media servers.
 
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "fakelibrary.h"

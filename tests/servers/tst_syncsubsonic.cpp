@@ -1,4 +1,4 @@
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/logging.h"

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverauth.h"

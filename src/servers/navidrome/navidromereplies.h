@@ -2,7 +2,7 @@
 
 #include "servers/accountrecords.h"
 #include "servers/httptypes.h"
-#include "servers/serverrecords.h"
+#include "data/serverrecords.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "servers/plex/plexinterceptor.h"
 
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/plex/plexxml.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
+#include "servers/configmigration.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "logcapture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "httptypes.h"
+#include "servers/httptypes.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/settingsrules.h"
 #include "core/enums.h"
+#include "core/settingsrules.h"
 
 #include <QDateTime>
 #include <QObject>

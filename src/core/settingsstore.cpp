@@ -4,7 +4,6 @@
 #include "jsontext.h"
 #include "logging.h"
 #include "secretvault.h"
-#include "servers/musicserversettings.h"
 #include "settingsstore_p.h"
 #include "tasks.h"
 
@@ -26,12 +25,7 @@ std::unique_ptr<QSettings> &store()
 
 int g_pendingSecretWrites = 0;
 
-struct PendingSecretWrite {
-    PendingSecretWrite() { ++g_pendingSecretWrites; }
-    ~PendingSecretWrite() { --g_pendingSecretWrites; }
-    PendingSecretWrite(const PendingSecretWrite &) = delete;
-    PendingSecretWrite &operator=(const PendingSecretWrite &) = delete;
-};
+const QString kVersionKey = u"version"_s;
 
 void syncStore()
 {
@@ -39,17 +33,6 @@ void syncStore()
     store()->sync();
     if (store()->status() != QSettings::NoError)
         logWarning(u"偏好设置写入失败："_s + store()->fileName());
-}
-
-QCoro::Task<> syncRegistrySecrets(QList<std::pair<QString, QByteArray>> entries)
-{
-    const PendingSecretWrite pending;
-    const qsizetype keptBefore = SettingsStorePrivate::keptSecrets().registry.size();
-    co_await SettingsStorePrivate::storeRegistrySecrets(std::move(entries));
-    // Secrets the store has now confirmed can leave the preferences text.
-    if (SettingsStorePrivate::keptSecrets().registry.size() != keptBefore &&
-        AppSettings::isLoaded())
-        SettingsStorePrivate::writeRegistryText(AppSettings::musicServer());
 }
 
 QCoro::Task<> syncCustomApiSecrets(QByteArray entry)
@@ -74,22 +57,18 @@ KeptSecrets &keptSecrets()
     return kept;
 }
 
-void writeRegistryText(const MusicServerSettings &registry)
-{
-    saveSetting(u"music_server"_s, registry.toJson(keptSecrets().registry));
-}
-
 void writeCustomApiText(const CustomApiSettings &settings)
 {
     const auto &kept = keptSecrets().customApi;
     if (!kept) {
-        saveSetting(u"custom_api"_s, settingsToJson(settings));
+        saveSetting(keyOf<CustomApiSettings>(), settingsToJson(settings));
         return;
     }
     CustomApiSettings withOldSecrets = settings;
     withOldSecrets.authentication = kept->authentication;
     withOldSecrets.translationAppKey = kept->translationAppKey;
-    saveSetting(u"custom_api"_s, settingsToJson(withOldSecrets, {.includeReadOnlyKeys = true}));
+    saveSetting(keyOf<CustomApiSettings>(),
+                settingsToJson(withOldSecrets, {.includeReadOnlyKeys = true}));
 }
 
 QByteArray customApiSecretsJson(const CustomApiSettings &settings)
@@ -105,29 +84,6 @@ void applyCustomApiSecrets(CustomApiSettings &settings, QByteArrayView entry)
     JsonText::requireObject(object, "custom_api");
     settings.authentication = JsonText::optionalText(object, "authentication");
     settings.translationAppKey = JsonText::optionalText(object, "translationAppKey");
-}
-
-QList<std::pair<QString, QByteArray>> registrySecretEntries(const MusicServerSettings &registry)
-{
-    QList<std::pair<QString, QByteArray>> entries;
-    for (const auto &server : registry.servers()) {
-        for (const auto &credential : server->credentials())
-            entries.append({credentialSecretsKey(server->id(), credential->username),
-                            credentialSecretsToJson(credential->secrets())});
-    }
-    return entries;
-}
-
-QCoro::Task<bool> storeRegistrySecrets(QList<std::pair<QString, QByteArray>> entries)
-{
-    bool all = true;
-    for (const auto &[key, content] : entries) {
-        if (co_await secretVault().write(key, content))
-            keptSecrets().registry.remove(key);
-        else
-            all = false;
-    }
-    co_return all;
 }
 
 } // namespace SettingsStorePrivate
@@ -155,6 +111,14 @@ void saveSetting(const QString &key, const QByteArray &jsonText)
     if (!store())
         return;
     store()->setValue(key, QString::fromUtf8(jsonText));
+    syncStore();
+}
+
+void removeSetting(const QString &key)
+{
+    if (!store())
+        return;
+    store()->remove(key);
     syncStore();
 }
 
@@ -189,14 +153,14 @@ int readConfigVersion()
 {
     if (!store())
         return 0;
-    return store()->value(u"version"_s, 0).toInt();
+    return store()->value(kVersionKey, 0).toInt();
 }
 
 void saveConfigVersion()
 {
     if (!store())
         return;
-    store()->setValue(u"version"_s, AppSettings::configVersion());
+    store()->setValue(kVersionKey, AppSettings::configVersion());
     syncStore();
 }
 
@@ -206,47 +170,42 @@ QList<std::function<void()>> &configMigrations()
     return migrations;
 }
 
-void saveMusicServerConfig()
+namespace {
+// The savers of the groups without secrets.
+template <typename G> void saveGroup()
 {
-    logDebug(u"保存音乐服务器配置"_s);
-    const MusicServerSettings &registry = AppSettings::musicServer();
-    SettingsStorePrivate::writeRegistryText(registry);
-    fireAndForget(syncRegistrySecrets(SettingsStorePrivate::registrySecretEntries(registry)),
-                  u"保存账号凭据失败："_s);
+    using SettingsStorePrivate::StoredGroup;
+    saveSetting(StoredGroup<G>::key.toString(), StoredGroup<G>::held());
 }
-
-void saveMusicServerOnChange()
-{
-    saveMusicServerConfig();
-}
+} // namespace
 
 void saveTransformSettings()
 {
-    saveSetting(u"transform_settings"_s, AppSettings::transform());
+    saveGroup<TransformSettings>();
 }
 void savePlayModeSettings()
 {
-    saveSetting(u"play_mode_settings"_s, AppSettings::playMode());
+    saveGroup<PlayModeSettings>();
 }
 void saveSortTypeSettings()
 {
-    saveSetting(u"sort_type_settings"_s, AppSettings::sortType());
+    saveGroup<SortTypeSettings>();
 }
 void saveLibrarySettings()
 {
     // While the old password has no safe home yet, the text keeps it.
     saveSetting(
-        u"library_settings"_s,
+        SettingsStorePrivate::keyOf<LibrarySettings>(),
         settingsToJson(AppSettings::library(),
                        {.includeReadOnlyKeys = SettingsStorePrivate::keptSecrets().library}));
 }
 void savePlayerSettings()
 {
-    saveSetting(u"player_settings"_s, AppSettings::player());
+    saveGroup<PlayerSettings>();
 }
 void saveGestureSettings()
 {
-    saveSetting(u"gesture_settings"_s, AppSettings::gesture());
+    saveGroup<GestureSettings>();
 }
 void saveCustomApiSettings()
 {
@@ -257,37 +216,59 @@ void saveCustomApiSettings()
 }
 void saveCustomContentSettings()
 {
-    saveSetting(u"custom_content_settings"_s, AppSettings::customContent());
+    saveGroup<CustomContentSettings>();
 }
 void saveThemeSettings()
 {
-    saveSetting(u"theme_settings"_s, AppSettings::theme());
+    saveGroup<ThemeSettings>();
 }
 void saveDataFetchSettings()
 {
-    saveSetting(u"data_fetch_settings"_s, AppSettings::dataFetch());
+    saveGroup<DataFetchSettings>();
 }
 void saveReplayGainSettings()
 {
-    saveSetting(u"replay_gain_settings"_s, AppSettings::replayGain());
+    saveGroup<ReplayGainSettings>();
 }
 void saveDisplaySettings()
 {
-    saveSetting(u"display_settings"_s, AppSettings::display());
+    saveGroup<DisplaySettings>();
 }
 void saveWindowFrameSettings()
 {
-    saveSetting(u"window_frame_settings"_s, AppSettings::windowFrame());
+    saveGroup<WindowFrameSettings>();
 }
 
-void clearLastPlaylist()
+namespace {
+template <typename G> void saveHeld()
 {
-    if (!store())
-        return;
-    store()->remove(u"last_playlist"_s);
-    syncStore();
+    if constexpr (std::is_same_v<G, LibrarySettings>)
+        saveLibrarySettings();
+    else if constexpr (std::is_same_v<G, CustomApiSettings>)
+        saveCustomApiSettings();
+    else
+        saveGroup<G>();
 }
+} // namespace
 
+template <typename G> void changeSettings(const std::function<void(G &)> &change)
+{
+    change(SettingsStorePrivate::StoredGroup<G>::held());
+    saveHeld<G>();
+}
+template void changeSettings(const std::function<void(TransformSettings &)> &);
+template void changeSettings(const std::function<void(PlayModeSettings &)> &);
+template void changeSettings(const std::function<void(SortTypeSettings &)> &);
+template void changeSettings(const std::function<void(LibrarySettings &)> &);
+template void changeSettings(const std::function<void(PlayerSettings &)> &);
+template void changeSettings(const std::function<void(GestureSettings &)> &);
+template void changeSettings(const std::function<void(CustomApiSettings &)> &);
+template void changeSettings(const std::function<void(CustomContentSettings &)> &);
+template void changeSettings(const std::function<void(ThemeSettings &)> &);
+template void changeSettings(const std::function<void(DataFetchSettings &)> &);
+template void changeSettings(const std::function<void(ReplayGainSettings &)> &);
+template void changeSettings(const std::function<void(DisplaySettings &)> &);
+template void changeSettings(const std::function<void(WindowFrameSettings &)> &);
 void saveWindowSize(QSizeF size)
 {
     WindowFrameSettings &frame = AppSettings::windowFrame();
@@ -298,6 +279,12 @@ void saveWindowSize(QSizeF size)
             QString::number(size.height(), 'f', 1) + u')');
 }
 
+SettingsLoadParts &settingsLoadParts()
+{
+    static SettingsLoadParts parts;
+    return parts;
+}
+
 const LibrarySettings &currentLibrarySettings()
 {
     return AppSettings::library();
@@ -306,4 +293,13 @@ const LibrarySettings &currentLibrarySettings()
 int pendingSecretWrites()
 {
     return g_pendingSecretWrites;
+}
+
+PendingSecretWrite::PendingSecretWrite()
+{
+    ++g_pendingSecretWrites;
+}
+PendingSecretWrite::~PendingSecretWrite()
+{
+    --g_pendingSecretWrites;
 }

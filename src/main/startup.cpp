@@ -1,7 +1,7 @@
 #include "startup.h"
 
+#include "buildinfo.h"
 #include "core/appsettings.h"
-#include "servers/configmigration.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"
@@ -9,11 +9,14 @@
 #include "core/tasks.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
-#include "buildinfo.h"
+#include "playback/lastplaylist.h"
+#include "servers/configmigration.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -40,6 +43,8 @@ QCoro::Task<> openPreferencesStep()
 }
 QCoro::Task<> loadSettingsStep()
 {
+    installMusicServerLoad();
+    installLastPlaylistLoad();
     installConfigMigrations();
     co_await ::loadSettings();
     MainWindow::setWindowSizeSaver([](QSizeF size) {

@@ -2,9 +2,10 @@
 
 #include "core/appsettings.h"
 #include "core/logging.h"
-#include "servers/musicserversettings.h"
 #include "core/settingsstore.h"
 #include "core/utils.h"
+#include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 
 using namespace Qt::StringLiterals;
 

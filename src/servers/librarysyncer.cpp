@@ -22,6 +22,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 #include "servers/syncrules.h"
 
 #include <QSet>

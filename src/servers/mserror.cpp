@@ -1,7 +1,7 @@
 #include "mserror.h"
 
-#include "httptypes.h"
 #include "core/masking.h"
+#include "httptypes.h"
 
 #include <QTextStream>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/enums.h"
-#include "servers/httptypes.h"
 #include "data/serverrecords.h"
+#include "servers/httptypes.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/enums.h"
-#include "servers/accountrecords.h"
 #include "data/serverrecords.h"
+#include "servers/accountrecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
+#include "core/enums.h"
 #include "data/albumrecords.h"
 #include "data/encodings.h"
-#include "core/enums.h"
 #include "data/pinyin.h"
 #include "data/recordtext.h"
 #include "data/songrecords.h"

@@ -2,9 +2,9 @@
 #include "servers/mserror.h"
 
 #include "core/clock.h"
+#include "core/masking.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
-#include "core/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverauth.h"

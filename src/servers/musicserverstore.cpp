@@ -2,13 +2,13 @@
 
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/clientdeviceinfo.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "core/utils.h"
+#include "servers/clientdeviceinfo.h"
 #include "servers/musicserversettings.h"
 
 #include <QHash>

@@ -12,6 +12,7 @@
 #include "benchprobes.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/clock.h"
 #include "core/logging.h"
 #include "core/secretstore.h"
 #include "core/secretvault.h"

@@ -7,6 +7,7 @@
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
+#include "core/utils.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "playback/lastplaylist.h"
@@ -93,14 +94,6 @@ void startDesktopLyricsFeeders()
 QCoro::Task<> initStoragePaths()
 {
     co_return;
-}
-
-QString realText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)

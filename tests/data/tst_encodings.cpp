@@ -1,4 +1,5 @@
 #include "core/enums.h"
+#include "core/utils.h"
 #include "data/albumrecords.h"
 #include "data/encodings.h"
 #include "data/pinyin.h"

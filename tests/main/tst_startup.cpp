@@ -1,4 +1,3 @@
-#include "awaittask.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
@@ -15,6 +14,7 @@
 #include "servers/requestlog.h"
 #include "servers/serverruntime.h"
 #include "startup.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"

@@ -15,7 +15,7 @@ namespace {
 // the user every other setting, nor the start of the app.
 template <typename G> G loadGroup()
 {
-    const QString key = SettingsStorePrivate::keyOf<G>();
+    const QString key = settingsKey<G>();
     try {
         if (auto group = readSetting(key, [](QByteArrayView t) { return settingsFromJson<G>(t); }))
             return *group;

@@ -25,6 +25,13 @@ std::unique_ptr<QSettings> &store()
 
 int g_pendingSecretWrites = 0;
 
+struct PendingSecretWrite {
+    PendingSecretWrite() { ++g_pendingSecretWrites; }
+    ~PendingSecretWrite() { --g_pendingSecretWrites; }
+    PendingSecretWrite(const PendingSecretWrite &) = delete;
+    PendingSecretWrite &operator=(const PendingSecretWrite &) = delete;
+};
+
 const QString kVersionKey = u"version"_s;
 
 void syncStore()
@@ -61,13 +68,13 @@ void writeCustomApiText(const CustomApiSettings &settings)
 {
     const auto &kept = keptSecrets().customApi;
     if (!kept) {
-        saveSetting(keyOf<CustomApiSettings>(), settingsToJson(settings));
+        saveSetting(settingsKey<CustomApiSettings>(), settingsToJson(settings));
         return;
     }
     CustomApiSettings withOldSecrets = settings;
     withOldSecrets.authentication = kept->authentication;
     withOldSecrets.translationAppKey = kept->translationAppKey;
-    saveSetting(keyOf<CustomApiSettings>(),
+    saveSetting(settingsKey<CustomApiSettings>(),
                 settingsToJson(withOldSecrets, {.includeReadOnlyKeys = true}));
 }
 
@@ -171,11 +178,9 @@ QList<std::function<void()>> &configMigrations()
 }
 
 namespace {
-// The savers of the groups without secrets.
 template <typename G> void saveGroup()
 {
-    using SettingsStorePrivate::StoredGroup;
-    saveSetting(StoredGroup<G>::key.toString(), StoredGroup<G>::held());
+    saveSetting(settingsKey<G>(), StoredGroup<G>::held());
 }
 } // namespace
 
@@ -195,7 +200,7 @@ void saveLibrarySettings()
 {
     // While the old password has no safe home yet, the text keeps it.
     saveSetting(
-        SettingsStorePrivate::keyOf<LibrarySettings>(),
+        settingsKey<LibrarySettings>(),
         settingsToJson(AppSettings::library(),
                        {.includeReadOnlyKeys = SettingsStorePrivate::keptSecrets().library}));
 }
@@ -239,36 +244,6 @@ void saveWindowFrameSettings()
     saveGroup<WindowFrameSettings>();
 }
 
-namespace {
-template <typename G> void saveHeld()
-{
-    if constexpr (std::is_same_v<G, LibrarySettings>)
-        saveLibrarySettings();
-    else if constexpr (std::is_same_v<G, CustomApiSettings>)
-        saveCustomApiSettings();
-    else
-        saveGroup<G>();
-}
-} // namespace
-
-template <typename G> void changeSettings(const std::function<void(G &)> &change)
-{
-    change(SettingsStorePrivate::StoredGroup<G>::held());
-    saveHeld<G>();
-}
-template void changeSettings(const std::function<void(TransformSettings &)> &);
-template void changeSettings(const std::function<void(PlayModeSettings &)> &);
-template void changeSettings(const std::function<void(SortTypeSettings &)> &);
-template void changeSettings(const std::function<void(LibrarySettings &)> &);
-template void changeSettings(const std::function<void(PlayerSettings &)> &);
-template void changeSettings(const std::function<void(GestureSettings &)> &);
-template void changeSettings(const std::function<void(CustomApiSettings &)> &);
-template void changeSettings(const std::function<void(CustomContentSettings &)> &);
-template void changeSettings(const std::function<void(ThemeSettings &)> &);
-template void changeSettings(const std::function<void(DataFetchSettings &)> &);
-template void changeSettings(const std::function<void(ReplayGainSettings &)> &);
-template void changeSettings(const std::function<void(DisplaySettings &)> &);
-template void changeSettings(const std::function<void(WindowFrameSettings &)> &);
 void saveWindowSize(QSizeF size)
 {
     WindowFrameSettings &frame = AppSettings::windowFrame();
@@ -295,11 +270,8 @@ int pendingSecretWrites()
     return g_pendingSecretWrites;
 }
 
-PendingSecretWrite::PendingSecretWrite()
+QCoro::Task<> countSecretWrite(QCoro::Task<> write)
 {
-    ++g_pendingSecretWrites;
-}
-PendingSecretWrite::~PendingSecretWrite()
-{
-    --g_pendingSecretWrites;
+    const PendingSecretWrite pending;
+    co_await std::move(write);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/appsettings.h"
 #include "core/settingscodec.h"
 #include "core/settingsgroups.h"
 
@@ -7,12 +8,14 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringView>
 
 #include <QCoroTask>
 
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class QSettings;
 
@@ -26,6 +29,70 @@ void openPreferences();
 QSettings *preferences();
 // Closes the store again (tests).
 void closePreferencesForTests();
+
+// Each group's key in the preferences store, written once for its load and its
+// saver, and the record AppSettings holds it in.
+template <typename G> struct StoredGroup;
+template <> struct StoredGroup<TransformSettings> {
+    static constexpr QStringView key = u"transform_settings";
+    static TransformSettings &held() { return AppSettings::transform(); }
+};
+template <> struct StoredGroup<PlayModeSettings> {
+    static constexpr QStringView key = u"play_mode_settings";
+    static PlayModeSettings &held() { return AppSettings::playMode(); }
+};
+template <> struct StoredGroup<SortTypeSettings> {
+    static constexpr QStringView key = u"sort_type_settings";
+    static SortTypeSettings &held() { return AppSettings::sortType(); }
+};
+template <> struct StoredGroup<LibrarySettings> {
+    static constexpr QStringView key = u"library_settings";
+    static LibrarySettings &held() { return AppSettings::library(); }
+};
+template <> struct StoredGroup<PlayerSettings> {
+    static constexpr QStringView key = u"player_settings";
+    static PlayerSettings &held() { return AppSettings::player(); }
+};
+template <> struct StoredGroup<GestureSettings> {
+    static constexpr QStringView key = u"gesture_settings";
+    static GestureSettings &held() { return AppSettings::gesture(); }
+};
+template <> struct StoredGroup<CustomApiSettings> {
+    static constexpr QStringView key = u"custom_api";
+    static CustomApiSettings &held() { return AppSettings::customApi(); }
+};
+template <> struct StoredGroup<CustomContentSettings> {
+    static constexpr QStringView key = u"custom_content_settings";
+    static CustomContentSettings &held() { return AppSettings::customContent(); }
+};
+template <> struct StoredGroup<ThemeSettings> {
+    static constexpr QStringView key = u"theme_settings";
+    static ThemeSettings &held() { return AppSettings::theme(); }
+};
+template <> struct StoredGroup<DataFetchSettings> {
+    static constexpr QStringView key = u"data_fetch_settings";
+    static DataFetchSettings &held() { return AppSettings::dataFetch(); }
+};
+template <> struct StoredGroup<ReplayGainSettings> {
+    static constexpr QStringView key = u"replay_gain_settings";
+    static ReplayGainSettings &held() { return AppSettings::replayGain(); }
+};
+// Read and dropped: no part uses it.
+template <> struct StoredGroup<PermissionSettings> {
+    static constexpr QStringView key = u"permission_settings";
+};
+template <> struct StoredGroup<DisplaySettings> {
+    static constexpr QStringView key = u"display_settings";
+    static DisplaySettings &held() { return AppSettings::display(); }
+};
+template <> struct StoredGroup<WindowFrameSettings> {
+    static constexpr QStringView key = u"window_frame_settings";
+    static WindowFrameSettings &held() { return AppSettings::windowFrame(); }
+};
+template <typename G> QString settingsKey()
+{
+    return StoredGroup<G>::key.toString();
+}
 
 // Stores the text under the key; nothing while the store is not open.
 void saveSetting(const QString &key, const QByteArray &jsonText);
@@ -94,7 +161,16 @@ void saveWindowFrameSettings();
 
 // Changes a group held in AppSettings and saves it with the group's saver, in
 // one call, so that no change is left unsaved: changeSettings<DataFetchSettings>(...).
-template <typename G> void changeSettings(const std::function<void(G &)> &change);
+template <typename G> void changeSettings(const std::function<void(G &)> &change)
+{
+    change(StoredGroup<G>::held());
+    if constexpr (std::is_same_v<G, LibrarySettings>)
+        saveLibrarySettings();
+    else if constexpr (std::is_same_v<G, CustomApiSettings>)
+        saveCustomApiSettings();
+    else
+        saveSetting(settingsKey<G>(), StoredGroup<G>::held());
+}
 
 // Stores the main window's size; the main window runs it 500 ms after the last resize.
 void saveWindowSize(QSizeF size);
@@ -107,13 +183,7 @@ inline const char *customApiSecretsKey()
     return "custom_api";
 }
 
-// Secret writes started by the savers that have not finished yet; a saver's
-// write counts while it holds a PendingSecretWrite.
+// Secret writes started by the savers that have not finished yet.
 int pendingSecretWrites();
-class PendingSecretWrite {
-public:
-    PendingSecretWrite();
-    ~PendingSecretWrite();
-    PendingSecretWrite(const PendingSecretWrite &) = delete;
-    PendingSecretWrite &operator=(const PendingSecretWrite &) = delete;
-};
+// Runs a saver's secret write; pendingSecretWrites() counts it until it ends.
+QCoro::Task<> countSecretWrite(QCoro::Task<> write);

@@ -67,7 +67,6 @@ QCoro::Task<bool> storeRegistrySecrets(QList<std::pair<QString, QByteArray>> ent
 
 QCoro::Task<> syncRegistrySecrets(QList<std::pair<QString, QByteArray>> entries)
 {
-    const PendingSecretWrite pending;
     const qsizetype keptBefore = keptSecrets().size();
     co_await storeRegistrySecrets(std::move(entries));
     // Secrets the store has now confirmed can leave the preferences text.
@@ -188,7 +187,8 @@ void saveMusicServerConfig()
     logDebug(u"保存音乐服务器配置"_s);
     const MusicServerSettings &registry = AppSettings::musicServer();
     writeRegistryText(registry);
-    fireAndForget(syncRegistrySecrets(registrySecretEntries(registry)), u"保存账号凭据失败："_s);
+    fireAndForget(countSecretWrite(syncRegistrySecrets(registrySecretEntries(registry))),
+                  u"保存账号凭据失败："_s);
 }
 
 void saveMusicServerOnChange()

@@ -2,6 +2,7 @@
 // reads take. Prints one "figure:" line per measurement.
 
 #include "benchprobes.h"
+#include "core/clock.h"
 #include "core/logging.h"
 #include "data/albumqueries.h"
 #include "data/albumrecords.h"

@@ -1,7 +1,10 @@
 #include "utils.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -38,4 +41,16 @@ QString joinWithDash(const std::optional<QString> &first, const std::optional<QS
 QString md5HexOfBytes(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString realText(double value)
+{
+    if (std::isnan(value))
+        return u"NaN"_s;
+    if (std::isinf(value))
+        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += u".0"_s;
+    return text;
 }

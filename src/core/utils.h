@@ -18,6 +18,10 @@ QString joinWithDash(const std::optional<QString> &first, const std::optional<QS
 
 QString md5HexOfBytes(const QByteArray &bytes);
 
+// A real number in its usual text form, the shortest that reads back the same:
+// 0.0, 1.5, 0.30000000000000004; NaN, Infinity and -Infinity.
+QString realText(double value);
+
 // A two-value result whose equality compares the first value only.
 template <typename A, typename B> struct Pair {
     A first;

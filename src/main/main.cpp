@@ -1,7 +1,7 @@
 #include "overlay.h"
 #include "startup.h"
 
-#include "data/encodings.h"
+#include "core/clock.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>

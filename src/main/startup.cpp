@@ -1,19 +1,23 @@
 #include "startup.h"
 
+#include "buildinfo.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
+#include "core/utils.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
-#include "buildinfo.h"
+#include "playback/lastplaylist.h"
+#include "servers/configmigration.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -40,6 +44,8 @@ QCoro::Task<> openPreferencesStep()
 }
 QCoro::Task<> loadSettingsStep()
 {
+    installMusicServerLoad();
+    installLastPlaylistLoad();
     installConfigMigrations();
     co_await ::loadSettings();
     MainWindow::setWindowSizeSaver([](QSizeF size) {
@@ -88,14 +94,6 @@ void startDesktopLyricsFeeders()
 QCoro::Task<> initStoragePaths()
 {
     co_return;
-}
-
-QString realText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)

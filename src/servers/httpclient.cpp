@@ -1,6 +1,6 @@
 #include "httpclient.h"
 
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "httptypes.h"
 
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,7 @@
 #include "musicserverclient.h"
 #include "musicserversettings.h"
 #include "serverkinds.h"
+#include "servers/serverruntime.h"
 
 #include <QHash>
 

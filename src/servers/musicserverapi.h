@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
+#include "data/serverrecords.h"
 #include "servers/httptypes.h"
-#include "servers/serverrecords.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -7,6 +7,7 @@
 #include "musicserversettings.h"
 #include "serverconnectionstate.h"
 #include "serverkinds.h"
+#include "servers/serverruntime.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 // The "music_server" JSON text and the secure-store entry of an account.
 
-#include "core/jsontext_p.h"
+#include "core/jsontext.h"
 #include "musicserversettings.h"
 
 using namespace Qt::StringLiterals;

@@ -1,13 +1,13 @@
 #include "core/logging.h"
+#include "data/albumqueries.h"
 #include "data/databaseerror.h"
 #include "data/librarydatabase.h"
-#include "data/albumqueries.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "data/sqlite.h"
-#include "awaittask.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 
 #include <QDir>

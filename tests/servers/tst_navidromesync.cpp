@@ -1,18 +1,20 @@
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
 #include "core/logging.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "fakenavidrome.h"
+#include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "servers/configmigration.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -169,6 +171,7 @@ private Q_SLOTS:
             u"00:00:00\",\"lastFetchedTime\":\"2023-01-01 00:00:00\",\"loginInfo\":{\"s\":\"old1\","
             u"\"t\":\"0123456789abcdef\",\"u\":\"alice\"}}"_s;
         preferences()->setValue(u"library_settings"_s, old);
+        installMusicServerLoad();
         installConfigMigrations();
         QCoro::waitFor(loadSettings());
         AppSettings::musicServer().onChanged = saveMusicServerOnChange;

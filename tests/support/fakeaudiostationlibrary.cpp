@@ -1,6 +1,7 @@
 #include "fakeaudiostationlibrary.h"
 
 #include "fakelibrary.h"
+#include "fixtures.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -76,7 +77,7 @@ QJsonObject withAdditional(QJsonObject song, const QString &additional, const QS
 
 QString fakeAudioStationFixturePath(const QString &name)
 {
-    return QStringLiteral(VELLORIA_FIXTURES_DIR) + u"/audiostation/"_s + name;
+    return fixturePath(u"audiostation/"_s + name);
 }
 
 QByteArray fakeAudioStationFixture(const QString &name)

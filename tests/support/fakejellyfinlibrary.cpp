@@ -1,6 +1,7 @@
 // The fake's library: the fixture files, or one generated to a size.
 
 #include "fakejellyfin.h"
+#include "fixtures.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 
 QJsonDocument readFixture(const QString &kind, const QString &name)
 {
-    QFile file(QStringLiteral(VELLORIA_FIXTURES_DIR) + u'/' + kind + u'/' + name);
+    QFile file(fixturePath(kind + u'/' + name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll());
@@ -69,8 +70,7 @@ void FakeJellyfin::loadFixtures()
     library.scheduledTasks = readFixture(kind, u"scheduled_tasks.json"_s).array();
     library.systemInfo = readFixture(kind, u"system_info.json"_s).object();
     library.authReply = readFixture(kind, u"authenticate.json"_s).object();
-    const QStringList lyricFiles = QDir(QStringLiteral(VELLORIA_FIXTURES_DIR) + u'/' + kind)
-                                       .entryList({u"subtitles_*.json"_s});
+    const QStringList lyricFiles = QDir(fixturePath(kind)).entryList({u"subtitles_*.json"_s});
     for (const QString &file : lyricFiles) {
         const QString songId = file.mid(10).chopped(5);
         library.subtitles.insert(songId, readFixture(kind, file).object());

@@ -1,5 +1,6 @@
 #include "fakenavidrome.h"
 #include "fakenavidromejson.h"
+#include "fixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -460,7 +461,7 @@ void FakeNavidrome::serveFixture(const QString &method, const QString &path, con
 
 QString FakeNavidrome::fixturesDir()
 {
-    return QStringLiteral(VELLORIA_FIXTURES_DIR "/navidrome");
+    return fixturePath(QStringLiteral("navidrome"));
 }
 
 QByteArray FakeNavidrome::fixture(const QString &name)

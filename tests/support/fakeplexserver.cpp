@@ -1,6 +1,7 @@
 #include "fakeplexserver.h"
 
 #include "fakelibrary.h"
+#include "fixtures.h"
 #include "servers/plex/plexxml.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ QString nowSeconds()
 
 QByteArray plexFixture(const QString &relativePath)
 {
-    QFile file(QStringLiteral(PLEX_FIXTURES_DIR "/") + relativePath);
+    QFile file(fixturePath(u"plex/"_s + relativePath));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing Plex fixture %s", qPrintable(relativePath));
     return file.readAll();

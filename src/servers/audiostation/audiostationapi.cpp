@@ -2,9 +2,9 @@
 #include "servers/mserror.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
-#include "servers/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverauth.h"
@@ -47,7 +47,7 @@ QString cookieText(const QStringList &setCookies)
 void printAudioStationConsoleLine(const QString &prefix, const std::exception &error)
 {
     const auto *http = dynamic_cast<const HttpError *>(&error);
-    const QString detail = http ? http->toString() : maskSecrets(QString::fromUtf8(error.what()));
+    const QString detail = http ? http->toString() : QString::fromUtf8(error.what());
     printToConsole(prefix + detail);
 }
 

@@ -94,6 +94,6 @@ private:
     std::optional<QJsonObject> m_apiInfo;
 };
 
-// What a failed request is written to the console as: its text with every
-// secret masked.
+// Writes a failed request to the console: the prefix and the failure's text
+// (the console sink masks every secret).
 void printAudioStationConsoleLine(const QString &prefix, const std::exception &error);

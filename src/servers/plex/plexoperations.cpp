@@ -3,6 +3,7 @@
 
 #include "servers/plex/plexapi.h"
 
+#include "core/logging.h"
 #include "core/utils.h"
 #include "servers/httpclient.h"
 #include "servers/musicserversettings.h"
@@ -228,7 +229,7 @@ QCoro::Task<QList<Artist>> PlexApi::getArtists()
         } catch (const std::exception &error) {
             // Handing back the earlier pages as the whole list would make the
             // sync drop every artist of the missing pages from the library.
-            printPlexConsole(u"artistsError: "_s + describe(error));
+            printToConsole(u"artistsError: "_s + describe(error));
             throw;
         }
         if (page.isEmpty())
@@ -414,7 +415,7 @@ QCoro::Task<std::optional<LyricsInfo>> PlexApi::fetchLyric(QString streamId, QSt
         lyric.lyric = plexLyricToLrc(stream.children);
         co_return lyric;
     } catch (const std::exception &error) {
-        printPlexConsole(u"lyricError: "_s + describe(error));
+        printToConsole(u"lyricError: "_s + describe(error));
         co_return std::nullopt;
     }
 }

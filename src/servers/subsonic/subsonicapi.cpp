@@ -1,6 +1,7 @@
 #include "subsonicapi.h"
 #include "servers/mserror.h"
 
+#include "core/logging.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverclient.h"

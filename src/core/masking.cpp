@@ -98,9 +98,9 @@ QString maskSecrets(const QUrl &url)
     return maskSecrets(url.toString());
 }
 
-HttpHeaders maskSecrets(const HttpHeaders &headers)
+HeaderList maskSecrets(const HeaderList &headers)
 {
-    HttpHeaders out = headers;
+    HeaderList out = headers;
     for (auto &[name, value] : out)
         if (isSecretHeaderName(name))
             value = QString::fromUtf16(kMaskedValue);

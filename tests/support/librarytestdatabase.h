@@ -3,7 +3,7 @@
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 
-#include "awaittask.h"
+#include "taskrunner.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>

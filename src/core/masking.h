@@ -1,7 +1,7 @@
 #pragma once
 
-#include "httptypes.h"
-
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -13,8 +13,10 @@ inline constexpr char16_t kMaskedValue[] = u"***";
 // that a URL, a log line or an error message can be shown as it is.
 QString maskSecrets(const QString &text);
 QString maskSecrets(const QUrl &url);
+// Name-value pairs of HTTP headers, in their order (the servers' HttpHeaders).
+using HeaderList = QList<QPair<QString, QString>>;
 // Masks the values of the credential headers; names are compared without case.
-HttpHeaders maskSecrets(const HttpHeaders &headers);
+HeaderList maskSecrets(const HeaderList &headers);
 
 bool isSecretQueryName(const QString &name);
 bool isSecretHeaderName(const QString &name);

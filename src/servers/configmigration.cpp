@@ -1,10 +1,11 @@
 #include "configmigration.h"
 
-#include "appsettings.h"
-#include "logging.h"
+#include "core/appsettings.h"
+#include "core/logging.h"
+#include "core/settingsstore.h"
+#include "core/utils.h"
 #include "servers/musicserversettings.h"
-#include "settingsstore.h"
-#include "utils.h"
+#include "servers/musicserverstore.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,11 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "logcapture.h"
+#include "servers/configmigration.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         AppRuntime::setPackageInfo({u"1.0.0"_s, u"1"_s});
+        installMusicServerLoad();
         installConfigMigrations();
     }
 

@@ -470,7 +470,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
                                 u" ms"_s);
         case Abort::overallTimeout:
             throw HttpError(HttpErrorKind::receiveTimeout, current, std::nullopt, std::nullopt,
-                            u"No answer within "_s + QString::number(*timeLimit) + u" ms"_s);
+                            u"No whole answer within "_s + durationText(*timeLimit));
         case Abort::idleTimeout:
             throw HttpError(HttpErrorKind::receiveTimeout, current, std::nullopt, std::nullopt,
                             u"The server sent nothing for "_s + durationText(idleTimeoutMs));

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -147,15 +148,24 @@ struct BodySource {
     qint64 size() const { return head.size() + fill + tail.size(); }
     void copy(qint64 offset, char *out, qint64 length) const
     {
-        for (qint64 i = 0; i < length; ++i) {
-            const qint64 at = offset + i;
-            if (at < head.size())
-                out[i] = head[at];
-            else if (at < head.size() + fill)
-                out[i] = fillByte;
-            else
-                out[i] = tail[at - head.size() - fill];
-        }
+        const qint64 end = offset + length;
+        const qint64 fillStart = head.size();
+        const qint64 tailStart = fillStart + fill;
+        // Each part's overlap with [offset, end), in turn.
+        const auto part = [&](qint64 from, qint64 to, auto write) {
+            const qint64 a = qMax(offset, from);
+            const qint64 b = qMin(end, to);
+            if (a < b)
+                write(out + (a - offset), a - from, b - a);
+        };
+        part(0, fillStart, [&](char *to, qint64 at, qint64 n) {
+            std::memcpy(to, head.constData() + at, size_t(n));
+        });
+        part(fillStart, tailStart,
+             [&](char *to, qint64, qint64 n) { std::memset(to, fillByte, size_t(n)); });
+        part(tailStart, size(), [&](char *to, qint64 at, qint64 n) {
+            std::memcpy(to, tail.constData() + at, size_t(n));
+        });
     }
 };
 

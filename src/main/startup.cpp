@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "core/privatefolders.h"
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
@@ -292,8 +293,12 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     initWindowEffect();
     initWindowManager();
     registerChineseTimeMessages();
+    // Folders an older run left open to others are closed before anything
+    // is written into them; the files inside follow off the loop.
+    closeFoldersToOthers(appPrivateFolders());
     AppLog::initLogger();
     AppLog::routeQtMessages();
+    fireAndForget(restrictAppFoldersToOwner(), u"收紧文件权限失败："_s);
     try {
         co_await initApp();
     } catch (const std::exception &e) {

@@ -92,8 +92,12 @@ QCoro::Task<> yieldToLoop()
 }
 
 // Awaits every page even when one fails, so no request outlives the batch,
-// then joins them in page order or raises the first failure.
-template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages)
+// then joins them in page order or raises the first failure. A page holds at
+// most the entries asked for: a server that answers more is not believed, so
+// one page can neither fill the library with strays nor push the next batch
+// past entries that were never read.
+template <typename T>
+QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
 {
     QList<T> joined;
     // Records are large: grow once, then move them in.
@@ -102,6 +106,12 @@ template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QL
     for (auto &page : pages) {
         try {
             QList<T> entries = co_await std::move(page);
+            if (entries.size() > SyncRules::pageSize) {
+                logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
+                           QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
+                           QString::number(entries.size()) + u" 条），多出的已忽略"_s);
+                entries.resize(SyncRules::pageSize);
+            }
             if (!failure)
                 joined.append(std::move(entries));
         } catch (...) {
@@ -271,7 +281,7 @@ QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int e
     std::vector<QCoro::Task<QList<Song>>> pages;
     for (int p : SyncRules::pageStarts(start, end))
         pages.push_back(api->getSongs(p + pageSize, p, query));
-    co_return co_await joinPages(std::move(pages));
+    co_return co_await joinPages(std::move(pages), u"歌曲"_s);
 }
 
 QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
@@ -350,7 +360,7 @@ QCoro::Task<std::optional<QList<Album>>> LibrarySyncer::fetchAlbumPages(Api api,
         std::vector<QCoro::Task<QList<Album>>> pages;
         for (int p : SyncRules::pageStarts(start, end))
             pages.push_back(api->getAlbums(p, p + pageSize, {Sort::recentAdd}));
-        co_return co_await joinPages(std::move(pages));
+        co_return co_await joinPages(std::move(pages), u"专辑"_s);
     } catch (const std::exception &e) {
         logError(u"获取专辑数据失败："_s + errorMessageOf(e));
     }

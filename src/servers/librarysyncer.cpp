@@ -91,6 +91,15 @@ QCoro::Task<> yieldToLoop()
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
+// Rows the server sent that the connector left out still count for paging: a
+// batch short only by them is not the end of the list. Another reader of the
+// same list meanwhile can only make this larger, which costs one more request.
+qint64 skippedRowsOf(ListedRecord record)
+{
+    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    return api ? api->skippedRows(record) : 0;
+}
+
 // Awaits every page even when one fails, so no request outlives the batch,
 // then joins them in page order or raises the first failure.
 template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages)
@@ -226,8 +235,10 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
+            const qint64 skippedBefore = skippedRowsOf(ListedRecord::song);
             QList<Song> batch = co_await fetchSongBatch(start, end);
-            const qsizetype fetched = batch.size();
+            const qsizetype fetched =
+                batch.size() + (skippedRowsOf(ListedRecord::song) - skippedBefore);
             if (fetched == 0)
                 break;
             co_await yieldToLoop();
@@ -316,12 +327,15 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
+            const qint64 skippedBefore = skippedRowsOf(ListedRecord::album);
             const std::optional<QList<Album>> batch = co_await fetchAlbumPages(start, end);
             if (!batch) {
                 everyBatchArrived = false;
                 break;
             }
-            if (batch->isEmpty())
+            const qsizetype fetched =
+                batch->size() + (skippedRowsOf(ListedRecord::album) - skippedBefore);
+            if (fetched == 0)
                 break;
             co_await yieldToLoop();
             QList<LibraryAlbum> albums;
@@ -330,7 +344,7 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
                 albums.append(libraryAlbumFromAlbum(album, runId));
             co_await saveLibraryAlbums(albums);
             postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(end));
-            if (batch->size() < batchSize)
+            if (fetched < batchSize)
                 break;
             start = end;
         }

@@ -410,6 +410,55 @@ private Q_SLOTS:
         QCOMPARE(rig.media.requests().size(), 1);
     }
 
+    // Items with only what the server always writes are read; an item without
+    // its rating key (or a track without its media part) is left out, with a
+    // warning that names the attribute alone, and the rest of its list stays.
+    void itemsWithoutTheirKeyAreLeftOut()
+    {
+        const auto element = [](const QString &xml) { return parsePlexXml(xml); };
+        FakePlexLibrary library = FakePlexLibrary::fromFixtures();
+        const QString part = u"<Media><Part key=\"/library/parts/9/f.mp3\"/></Media>"_s;
+        library.tracks = {
+            element(u"<Track ratingKey=\"5001\" key=\"/library/metadata/5001\" type=\"track\" "
+                    u"title=\"Only\">"_s +
+                    part + u"</Track>"_s),
+            element(u"<Track key=\"/library/metadata/5002\" type=\"track\" "
+                    u"title=\"Hidden Gem\">"_s +
+                    part + u"</Track>"_s),
+            element(u"<Track ratingKey=\"5003\" type=\"track\" title=\"Hidden Gem\"/>"_s)};
+        library.albums = {
+            element(u"<Directory ratingKey=\"6001\" type=\"album\" title=\"Only\"/>"_s),
+            element(u"<Directory type=\"album\" title=\"Hidden Gem\"/>"_s)};
+        // A first page of artists that are all left out is not the end of the list.
+        library.artists.clear();
+        for (int i = 0; i < 500; ++i)
+            library.artists.append(element(u"<Directory type=\"artist\" title=\"Hidden Gem\"/>"_s));
+        library.artists.append(
+            element(u"<Directory ratingKey=\"7001\" type=\"artist\" title=\"Only\"/>"_s));
+        library.playlists.append(element(u"<Playlist type=\"playlist\" title=\"Hidden Gem\"/>"_s));
+        LogCapture log;
+        PlexRig rig(std::move(library));
+        rig.connect();
+
+        const QList<Song> songs = *runTask(rig.api->getSongs(500, 0)).value;
+        QCOMPARE(songs.size(), 1);
+        QCOMPARE(songs.first().id, u"5001"_s);
+        QCOMPARE(songs.first().year, std::optional(1970));
+        QCOMPARE(songs.first().mediaSourceId, std::optional(u"/library/parts/9/f.mp3"_s));
+        const QList<Album> albums = *runTask(rig.api->getAlbums(0, 500, {})).value;
+        QCOMPARE(albums.size(), 1);
+        QCOMPARE(albums.first().id, u"6001"_s);
+        const QList<Artist> artists = *runTask(rig.api->getArtists()).value;
+        QCOMPARE(artists.size(), 1);
+        QCOMPARE(artists.first().id, u"7001"_s);
+        const QList<Playlist> playlists = *runTask(rig.api->getPlaylists()).value;
+        for (const Playlist &playlist : playlists)
+            QVERIFY(!playlist.id.isEmpty());
+        QVERIFY(log.contains(u"缺少 \"ratingKey\""_s));
+        QVERIFY(log.contains(u"缺少 \"Media\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
+    }
+
     void withoutMusicSection()
     {
         FakePlexLibrary library = FakePlexLibrary::fromFixtures();

@@ -216,62 +216,74 @@ private Q_SLOTS:
     // Entries with only what the server always writes are read; one without
     // an id is left out, with a warning that names the key alone, and the
     // others keep their places.
+    void entriesWithoutAnIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("songs") << u"songs"_s;
+        QTest::newRow("playlists") << u"playlists"_s;
+        QTest::newRow("playlist entries") << u"entries"_s;
+    }
+
     void entriesWithoutAnIdAreLeftOut()
     {
+        QFETCH(QString, list);
         FakeAudioStation fake;
-        const QJsonObject minimal{{u"id"_s, u"music_9"_s},
-                                  {u"path"_s, u"/volume1/music/9.mp3"_s},
-                                  {u"title"_s, u"Only"_s},
-                                  {u"type"_s, u"file"_s}};
-        QJsonObject idless = minimal;
-        idless.remove(u"id"_s);
-        idless[u"title"_s] = u"Hidden Gem"_s;
-        const QJsonArray songs{idless, minimal};
+        const QJsonObject song{{u"id"_s, u"music_9"_s},
+                               {u"path"_s, u"/volume1/music/9.mp3"_s},
+                               {u"title"_s, u"Only"_s},
+                               {u"type"_s, u"file"_s}};
         const QJsonObject playlist{{u"id"_s, u"playlist_personal_normal/9"_s},
                                    {u"library"_s, u"personal"_s},
                                    {u"name"_s, u"Only"_s},
                                    {u"type"_s, u"normal"_s}};
-        QJsonObject idlessPlaylist = playlist;
-        idlessPlaylist.remove(u"id"_s);
-        idlessPlaylist[u"name"_s] = u"Hidden Gem"_s;
+        const auto withoutId = [](QJsonObject entry, const QString &nameKey) {
+            entry.remove(u"id"_s);
+            entry[nameKey] = u"Hidden Gem"_s;
+            return entry;
+        };
+        const QJsonArray songs{withoutId(song, u"title"_s), song};
         QJsonObject withSongs = playlist;
         withSongs.insert(u"additional"_s, QJsonObject{{u"songs"_s, songs}, {u"songs_total"_s, 2}});
-        const auto answer = [](const QJsonObject &data) {
-            return FakeResponse::json(fakeAudioStationSuccess(data));
+        const auto answerTo = [&fake](const QString &api, const QString &method,
+                                      const QJsonObject &data) {
+            fake.failWhen(
+                [api, method](const QueryParams &params) {
+                    return paramValue(params, u"api"_s) == api &&
+                           paramValue(params, u"method"_s) == method;
+                },
+                FakeResponse::json(fakeAudioStationSuccess(data)));
         };
-        fake.failWhen(
-            [](const QueryParams &params) {
-                return paramValue(params, u"api"_s) == u"SYNO.AudioStation.Song"_s &&
-                       paramValue(params, u"method"_s) == u"list"_s;
-            },
-            answer(QJsonObject{{u"songs"_s, songs}, {u"total"_s, 2}, {u"offset"_s, 0}}));
-        fake.failWhen(
-            [](const QueryParams &params) {
-                return paramValue(params, u"api"_s) == u"SYNO.AudioStation.Playlist"_s &&
-                       paramValue(params, u"method"_s) == u"list"_s;
-            },
-            answer(QJsonObject{{u"playlists"_s, QJsonArray{idlessPlaylist, playlist}}}));
-        fake.failWhen(
-            [](const QueryParams &params) {
-                return paramValue(params, u"method"_s) == u"getinfo"_s;
-            },
-            answer(QJsonObject{{u"playlists"_s, QJsonArray{withSongs}}}));
+        answerTo(u"SYNO.AudioStation.Song"_s, u"list"_s,
+                 QJsonObject{{u"songs"_s, songs}, {u"total"_s, 2}, {u"offset"_s, 0}});
+        answerTo(
+            u"SYNO.AudioStation.Playlist"_s, u"list"_s,
+            QJsonObject{{u"playlists"_s, QJsonArray{withoutId(playlist, u"name"_s), playlist}}});
+        answerTo(u"SYNO.AudioStation.Playlist"_s, u"getinfo"_s,
+                 QJsonObject{{u"playlists"_s, QJsonArray{withSongs}}});
         LogCapture log;
         AudioStationHarness h({fake.baseUrl()});
         QVERIFY(h.login());
 
-        const QList<Song> listed = *runTask(h.api->getSongs(500, 0)).value;
-        QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed.first().id, u"music_9"_s);
-        QCOMPARE(listed.first().year, std::optional(1970));
-        QCOMPARE(listed.first().suffix, std::optional(u"mp3"_s));
-        const QList<Playlist> playlists = *runTask(h.api->getPlaylists()).value;
-        QCOMPARE(playlists.size(), 1);
-        QCOMPARE(playlists.first().id, u"playlist_personal_normal/9"_s);
-        const QList<Song> entries = *runTask(h.api->getPlaylistSongs(playlists.first().id)).value;
-        QCOMPARE(entries.size(), 1);
-        // Its place in the playlist, the entry left out counted.
-        QCOMPARE(entries.first().removeId, std::optional(u"1"_s));
+        QStringList read;
+        if (list == u"songs"_s) {
+            const QList<Song> listed = *runTask(h.api->getSongs(500, 0)).value;
+            for (const Song &s : listed)
+                read << s.id + u' ' + s.title;
+            QCOMPARE(listed.first().year, std::optional(1970));
+            QCOMPARE(listed.first().suffix, std::optional(u"mp3"_s));
+        } else if (list == u"playlists"_s) {
+            for (const Playlist &p : QList<Playlist>(*runTask(h.api->getPlaylists()).value))
+                read << p.id + u' ' + p.name;
+        } else {
+            const QList<Song> entries =
+                *runTask(h.api->getPlaylistSongs(u"playlist_personal_normal/9"_s)).value;
+            for (const Song &s : entries)
+                read << s.id + u' ' + s.title;
+            // Its place in the playlist, the entry left out counted.
+            QCOMPARE(entries.first().removeId, std::optional(u"1"_s));
+        }
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().endsWith(u"9 Only"_s));
         QVERIFY(log.contains(u"缺少 \"id\""_s));
         QVERIFY(!log.contains(u"Hidden Gem"_s));
     }

@@ -232,8 +232,13 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
+            // Rows the server sent that the connector left out still count for paging: a
+            // batch short only by them is not the end of the list. Another reader of the
+            // same list meanwhile can only make this larger, which costs one more request.
+            const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
             QList<Song> batch = co_await fetchSongBatch(api, start, end);
-            const qsizetype fetched = batch.size();
+            const qsizetype fetched =
+                batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
             if (fetched == 0)
                 break;
             co_await yieldToLoop();
@@ -321,12 +326,15 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
+            const qint64 skippedBefore = api->skippedRows(ListedRecord::album);
             const std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
             if (!batch) {
                 everyBatchArrived = false;
                 break;
             }
-            if (batch->isEmpty())
+            const qsizetype fetched =
+                batch->size() + (api->skippedRows(ListedRecord::album) - skippedBefore);
+            if (fetched == 0)
                 break;
             co_await yieldToLoop();
             QList<LibraryAlbum> albums;
@@ -335,7 +343,7 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
                 albums.append(libraryAlbumFromAlbum(album, runId));
             co_await saveLibraryAlbums(albums);
             postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(end));
-            if (batch->size() < batchSize)
+            if (fetched < batchSize)
                 break;
             start = end;
         }

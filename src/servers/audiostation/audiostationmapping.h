@@ -9,6 +9,9 @@
 // by name and by their position in the answer's list, and songs refer to them
 // by name. A numeric entry that is not a JSON integer fails the mapping.
 
+// False for an entry whose "id" is absent or empty: it is left out of its list.
+bool hasAudioStationId(const QJsonObject &entry);
+
 Song songFromAudioStationJson(const QJsonObject &entry, int position);
 Album albumFromAudioStationJson(const QJsonObject &entry, int position);
 Artist artistFromAudioStationJson(const QJsonObject &entry, int position);

@@ -1,4 +1,4 @@
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -17,6 +17,7 @@
 #include "servers/outsideservices.h"
 #include "servers/serverconfig.h"
 #include "servers/serverkinds.h"
+#include "servers/serverruntime.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 

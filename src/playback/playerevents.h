@@ -5,9 +5,10 @@
 #include <QObject>
 
 // A broadcast channel of player events with one signal per event type. An
-// event reaches the slots connected when it is posted, at once and in the order
-// they connected; there is no replay, so a late listener sees only later events
-// and reads the current value from the output first.
+// event reaches the slots connected when it is posted, in the order they
+// connected, while post() runs (connect with Qt::QueuedConnection to take it
+// on a later turn of the loop); there is no replay, so a late listener sees
+// only later events and reads the current value from the output first.
 //
 // Three of them exist: each output's own, the queue manager's (queue and
 // audioInfo events only) and the app-wide one of PlayerManager.

@@ -135,8 +135,7 @@ std::optional<int> PlayerManager::currentQueueIndex()
 
 QList<QueueItem> PlayerManager::currentQueueItems()
 {
-    const std::optional<QueueState> &state = queueManager().state();
-    return state ? state->orderedItems() : QList<QueueItem>();
+    return queueManager().orderedItems();
 }
 
 Player *PlayerManager::playerFor(PlayerType type) const

@@ -149,7 +149,32 @@ PlayQueueManager::~PlayQueueManager()
 void PlayQueueManager::setState(std::optional<QueueState> state)
 {
     m_state = std::move(state);
+    m_orderedValid = false;
     ++m_revision;
+}
+
+const QList<QueueItem> &PlayQueueManager::orderedItems()
+{
+    if (!m_orderedValid) {
+        m_ordered = m_state ? m_state->orderedItems() : QList<QueueItem>();
+        m_orderedValid = true;
+    }
+    return m_ordered;
+}
+
+void PlayQueueManager::itemChanged(int itemIndex)
+{
+    if (!m_orderedValid || !m_state || itemIndex < 0 || itemIndex >= m_state->items.size())
+        return;
+    // The items before an order entry outside the queue are not where the
+    // positions say; such a queue is rebuilt instead.
+    if (m_ordered.size() != m_state->effectiveIndices.size()) {
+        m_orderedValid = false;
+        return;
+    }
+    const qsizetype position = m_state->effectiveIndices.indexOf(itemIndex);
+    if (position >= 0)
+        m_ordered[position] = m_state->items.at(itemIndex);
 }
 
 std::optional<QueueItem> PlayQueueManager::currentItem() const
@@ -167,6 +192,7 @@ bool PlayQueueManager::updateCurrentItem(const QString &itemId,
         m_state->items.at(*index)->id != itemId)
         return false;
     change(m_state->items[*index]);
+    itemChanged(*index);
     return true;
 }
 
@@ -182,7 +208,7 @@ void PlayQueueManager::startRefresh()
 
 void PlayQueueManager::postQueue()
 {
-    m_events.post(PlayerEvent::ofQueue(m_state ? m_state->orderedItems() : QList<QueueItem>()));
+    m_events.post(PlayerEvent::ofQueue(orderedItems()));
 }
 
 QCoro::Task<> PlayQueueManager::refreshCurrentItem()
@@ -221,6 +247,8 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
                 fresh.edit().artUri = (*m_lastItem)->artUri;
             }
             m_state->replaceCurrentItem(fresh);
+            if (const std::optional<int> index = m_state->currentItemIndex())
+                itemChanged(*index);
             m_events.post(PlayerEvent::ofAudioInfo(currentItem()));
             co_await loadCoverAndLyrics(*song, itemId);
             if (!alive || !stillCurrent())
@@ -304,6 +332,10 @@ void PlayQueueManager::insertIntoQueue(int position, QueueItem item)
     if (at != position)
         logWarning(u"插入位置超出播放队列，改为: "_s + QString::number(at));
     const bool wasEmpty = m_state->items.isEmpty();
+    if (m_orderedValid && m_ordered.size() == length)
+        m_ordered.insert(at, item);
+    else
+        m_orderedValid = false;
     m_state->items.append(std::move(item));
     m_state->effectiveIndices.insert(at, int(m_state->items.size()) - 1);
     if (wasEmpty)
@@ -328,6 +360,10 @@ QCoro::Task<> PlayQueueManager::removeQueueItem(int position)
                               ? state.items.at(itemIndex)->title
                               : QString();
     logInfo(u"从播放队列移除歌曲: "_s + title);
+    if (m_orderedValid && m_ordered.size() == state.effectiveIndices.size())
+        m_ordered.removeAt(position);
+    else
+        m_orderedValid = false;
     state.effectiveIndices.removeAt(position);
     for (int &index : state.effectiveIndices) {
         if (index > itemIndex)
@@ -336,12 +372,14 @@ QCoro::Task<> PlayQueueManager::removeQueueItem(int position)
     if (itemIndex >= 0 && itemIndex < state.items.size())
         state.items.removeAt(itemIndex);
     ++m_revision;
-    postQueue();
+    // Listeners run while the event is posted: the current position is made
+    // valid for the shorter queue first.
     const int c = state.currentIndex.value_or(0);
     if (position < c)
         state.currentIndex = c - 1;
     else if (position == c && c >= state.effectiveIndices.size())
         state.currentIndex = 0;
+    postQueue();
     startRefresh();
 }
 
@@ -381,6 +419,7 @@ void PlayQueueManager::setPlayMode(std::optional<PlayMode> mode, bool cycle)
             currentIndex && *currentIndex >= 0 && *currentIndex < n ? *currentIndex : 0;
     }
     state.effectiveIndices = std::move(order);
+    m_orderedValid = false;
     ++m_revision;
     postQueue();
     startRefresh();
@@ -534,11 +573,12 @@ void PlayQueueManager::onLibraryItemUpdated(const LibrarySong &song)
 {
     if (!m_state)
         return;
-    for (QueueItem &item : m_state->items) {
-        if (item->id != song.id)
+    for (int index = 0; index < m_state->items.size(); ++index) {
+        if (m_state->items.at(index)->id != song.id)
             continue;
         const std::optional<QueueItem> current = currentItem();
-        item = queueItemFromSong(song);
+        m_state->items[index] = queueItemFromSong(song);
+        itemChanged(index);
         if (current && (*current)->id == song.id)
             startRefresh();
         return;

@@ -60,6 +60,11 @@ public:
     void setState(std::optional<QueueState> state);
     const std::optional<QueueItem> &lastItem() const { return m_lastItem; }
     std::optional<QueueItem> currentItem() const;
+    // The state's items in play order (empty without a state). Kept up to date
+    // with each change rather than rebuilt, so an insert or remove in a long
+    // queue does not touch every item; a listener that keeps the list of a
+    // queue event makes the next change copy it.
+    const QList<QueueItem> &orderedItems();
 
     // Changes the current item in place, only while its id is still `itemId`;
     // false when the song has changed meanwhile (the change is dropped).
@@ -101,6 +106,8 @@ private:
     void onLibraryItemUpdated(const LibrarySong &song);
     void onLifecycle(const QString &state);
     void postQueue();
+    // Keeps the play-order list in step with an item changed in place.
+    void itemChanged(int itemIndex);
 
     PlayerManager &m_playerManager;
     PlayerEvents m_events;
@@ -112,6 +119,8 @@ private:
     // Counts changes of the installed queue's shape (new state, insert, remove,
     // new order), so a skip that waited can tell its position went stale.
     quint64 m_revision = 0;
+    QList<QueueItem> m_ordered;
+    bool m_orderedValid = false;
     Subscription m_lifecycleSubscription;
     Subscription m_itemUpdatedSubscription;
 };

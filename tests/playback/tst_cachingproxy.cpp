@@ -255,10 +255,10 @@ private Q_SLOTS:
 
     void rangesDuringTheDownload()
     {
-        constexpr qint64 size = 2 * 1024 * 1024;
+        constexpr qint64 size = 4 * 1024 * 1024;
         FakeResponse slow = FakeResponse::generated(size, "audio/mpeg");
         slow.chunkSize = 32 * 1024;
-        slow.chunkDelayMs = 15;
+        slow.chunkDelayMs = 20; // about 2.6 s in all: time enough for the ranges
         m_server->get(u"/stream"_s, slow);
         const QUrl upstream = m_server->url(u"stream?format=raw"_s);
         const QString file = cacheFile(u"r.mp3"_s);
@@ -272,10 +272,10 @@ private Q_SLOTS:
         QCOMPARE(early.status, 206);
         QCOMPARE(early.body, pattern(100, 4096));
         // ...a range beyond it from the server directly.
-        const ProxyAnswer late = proxyGet(m_nam, source->url(), "bytes=1800000-1800999");
+        const ProxyAnswer late = proxyGet(m_nam, source->url(), "bytes=3900000-3900999");
         QCOMPARE(late.status, 206);
-        QCOMPARE(late.header("content-range"), "bytes 1800000-1800999/" + QByteArray::number(size));
-        QCOMPARE(late.body, pattern(1800000, 1000));
+        QCOMPARE(late.header("content-range"), "bytes 3900000-3900999/" + QByteArray::number(size));
+        QCOMPARE(late.body, pattern(3900000, 1000));
         QVERIFY(!player.done());
 
         QCOMPARE(player.wait().body, pattern(0, size));
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QStringList ranges;
         for (const FakeRequest &request : streamRequests())
             ranges << request.header(u"range"_s).value_or(u"whole"_s);
-        QCOMPARE(ranges, (QStringList{u"whole"_s, u"bytes=1800000-1800999"_s}));
+        QCOMPARE(ranges, (QStringList{u"whole"_s, u"bytes=3900000-3900999"_s}));
     }
 
     void oneDownloadForEveryoneWhoWantsTheFile()

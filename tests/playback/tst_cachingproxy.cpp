@@ -115,6 +115,28 @@ private Q_SLOTS:
         QCOMPARE(streamRequests().size(), 1);
     }
 
+    void linksWhereTheDownloadGoesAreNotFollowed()
+    {
+        m_server->get(u"/stream"_s, FakeResponse::generated(4000, "audio/mpeg"));
+        const QString outside = m_dir->filePath(u"precious"_s);
+        QFile precious(outside);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        const QString file = cacheFile(u"l.mp3"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(QFile::link(outside, file + u".part"_s));
+        QVERIFY(QFile::link(outside, file + u".mime"_s));
+
+        const QUrl upstream = m_server->url(u"stream"_s);
+        auto source =
+            m_proxy->registerSource(upstream, file, sourceHeaders(upstream, u"mp3"_s, u"4000"_s));
+        QCOMPARE(proxyGet(m_nam, source->url()).body, pattern(0, 4000));
+        verifyComplete(file, pattern(0, 4000));
+        QVERIFY(!QFileInfo(file + u".mime"_s).isSymLink());
+        QCOMPARE(readFile(outside), QByteArray("keep me"));
+    }
+
     void aDownloadedSongPlaysWithoutTheServer()
     {
         const QString download = m_dir->filePath(u"music/Song.m4a"_s);

@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         CachingProxy::Options options;
-        options.upstreamIdleMs = 5000;
+        options.upstreamIdleMs = 1500;
         m_proxy = std::make_unique<CachingProxy>(options);
         QVERIFY(m_proxy->isListening());
         m_server = std::make_unique<FakeHttpServer>();
@@ -135,6 +135,24 @@ private Q_SLOTS:
         verifyComplete(file, pattern(0, 4000));
         QVERIFY(!QFileInfo(file + u".mime"_s).isSymLink());
         QCOMPARE(readFile(outside), QByteArray("keep me"));
+    }
+
+    void redirectsKeepCredentialsOnTheServersOrigin()
+    {
+        FakeHttpServer other;
+        other.get(u"/elsewhere"_s, FakeResponse::generated(3000, "audio/mpeg"));
+        m_server->get(u"/stream"_s, FakeResponse::redirect("/moved?format=raw"));
+        m_server->get(u"/moved"_s, FakeResponse::redirect(other.url(u"elsewhere"_s).toEncoded()));
+        const QUrl upstream = m_server->url(u"stream?format=raw"_s);
+        const QString file = cacheFile(u"moved.mp3"_s);
+        auto source =
+            m_proxy->registerSource(upstream, file, sourceHeaders(upstream, u"mp3"_s, u"3000"_s));
+
+        QCOMPARE(proxyGet(m_nam, source->url()).body, pattern(0, 3000));
+        verifyComplete(file, pattern(0, 3000));
+        QCOMPARE(m_server->requestsTo(u"/moved"_s).first().header(u"x-nd-authorization"_s),
+                 std::optional(u"Bearer tok"_s));
+        QVERIFY(!other.lastRequest()->header(u"x-nd-authorization"_s));
     }
 
     void aDownloadedSongPlaysWithoutTheServer()
@@ -230,6 +248,7 @@ private Q_SLOTS:
         QTest::newRow("cut chunked") << 1;
         QTest::newRow("error status") << 2;
         QTest::newRow("no server") << 3;
+        QTest::newRow("a server that stalls past the idle limit") << 4;
     }
 
     void aBodyThatDoesNotEndCleanlyLeavesNoFile()
@@ -252,6 +271,13 @@ private Q_SLOTS:
         case 3:
             m_server->stop();
             break;
+        case 4: {
+            FakeResponse stalled = FakeResponse::generated(kSize, "audio/mpeg");
+            stalled.chunkSize = 4096;
+            stalled.chunkDelayMs = 60000; // until the server is stopped
+            m_server->get(u"/stream"_s, stalled);
+            break;
+        }
         }
         const QUrl upstream = m_server->url(query);
         const QString file = cacheFile(u"9.mp3"_s);

@@ -110,8 +110,8 @@ private Q_SLOTS:
         QFETCH(AudioQuality, quality);
         QFETCH(QString, expected);
 
-        const auto resolve = [this](const QString &spec) {
-            return spec.startsWith(u"music:"_s) ? music(spec.mid(6)) : cached(spec.mid(6));
+        const auto resolve = [this](const QString &where) {
+            return where.startsWith(u"music:"_s) ? music(where.mid(6)) : cached(where.mid(6));
         };
         for (const QString &file : existing)
             touch(resolve(file));

@@ -19,6 +19,7 @@
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
+#include "storage/storagepaths.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -94,7 +95,7 @@ void startDesktopLyricsFeeders()
 }
 QCoro::Task<> initStoragePaths()
 {
-    co_return;
+    co_await ::initStoragePaths();
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)

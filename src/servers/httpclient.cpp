@@ -513,35 +513,19 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
                 throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
                                 u"Too many redirects"_s);
             }
-            HttpRequest next = current;
-            QUrl target = attempt.url.resolved(QUrl(*location));
-            const QString verb = current.method.toUpper();
-            if ((response.statusCode == 303 && verb != u"HEAD"_s) ||
-                ((response.statusCode == 301 || response.statusCode == 302) && verb == u"POST"_s)) {
-                next.method = u"GET"_s;
-                next.body.clear();
-                removeHeader(next.headers, u"content-type"_s);
-                removeHeader(next.headers, u"content-length"_s);
-            }
-            if (!sameOrigin(target, originalUrl)) {
+            const QUrl target = attempt.url.resolved(QUrl(*location));
+            HttpRequest next = redirectedRequest(current, originalUrl, response.statusCode, target);
+            if (!next.body.isEmpty() && !sameOrigin(target, originalUrl)) {
                 // A body may be a sign-in form or a JSON login: it is never
                 // sent to another origin, whatever the redirect asks.
-                if (!next.body.isEmpty()) {
-                    decodeData(response, false);
-                    throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
-                                    u"The server sent the request on to another address ("_s +
-                                        originText(target) +
-                                        u"); its body, which may hold the password, is not "
-                                        u"sent there. Use that address as the server address"_s);
-                }
-                // The account's credentials belong to its server's origin only.
-                next.headers.removeIf(
-                    [](const auto &h) { return isCredentialHeaderName(h.first); });
-                target = withoutOwnSecrets(target, originalUrl);
+                decodeData(response, false);
+                throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
+                                u"The server sent the request on to another address ("_s +
+                                    originText(target) +
+                                    u"); its body, which may hold the password, is not "
+                                    u"sent there. Use that address as the server address"_s);
             }
-            next.url = target;
-            next.query.clear();
-            redirects.append({response.statusCode, next.method, target});
+            redirects.append({response.statusCode, next.method, next.url});
             current = std::move(next);
             continue;
         }
@@ -563,4 +547,26 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         }
         co_return response;
     }
+}
+
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target)
+{
+    HttpRequest next = current;
+    const QString verb = current.method.toUpper();
+    if ((statusCode == 303 && verb != u"HEAD"_s) ||
+        ((statusCode == 301 || statusCode == 302) && verb == u"POST"_s)) {
+        next.method = u"GET"_s;
+        next.body.clear();
+        removeHeader(next.headers, u"content-type"_s);
+        removeHeader(next.headers, u"content-length"_s);
+    }
+    if (!sameOrigin(target, originalUrl)) {
+        // The account's credentials belong to its server's origin only.
+        next.headers.removeIf([](const auto &h) { return isCredentialHeaderName(h.first); });
+        target = withoutOwnSecrets(target, originalUrl);
+    }
+    next.url = target;
+    next.query.clear();
+    return next;
 }

@@ -179,7 +179,7 @@ QCoro::Task<> fetchMissingLyrics(CurrentItemLyrics *queue, LibrarySong song, QSt
             // The save waited too: the lyric stays the song's, but another
             // item that became current meanwhile does not take it.
             if (stillCurrent() && isBlank(queue->currentItemLyrics()))
-                queue->setCurrentItemLyrics(lyric);
+                queue->setCurrentItemLyrics(itemId, lyric);
         }
     }
     // Another item's refresh gives that item its own pair.
@@ -187,8 +187,8 @@ QCoro::Task<> fetchMissingLyrics(CurrentItemLyrics *queue, LibrarySong song, QSt
         co_return;
     const std::optional<QString> lyrics = queue->currentItemLyrics();
     queue->setCurrentItemParsedLyrics(
-        isBlank(lyrics) ? std::nullopt
-                        : std::optional<QStringList>(splitLyricTranslation(*lyrics)));
+        itemId, isBlank(lyrics) ? std::nullopt
+                                : std::optional<QStringList>(splitLyricTranslation(*lyrics)));
 }
 
 QCoro::Task<bool> uploadLyricsConfirmation(LyricConfirmation confirmation)

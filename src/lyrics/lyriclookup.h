@@ -22,16 +22,18 @@
 inline constexpr char16_t kCustomLyricPlugin[] = u"Custom API";
 
 // The queue's current item, as the lookup reads and writes it. The queue
-// manager gives it and outlives every lookup.
+// manager gives it and outlives every lookup. The changes name the item they
+// are meant for and are dropped when another item is current by then.
 class CurrentItemLyrics {
 public:
     virtual ~CurrentItemLyrics() = default;
     // None without a current item.
     virtual std::optional<QString> currentItemId() const = 0;
     virtual std::optional<QString> currentItemLyrics() const = 0;
-    virtual void setCurrentItemLyrics(const QString &lyrics) = 0;
+    virtual void setCurrentItemLyrics(const QString &itemId, const QString &lyrics) = 0;
     // The parsed lyric pair [main, translation], or none.
-    virtual void setCurrentItemParsedLyrics(const std::optional<QStringList> &parsedLyrics) = 0;
+    virtual void setCurrentItemParsedLyrics(const QString &itemId,
+                                            const std::optional<QStringList> &parsedLyrics) = 0;
 };
 
 // For the current item's song, freshly read from the library, while its

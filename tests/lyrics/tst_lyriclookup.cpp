@@ -27,9 +27,16 @@ public:
 
     std::optional<QString> currentItemId() const override { return id; }
     std::optional<QString> currentItemLyrics() const override { return lyrics; }
-    void setCurrentItemLyrics(const QString &text) override { lyrics = text; }
-    void setCurrentItemParsedLyrics(const std::optional<QStringList> &pair) override
+    void setCurrentItemLyrics(const QString &itemId, const QString &text) override
     {
+        if (itemId == id)
+            lyrics = text;
+    }
+    void setCurrentItemParsedLyrics(const QString &itemId,
+                                    const std::optional<QStringList> &pair) override
+    {
+        if (itemId != id)
+            return;
         parsed = pair;
         ++parsedWrites;
     }

@@ -2,8 +2,13 @@
 // line lookup that runs at every reported position. Prints one "figure:" line
 // per measurement (the median of several runs).
 
+#include "core/appsettings.h"
 #include "lyrics/lrctext.h"
+#include "lyrics/lyriclinetracker.h"
 #include "lyrics/lyricreadermodel.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+#include "servers/musicserversettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,6 +69,11 @@ void figure(const char *name, double value, const char *unit)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The fresh defaults: what the tracker and the split read.
+    AppSettings::Groups groups;
+    groups.musicServer = std::make_shared<MusicServerSettings>(
+        u"bench"_s, u"Velloria"_s, u"bench"_s, u"PC"_s, u"bench"_s, QString());
+    AppSettings::setGroups(std::move(groups));
     constexpr int kRuns = 15;
 
     const QString lyric = makeLyric(1024 * 1024);
@@ -97,6 +107,28 @@ int main(int argc, char **argv)
             sink += lineIndexAt(model, positions[size_t(i) & (positions.size() - 1)]);
     });
     figure("line_index_at_5000_lines", ms * 1000.0 / kLookups, "us");
+
+    // The tracker at every reported position of a song with that lyric, ten a
+    // second as the player reports them: the model is built once and found again.
+    PlayerManager manager;
+    QCoro::Task<> init = manager.initPlayerManager(); // nothing in it waits without outputs
+    QueueItemData data;
+    data.id = u"s"_s;
+    data.title = u"Song"_s;
+    data.parsedLyrics = splitLyricTranslation(fiveThousand);
+    manager.queueManager().setState(
+        QueueState({QueueItem(std::move(data))}, 0, {}, u"q"_s, PlayMode::all));
+    LyricLineTracker tracker(manager);
+    constexpr int kPositions = 75'000; // 7,500 s at 100 ms
+    const double trackMs = medianMs(kRuns, [&] {
+        for (int i = 1; i <= kPositions; ++i)
+            tracker.trackCurrentLyricLine(
+                PlayerType::local,
+                PositionInfo{std::chrono::milliseconds(qint64(i) * 100), {}, {}});
+    });
+    if (!manager.initialized())
+        std::printf("the player manager did not start\n");
+    figure("track_position_5000_lines", trackMs * 1000.0 / kPositions, "us");
 
     std::printf("(checksum %lld)\n", static_cast<long long>(sink));
     return 0;

@@ -80,6 +80,7 @@ public:
 
     // The wait between a pause in the background and the close (3 s).
     void setCloseDelay(std::chrono::milliseconds delay) { m_closeTimer.setInterval(delay); }
+    bool closePending() const { return m_closeTimer.isActive(); }
 
 Q_SIGNALS:
     void openSettled(bool opened);

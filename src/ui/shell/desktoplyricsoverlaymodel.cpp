@@ -49,6 +49,13 @@ void DesktopLyricsOverlayModel::applyMessage(DesktopLyricMessage message)
     Q_EMIT changed();
 }
 
+void DesktopLyricsOverlayModel::clear()
+{
+    m_message = DesktopLyricMessage();
+    m_settings.reset();
+    Q_EMIT changed();
+}
+
 bool DesktopLyricsOverlayModel::shown() const
 {
     return m_settings && m_settings->enableDesktopLyric;

@@ -40,6 +40,9 @@ public:
     void applyLine(QByteArrayView line);
     void applyMessage(DesktopLyricMessage message);
 
+    // Back to the start: no message, no settings (tests).
+    void clear();
+
     const DesktopLyricMessage &message() const { return m_message; }
     const std::optional<PlayerSettings> &settings() const { return m_settings; }
 

@@ -13,6 +13,8 @@
 #include "servers/musicserverapi.h"
 #include "servers/serverconnectionstate.h"
 
+#include <QPointer>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +23,8 @@ namespace {
 
 // The library follows the server: the accepted ids change there, whatever
 // happened to the others.
-QCoro::Task<> mirrorInLibrary(PlayerManager &manager, bool star, QStringList accepted, bool notify)
+QCoro::Task<> mirrorInLibrary(QPointer<PlayerManager> manager, bool star, QStringList accepted,
+                              bool notify)
 {
     if (accepted.isEmpty())
         co_return;
@@ -31,9 +34,9 @@ QCoro::Task<> mirrorInLibrary(PlayerManager &manager, bool star, QStringList acc
         else
             co_await clearSongStar(id);
     }
-    const std::optional<QueueItem> current = manager.currentQueueItem();
+    const std::optional<QueueItem> current = manager ? manager->currentQueueItem() : std::nullopt;
     if (current && accepted.contains((*current)->id))
-        fireAndForget(manager.queueManager().refreshCurrentItem(), u"获取歌曲信息失败："_s);
+        fireAndForget(manager->queueManager().refreshCurrentItem(), u"获取歌曲信息失败："_s);
     if (!notify)
         co_return;
     AppRuntime::eventBus().post(LibraryChangedEvent{});
@@ -47,6 +50,8 @@ QCoro::Task<> mirrorInLibrary(PlayerManager &manager, bool star, QStringList acc
 QCoro::Task<bool> setSongsStarred(PlayerManager &manager, bool star, QStringList ids, bool notify,
                                   std::shared_ptr<PlayViewContext> context)
 {
+    // The engine outlives every request in the app; a test's may not.
+    const QPointer<PlayerManager> alive(&manager);
     const std::shared_ptr<MusicServerApi> api = currentServerApi();
     if (!api || !isOnline()) {
         if (context)
@@ -76,7 +81,7 @@ QCoro::Task<bool> setSongsStarred(PlayerManager &manager, bool star, QStringList
     if (context)
         context->closeModalOverlay();
 
-    co_await mirrorInLibrary(manager, star, accepted, notify);
+    co_await mirrorInLibrary(alive, star, accepted, notify);
     if (failure)
         std::rethrow_exception(failure);
     if (!ids.isEmpty() && accepted.size() == ids.size())

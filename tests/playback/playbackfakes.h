@@ -82,6 +82,8 @@ public:
     QCoro::Task<> stop() override
     {
         calls.append(QStringLiteral("stop"));
+        isPlaying = false;
+        currentState = PlayerProcessingState::idle;
         co_return;
     }
     QCoro::Task<> setSpeed(double speed) override

@@ -272,6 +272,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_manager->currentQueueIndex(), std::optional(1));
         method(u"Previous"_s);
         QTRY_COMPARE(m_manager->currentQueueIndex(), std::optional(0));
+        QTRY_COMPARE(metadata().value(u"xesam:title"_s).toString(), u"Title A"_s);
         method(u"Stop"_s);
         QTRY_COMPARE(m_player->calls.last(), u"stop"_s);
         QTRY_COMPARE(property(u"PlaybackStatus"_s).toString(), u"Stopped"_s);

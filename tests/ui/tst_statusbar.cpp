@@ -209,6 +209,7 @@ private Q_SLOTS:
         queue(true);
         m_native.press(u"love"_s);
         QTRY_COMPARE(m_server->api->calls, QStringList{u"unstar A"_s});
+        QTRY_VERIFY(!(*m_manager->currentQueueItem())->starred);
     }
 
     void unknownButtonsAndBadCallsChangeNothing()

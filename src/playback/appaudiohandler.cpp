@@ -140,6 +140,7 @@ QCoro::Task<> AppAudioHandler::pause()
 
 QCoro::Task<> AppAudioHandler::stop()
 {
+    QPointer<AppAudioHandler> self = this;
     if (Player *output = m_manager.playerFor()) {
         // A renderer keeps its session on pause; stopping it would drop the cast.
         if (PlayerManager::currentType == PlayerType::dlna)
@@ -147,7 +148,6 @@ QCoro::Task<> AppAudioHandler::stop()
         else
             co_await output->stop();
     }
-    QPointer<AppAudioHandler> self = this;
     if (!self)
         co_return;
     MediaPlaybackState stopped = m_state;

@@ -181,3 +181,9 @@ QCoro::Task<> PlayerManager::startQueue(std::shared_ptr<PlayViewContext> context
         currentLocalizations() ? pickText(u"正在连接服务器"_s, u"Connecting to the server"_s)
                                : u"请等待播放器初始化完成"_s);
 }
+
+QCoro::Task<> togglePlayPauseOfCurrentOutput(PlayerManager &manager)
+{
+    if (Player *output = manager.playerFor())
+        co_await output->togglePlayPause();
+}

@@ -97,3 +97,6 @@ private:
     bool m_initialized = false;
     bool m_initStarted = false;
 };
+
+// The play/pause key: toggles the current output; nothing without one.
+QCoro::Task<> togglePlayPauseOfCurrentOutput(PlayerManager &manager);

@@ -11,6 +11,14 @@ public:
 
     // The loading box without text; closed with closeModalOverlay.
     virtual void showLoadingOverlay() = 0;
+    // The loading box with a progress from 0 to 1 and a text; a view without
+    // a progress display shows the plain box.
+    virtual void showLoadingProgress(double progress, const QString &text)
+    {
+        Q_UNUSED(progress);
+        Q_UNUSED(text);
+        showLoadingOverlay();
+    }
     virtual void closeModalOverlay() = 0;
     // An info toast, then the overlay closes (not awaited).
     virtual void closeOverlayWithInfoToast(const QString &text) = 0;

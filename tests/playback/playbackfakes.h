@@ -49,6 +49,9 @@ public:
     QStringList calls;
     bool failPlay = false;
     bool isPlaying = false;
+    PlayerDuration currentPosition{0};
+    double currentSpeed = 1.0;
+    PlayerProcessingState currentState = PlayerProcessingState::ready;
 
     QCoro::Task<> play() override
     {
@@ -73,14 +76,22 @@ public:
     QCoro::Task<> seek(PlayerDuration position) override
     {
         calls.append(QStringLiteral("seek ") + QString::number(position.count()));
+        currentPosition = position;
         co_return;
     }
     QCoro::Task<> stop() override
     {
         calls.append(QStringLiteral("stop"));
+        isPlaying = false;
+        currentState = PlayerProcessingState::idle;
         co_return;
     }
-    QCoro::Task<> setSpeed(double) override { co_return; }
+    QCoro::Task<> setSpeed(double speed) override
+    {
+        calls.append(QStringLiteral("speed ") + QString::number(speed));
+        currentSpeed = speed;
+        co_return;
+    }
     QCoro::Task<> setVolume(double) override { co_return; }
     QCoro::Task<> volumeUp() override { co_return; }
     QCoro::Task<> volumeDown() override { co_return; }
@@ -89,10 +100,10 @@ public:
     QCoro::Task<> reloadSources() override { co_return; }
     QList<PlayableDevice> playableDevices() const override { return m_devices; }
     bool playing() const override { return isPlaying; }
-    PlayerProcessingState processingState() const override { return PlayerProcessingState::ready; }
-    std::optional<PlayerDuration> position() const override { return PlayerDuration(0); }
+    PlayerProcessingState processingState() const override { return currentState; }
+    std::optional<PlayerDuration> position() const override { return currentPosition; }
     PlayerDuration bufferedPosition() const override { return PlayerDuration(0); }
-    double speed() const override { return 1.0; }
+    double speed() const override { return currentSpeed; }
     std::optional<int> currentIndex() const override { return 0; }
 
     PlayerType type() const { return m_type; }
@@ -107,6 +118,10 @@ class RecordingViewContext : public PlayViewContext {
 public:
     QStringList calls;
     void showLoadingOverlay() override { calls.append(QStringLiteral("showLoading")); }
+    void showLoadingProgress(double progress, const QString &text) override
+    {
+        calls.append(QStringLiteral("loading ") + QString::number(progress) + u' ' + text);
+    }
     void closeModalOverlay() override { calls.append(QStringLiteral("close")); }
     void closeOverlayWithInfoToast(const QString &text) override
     {

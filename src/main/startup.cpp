@@ -9,6 +9,8 @@
 #include "core/tasks.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
+#include "playback/localplayback.h"
+#include "playback/playermanager.h"
 #include "buildinfo.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
@@ -297,6 +299,8 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     registerChineseTimeMessages();
     AppLog::initLogger();
     AppLog::routeQtMessages();
+    // The engine's parts are in place before the home shell starts it.
+    installLocalPlayback(PlayerManager::instance());
     try {
         co_await initApp();
     } catch (const std::exception &e) {

@@ -196,6 +196,8 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         m_fileLoaded = false;
         m_eofReached = false;
         m_pausedForCache = false;
+        // A seek of the file before is over with it.
+        m_seekTarget.reset();
         m_timePos.reset();
         m_duration.reset();
         m_cacheTime.reset();
@@ -565,17 +567,22 @@ void MpvPlayer::publish()
 
 void MpvPlayer::notePosition()
 {
-    if (m_positionTimer.isActive()) {
+    // The first sign of sound goes out at once: the views show playback has begun.
+    const bool starts = m_shownPosition == PlayerDuration(0) &&
+                        position().value_or(PlayerDuration(0)) > PlayerDuration(0);
+    if (m_positionTimer.isActive() && !starts) {
         m_positionDirty = true;
         return;
     }
+    m_positionDirty = false;
     emitPosition();
     m_positionTimer.start();
 }
 
 void MpvPlayer::emitPosition()
 {
-    Q_EMIT positionChanged(position().value_or(PlayerDuration(0)));
+    m_shownPosition = position().value_or(PlayerDuration(0));
+    Q_EMIT positionChanged(m_shownPosition);
 }
 
 void MpvPlayer::setPlayingFlag(bool playing)

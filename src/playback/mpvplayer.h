@@ -90,8 +90,8 @@ public:
     // The entry playing or last played; none with an empty playlist.
     std::optional<int> currentIndex() const;
 
-    // Positions are coalesced to at most one each 100 ms (plus the one that
-    // follows a seek): the views and trackers need no more.
+    // Positions are coalesced to at most one each 100 ms: the views and
+    // trackers need no more. The first past zero goes out at once.
     static constexpr int positionIntervalMs = 100;
 
 Q_SIGNALS:
@@ -180,6 +180,7 @@ private:
 
     QTimer m_positionTimer;
     bool m_positionDirty = false;
+    PlayerDuration m_shownPosition{0};
 
     PlayerProcessingState m_shownState = PlayerProcessingState::idle;
     std::optional<int> m_shownIndex;

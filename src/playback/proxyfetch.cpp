@@ -38,6 +38,8 @@ UpstreamFetch::UpstreamFetch(QNetworkAccessManager *nam, ProxySource source, int
       m_request(
           new UpstreamRequest(nam, m_source.upstream, m_source.headers, std::nullopt, idleMs, this))
 {
+    // Bounds what waits between the network and the disk, whatever the file's size.
+    m_request->setReadBufferSize(1024 * 1024);
     connect(m_request, &UpstreamRequest::headersReceived, this, &UpstreamFetch::onHeaders);
     connect(m_request, &UpstreamRequest::readyRead, this, &UpstreamFetch::onData);
     connect(m_request, &UpstreamRequest::finished, this, &UpstreamFetch::onFinished);

@@ -77,14 +77,14 @@ std::optional<ByteRange> parseByteRange(const QByteArray &value, std::optional<q
 {
     if (!value.startsWith("bytes="))
         return std::nullopt;
-    const QByteArray spec = value.mid(6).trimmed();
-    if (spec.contains(','))
+    const QByteArray wanted = value.mid(6).trimmed();
+    if (wanted.contains(','))
         return std::nullopt; // several ranges: the whole body answers them
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = wanted.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray first = spec.left(dash).trimmed();
-    const QByteArray last = spec.mid(dash + 1).trimmed();
+    const QByteArray first = wanted.left(dash).trimmed();
+    const QByteArray last = wanted.mid(dash + 1).trimmed();
     bool ok = false;
     if (first.isEmpty()) {
         if (!total || !isDigits(last))

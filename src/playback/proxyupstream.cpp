@@ -68,8 +68,14 @@ UpstreamRequest::~UpstreamRequest()
 {
     if (m_reply) {
         m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+        if (!m_reply->isFinished() && !endsByItself()) {
+            m_reply->abort();
+            m_reply->deleteLater();
+        } else if (!m_reply->isFinished()) {
+            connect(m_reply, &QNetworkReply::finished, m_reply, &QObject::deleteLater);
+        } else {
+            m_reply->deleteLater();
+        }
     }
 }
 
@@ -92,7 +98,7 @@ void UpstreamRequest::send()
     m_reply->setReadBufferSize(m_readBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &UpstreamRequest::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (m_redirecting)
+        if (m_redirecting && m_reply->isOpen())
             m_reply->readAll(); // a redirect page is nobody's audio
         else
             Q_EMIT readyRead();
@@ -139,9 +145,18 @@ void UpstreamRequest::onFinished()
     Q_EMIT finished();
 }
 
+bool UpstreamRequest::endsByItself() const
+{
+    // An error answer is short, and the network stack is reporting it from its
+    // own thread already: aborting it then would report a second error.
+    return m_status != 0 && m_status != 200 && m_status != 206 && !m_redirecting;
+}
+
 void UpstreamRequest::abort()
 {
     m_aborted = true;
+    if (endsByItself())
+        return;
     // Not from inside the reply's own signal: the network stack reports the
     // end itself then, and an abort there would report it twice.
     if (m_reply && !m_reply->isFinished())
@@ -190,17 +205,23 @@ bool UpstreamRequest::isChunked() const
         .contains(u"chunked"_s, Qt::CaseInsensitive);
 }
 
+bool UpstreamRequest::readable() const
+{
+    // A reply that timed out or was aborted is closed already.
+    return m_reply && !m_redirecting && m_reply->isOpen();
+}
+
 qint64 UpstreamRequest::bytesAvailable() const
 {
-    return m_reply && !m_redirecting ? m_reply->bytesAvailable() : 0;
+    return readable() ? m_reply->bytesAvailable() : 0;
 }
 
 QByteArray UpstreamRequest::read(qint64 max)
 {
-    return m_reply && !m_redirecting ? m_reply->read(max) : QByteArray();
+    return readable() ? m_reply->read(max) : QByteArray();
 }
 
 QByteArray UpstreamRequest::readAll()
 {
-    return m_reply && !m_redirecting ? m_reply->readAll() : QByteArray();
+    return readable() ? m_reply->readAll() : QByteArray();
 }

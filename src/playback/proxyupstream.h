@@ -55,6 +55,8 @@ private:
     void send();
     void onMetaData();
     void onFinished();
+    bool readable() const;
+    bool endsByItself() const;
 
     QNetworkAccessManager *m_nam;
     HttpRequest m_request;

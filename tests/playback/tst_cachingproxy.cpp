@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         CachingProxy::Options options;
-        options.upstreamIdleMs = 5000;
+        options.upstreamIdleMs = 1500;
         m_proxy = std::make_unique<CachingProxy>(options);
         QVERIFY(m_proxy->isListening());
         m_server = std::make_unique<FakeHttpServer>();
@@ -113,6 +113,46 @@ private Q_SLOTS:
         QCOMPARE(again.body, pattern(1000, 1000));
         QCOMPARE(again.header("content-range"), "bytes 1000-1999/" + QByteArray::number(kSize));
         QCOMPARE(streamRequests().size(), 1);
+    }
+
+    void linksWhereTheDownloadGoesAreNotFollowed()
+    {
+        m_server->get(u"/stream"_s, FakeResponse::generated(4000, "audio/mpeg"));
+        const QString outside = m_dir->filePath(u"precious"_s);
+        QFile precious(outside);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        const QString file = cacheFile(u"l.mp3"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(QFile::link(outside, file + u".part"_s));
+        QVERIFY(QFile::link(outside, file + u".mime"_s));
+
+        const QUrl upstream = m_server->url(u"stream"_s);
+        auto source =
+            m_proxy->registerSource(upstream, file, sourceHeaders(upstream, u"mp3"_s, u"4000"_s));
+        QCOMPARE(proxyGet(m_nam, source->url()).body, pattern(0, 4000));
+        verifyComplete(file, pattern(0, 4000));
+        QVERIFY(!QFileInfo(file + u".mime"_s).isSymLink());
+        QCOMPARE(readFile(outside), QByteArray("keep me"));
+    }
+
+    void redirectsKeepCredentialsOnTheServersOrigin()
+    {
+        FakeHttpServer other;
+        other.get(u"/elsewhere"_s, FakeResponse::generated(3000, "audio/mpeg"));
+        m_server->get(u"/stream"_s, FakeResponse::redirect("/moved?format=raw"));
+        m_server->get(u"/moved"_s, FakeResponse::redirect(other.url(u"elsewhere"_s).toEncoded()));
+        const QUrl upstream = m_server->url(u"stream?format=raw"_s);
+        const QString file = cacheFile(u"moved.mp3"_s);
+        auto source =
+            m_proxy->registerSource(upstream, file, sourceHeaders(upstream, u"mp3"_s, u"3000"_s));
+
+        QCOMPARE(proxyGet(m_nam, source->url()).body, pattern(0, 3000));
+        verifyComplete(file, pattern(0, 3000));
+        QCOMPARE(m_server->requestsTo(u"/moved"_s).first().header(u"x-nd-authorization"_s),
+                 std::optional(u"Bearer tok"_s));
+        QVERIFY(!other.lastRequest()->header(u"x-nd-authorization"_s));
     }
 
     void aDownloadedSongPlaysWithoutTheServer()
@@ -208,6 +248,7 @@ private Q_SLOTS:
         QTest::newRow("cut chunked") << 1;
         QTest::newRow("error status") << 2;
         QTest::newRow("no server") << 3;
+        QTest::newRow("a server that stalls past the idle limit") << 4;
     }
 
     void aBodyThatDoesNotEndCleanlyLeavesNoFile()
@@ -230,6 +271,13 @@ private Q_SLOTS:
         case 3:
             m_server->stop();
             break;
+        case 4: {
+            FakeResponse stalled = FakeResponse::generated(kSize, "audio/mpeg");
+            stalled.chunkSize = 4096;
+            stalled.chunkDelayMs = 60000; // until the server is stopped
+            m_server->get(u"/stream"_s, stalled);
+            break;
+        }
         }
         const QUrl upstream = m_server->url(query);
         const QString file = cacheFile(u"9.mp3"_s);
@@ -255,10 +303,10 @@ private Q_SLOTS:
 
     void rangesDuringTheDownload()
     {
-        constexpr qint64 size = 2 * 1024 * 1024;
+        constexpr qint64 size = 4 * 1024 * 1024;
         FakeResponse slow = FakeResponse::generated(size, "audio/mpeg");
         slow.chunkSize = 32 * 1024;
-        slow.chunkDelayMs = 15;
+        slow.chunkDelayMs = 20; // about 2.6 s in all: time enough for the ranges
         m_server->get(u"/stream"_s, slow);
         const QUrl upstream = m_server->url(u"stream?format=raw"_s);
         const QString file = cacheFile(u"r.mp3"_s);
@@ -272,10 +320,10 @@ private Q_SLOTS:
         QCOMPARE(early.status, 206);
         QCOMPARE(early.body, pattern(100, 4096));
         // ...a range beyond it from the server directly.
-        const ProxyAnswer late = proxyGet(m_nam, source->url(), "bytes=1800000-1800999");
+        const ProxyAnswer late = proxyGet(m_nam, source->url(), "bytes=3900000-3900999");
         QCOMPARE(late.status, 206);
-        QCOMPARE(late.header("content-range"), "bytes 1800000-1800999/" + QByteArray::number(size));
-        QCOMPARE(late.body, pattern(1800000, 1000));
+        QCOMPARE(late.header("content-range"), "bytes 3900000-3900999/" + QByteArray::number(size));
+        QCOMPARE(late.body, pattern(3900000, 1000));
         QVERIFY(!player.done());
 
         QCOMPARE(player.wait().body, pattern(0, size));
@@ -283,7 +331,7 @@ private Q_SLOTS:
         QStringList ranges;
         for (const FakeRequest &request : streamRequests())
             ranges << request.header(u"range"_s).value_or(u"whole"_s);
-        QCOMPARE(ranges, (QStringList{u"whole"_s, u"bytes=1800000-1800999"_s}));
+        QCOMPARE(ranges, (QStringList{u"whole"_s, u"bytes=3900000-3900999"_s}));
     }
 
     void oneDownloadForEveryoneWhoWantsTheFile()

@@ -5,11 +5,9 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QPromise>
 
 #include <mpv/client.h>
 
-#include <clocale>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -30,11 +28,6 @@ PlayerDuration fromSeconds(double seconds)
     return PlayerDuration(qint64(std::llround(seconds * 1e6)));
 }
 
-QByteArray secondsText(PlayerDuration position)
-{
-    return QByteArray::number(double(position.count()) / 1e6, 'f', 6);
-}
-
 std::optional<double> doubleOf(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_DOUBLE || !property.data)
@@ -46,24 +39,6 @@ bool flagOf(const mpv_event_property &property)
 {
     return property.format == MPV_FORMAT_FLAG && property.data &&
            *static_cast<int *>(property.data) != 0;
-}
-
-qint64 entryIdOf(const mpv_node &result)
-{
-    if (result.format != MPV_FORMAT_NODE_MAP || !result.u.list)
-        return 0;
-    const mpv_node_list &map = *result.u.list;
-    for (int i = 0; i < map.num; ++i) {
-        if (qstrcmp(map.keys[i], "playlist_entry_id") == 0 &&
-            map.values[i].format == MPV_FORMAT_INT64)
-            return map.values[i].u.int64;
-    }
-    return 0;
-}
-
-QString mpvErrorText(int error)
-{
-    return QString::fromUtf8(mpv_error_string(error));
 }
 
 } // namespace
@@ -90,7 +65,19 @@ MpvPlayer::Options MpvPlayer::defaultOptions()
     };
 }
 
-MpvPlayer::MpvPlayer(const Options &overrides, QObject *parent) : QObject(parent)
+namespace {
+
+MpvClient::Options withDefaults(const MpvClient::Options &overrides)
+{
+    MpvClient::Options options = MpvPlayer::defaultOptions();
+    options += overrides;
+    return options;
+}
+
+} // namespace
+
+MpvPlayer::MpvPlayer(const Options &overrides, QObject *parent)
+    : QObject(parent), m_client(withDefaults(overrides))
 {
     m_positionTimer.setSingleShot(true);
     m_positionTimer.setInterval(positionIntervalMs);
@@ -101,92 +88,22 @@ MpvPlayer::MpvPlayer(const Options &overrides, QObject *parent) : QObject(parent
         emitPosition();
         m_positionTimer.start();
     });
-
-    m_handle = mpv_create();
-    if (!m_handle) {
-        // libmpv refuses any numeric locale but C.
-        std::setlocale(LC_NUMERIC, "C");
-        m_handle = mpv_create();
-    }
-    if (!m_handle) {
-        logError(u"创建播放器失败"_s);
-        return;
-    }
-    Options options = defaultOptions();
-    options += overrides;
-    for (const auto &[name, value] : options) {
-        const int result = mpv_set_option_string(m_handle, name.constData(), value.constData());
-        if (result < 0)
-            logWarning(u"播放器选项无效："_s + QString::fromUtf8(name) + u'=' +
-                       QString::fromUtf8(value) + u"，"_s + mpvErrorText(result));
-    }
-    if (mpv_initialize(m_handle) < 0) {
-        logError(u"初始化播放器失败：libmpv"_s);
-        mpv_terminate_destroy(m_handle);
-        m_handle = nullptr;
-        return;
-    }
-    mpv_request_log_messages(m_handle, "warn");
-    mpv_observe_property(m_handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_set_wakeup_callback(m_handle, &MpvPlayer::wakeup, this);
+    m_client.observeDouble(kTimePos, "time-pos");
+    m_client.observeDouble(kDuration, "duration");
+    m_client.observeFlag(kPause, "pause");
+    m_client.observeFlag(kPausedForCache, "paused-for-cache");
+    m_client.observeFlag(kEofReached, "eof-reached");
+    m_client.observeDouble(kCacheTime, "demuxer-cache-time");
+    m_client.setEventHandler([this](const mpv_event &event) { handleEvent(event); });
 }
 
-MpvPlayer::~MpvPlayer()
-{
-    if (m_handle) {
-        // After this returns libmpv no longer calls into this object.
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
-        m_handle = nullptr;
-    }
-    for (const std::shared_ptr<QPromise<int>> &promise : std::as_const(m_replies)) {
-        promise->addResult(MPV_ERROR_UNINITIALIZED);
-        promise->finish();
-    }
-}
-
-void MpvPlayer::wakeup(void *context)
-{
-    // libmpv's thread: only queue the drain, once until it has run.
-    auto *self = static_cast<MpvPlayer *>(context);
-    if (!self->m_drainQueued.exchange(true))
-        QMetaObject::invokeMethod(self, &MpvPlayer::drain, Qt::QueuedConnection);
-}
-
-void MpvPlayer::drain()
-{
-    m_drainQueued.store(false);
-    const QPointer<MpvPlayer> alive(this);
-    while (alive && m_handle) {
-        const mpv_event *event = mpv_wait_event(m_handle, 0);
-        if (event->event_id == MPV_EVENT_NONE)
-            break;
-        try {
-            handleEvent(*event);
-        } catch (const std::exception &e) {
-            logError(u"处理播放器事件失败："_s + QString::fromUtf8(e.what()));
-        }
-    }
-}
+MpvPlayer::~MpvPlayer() = default;
 
 void MpvPlayer::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
-        break;
-    case MPV_EVENT_COMMAND_REPLY: {
-        const auto *reply = static_cast<const mpv_event_command *>(event.data);
-        handleReply(event.reply_userdata, event.error, reply ? entryIdOf(reply->result) : 0);
-        break;
-    }
-    case MPV_EVENT_SET_PROPERTY_REPLY:
-        handleReply(event.reply_userdata, event.error, 0);
         break;
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
@@ -235,7 +152,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         const bool failed = end->reason == MPV_END_FILE_REASON_ERROR;
-        const QString message = failed ? mpvErrorText(end->error) : QString();
+        const QString message = failed ? MpvClient::errorText(end->error) : QString();
         if (end->playlist_entry_id == m_activeMpvId) {
             m_failedAtEnd = failed;
             m_activeMpvId = 0;
@@ -258,12 +175,6 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             notePosition();
         }
         break;
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
-        logDebug(u"播放器："_s + QString::fromUtf8(message->prefix) + u": "_s +
-                 QString::fromUtf8(message->text).trimmed());
-        break;
-    }
     default:
         break;
     }
@@ -308,152 +219,31 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
     }
 }
 
-void MpvPlayer::handleReply(quint64 id, int error, qint64 entryId)
+void MpvPlayer::loadReplied(quint64 key, int error, qint64 entryId)
 {
-    // The entry id is noted at once: the file may start in this same drain.
-    if (const auto load = m_loadReplies.constFind(id); load != m_loadReplies.cend()) {
-        const quint64 key = load.value();
-        m_loadReplies.erase(load);
-        const int index = indexOfKey(key);
-        if (index >= 0 && error >= 0)
-            m_entries[index].mpvId = entryId;
-        if (index >= 0 && error < 0) {
-            // libmpv's list never got the entry: ours must not keep it either.
-            m_entries.removeAt(index);
-            if (m_currentKey == key)
-                m_currentKey = m_entries.isEmpty() ? 0 : m_entries.first().key;
-            publish();
-        }
+    const int index = indexOfKey(key);
+    if (index < 0)
+        return;
+    if (error >= 0) {
+        m_entries[index].mpvId = entryId;
+        return;
     }
-    settle(id, error);
+    // libmpv's list never got the entry: ours must not keep it either.
+    m_entries.removeAt(index);
+    if (m_currentKey == key)
+        m_currentKey = m_entries.isEmpty() ? 0 : m_entries.first().key;
+    publish();
 }
 
 QFuture<int> MpvPlayer::startEntry(int index)
 {
     m_startRequested = true;
-    QFuture<int> reply =
-        sendCommand(QList<QByteArray>() << "playlist-play-index" << QByteArray::number(index));
-    m_startReply = m_nextReply;
-    return reply;
-}
-
-void MpvPlayer::settle(quint64 id, int error)
-{
-    if (id == m_startReply && error < 0)
-        m_startRequested = false;
-    const std::shared_ptr<QPromise<int>> promise = m_replies.take(id);
-    if (!promise)
-        return;
-    promise->addResult(error);
-    promise->finish();
-}
-
-QFuture<int> MpvPlayer::reserveReply(quint64 *id)
-{
-    *id = ++m_nextReply;
-    auto promise = std::make_shared<QPromise<int>>();
-    promise->start();
-    m_replies.insert(*id, promise);
-    return promise->future();
-}
-
-QFuture<int> MpvPlayer::sent(quint64 id, int result)
-{
-    QFuture<int> future = m_replies.value(id)->future();
-    if (result < 0)
-        settle(id, result);
-    return future;
-}
-
-QFuture<int> MpvPlayer::sendCommand(const QList<QByteArray> &args)
-{
-    QList<const char *> argv;
-    for (const QByteArray &arg : args)
-        argv.append(arg.constData());
-    argv.append(nullptr);
-    quint64 id = 0;
-    reserveReply(&id);
-    return sent(id,
-                m_handle ? mpv_command_async(m_handle, id, argv.data()) : MPV_ERROR_UNINITIALIZED);
-}
-
-QFuture<int> MpvPlayer::sendLoadfile(quint64 key, const QByteArray &url, const char *flags,
-                                     std::optional<PlayerDuration> start)
-{
-    // Named arguments: their meaning does not depend on the libmpv version.
-    char nameKey[] = "name";
-    char urlKey[] = "url";
-    char flagsKey[] = "flags";
-    char optionsKey[] = "options";
-    char *keys[] = {nameKey, urlKey, flagsKey, optionsKey};
-    char command[] = "loadfile";
-    QByteArray urlText = url;
-    QByteArray flagText = flags;
-    char startKey[] = "start";
-    char *optionKeys[] = {startKey};
-    QByteArray startText = start ? secondsText(*start) : QByteArray();
-    mpv_node startValue;
-    startValue.format = MPV_FORMAT_STRING;
-    startValue.u.string = startText.data();
-    mpv_node_list options{1, &startValue, optionKeys};
-    mpv_node values[4];
-    values[0].format = MPV_FORMAT_STRING;
-    values[0].u.string = command;
-    values[1].format = MPV_FORMAT_STRING;
-    values[1].u.string = urlText.data();
-    values[2].format = MPV_FORMAT_STRING;
-    values[2].u.string = flagText.data();
-    values[3].format = MPV_FORMAT_NODE_MAP;
-    values[3].u.list = &options;
-    mpv_node_list list{start ? 4 : 3, values, keys};
-    mpv_node args;
-    args.format = MPV_FORMAT_NODE_MAP;
-    args.u.list = &list;
-    quint64 id = 0;
-    reserveReply(&id);
-    m_loadReplies.insert(id, key);
-    const int result =
-        m_handle ? mpv_command_node_async(m_handle, id, &args) : MPV_ERROR_UNINITIALIZED;
-    if (result < 0)
-        m_loadReplies.remove(id);
-    return sent(id, result);
-}
-
-QFuture<int> MpvPlayer::sendSetProperty(const char *name, const QByteArray &value)
-{
-    quint64 id = 0;
-    reserveReply(&id);
-    QByteArray text = value;
-    char *data = text.data();
-    return sent(id, m_handle ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_STRING,
-                                                      static_cast<void *>(&data))
-                             : MPV_ERROR_UNINITIALIZED);
-}
-
-QFuture<int> MpvPlayer::sendSetFlag(const char *name, bool value)
-{
-    quint64 id = 0;
-    reserveReply(&id);
-    int flag = value ? 1 : 0;
-    return sent(id, m_handle ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_FLAG, &flag)
-                             : MPV_ERROR_UNINITIALIZED);
-}
-
-QFuture<int> MpvPlayer::sendSetDouble(const char *name, double value)
-{
-    quint64 id = 0;
-    reserveReply(&id);
-    double number = value;
-    return sent(id, m_handle
-                        ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_DOUBLE, &number)
-                        : MPV_ERROR_UNINITIALIZED);
-}
-
-QCoro::Task<> MpvPlayer::awaitReply(QFuture<int> reply, QByteArray what)
-{
-    const int error = co_await reply;
-    if (error < 0)
-        throw MpvError(what.toStdString() + ": " + mpv_error_string(error));
+    return m_client.command(QList<QByteArray>()
+                                << "playlist-play-index" << QByteArray::number(index),
+                            [this](int error, qint64) {
+                                if (error < 0)
+                                    m_startRequested = false;
+                            });
 }
 
 int MpvPlayer::indexOfKey(quint64 key) const
@@ -605,13 +395,16 @@ QCoro::Task<> MpvPlayer::append(QList<PlaylistEntry> entries,
         if (replies.isEmpty() && firstStart && *firstStart > PlayerDuration(0))
             slot.start = firstStart;
         const QByteArray url = entry.source.url().toEncoded();
+        const quint64 key = slot.key;
+        const std::optional<PlayerDuration> start = slot.start;
         slot.entry = std::move(entry);
         m_entries.append(std::move(slot));
-        const Slot &added = m_entries.last();
         if (m_currentKey == 0 || indexOfKey(m_currentKey) < 0)
-            m_currentKey = added.key;
+            m_currentKey = key;
         // The first entry is loaded at once, paused, as a fresh source is.
-        replies.append(sendLoadfile(added.key, url, first ? "append-play" : "append", added.start));
+        replies.append(m_client.loadfile(
+            url, first ? "append-play" : "append", start,
+            [this, key](int error, qint64 entryId) { loadReplied(key, error, entryId); }));
     }
     if (m_failedAtEnd && m_playing && m_activeMpvId == 0 && !m_startRequested && firstAdded > 0 &&
         firstAdded < m_entries.size()) {
@@ -620,7 +413,7 @@ QCoro::Task<> MpvPlayer::append(QList<PlaylistEntry> entries,
     }
     publish();
     for (const QFuture<int> &reply : replies)
-        co_await awaitReply(reply, "loadfile");
+        co_await MpvClient::check(reply, "loadfile");
 }
 
 QCoro::Task<> MpvPlayer::removeAt(int index)
@@ -643,8 +436,8 @@ QCoro::Task<> MpvPlayer::removeRange(int start, int end)
     // is about to go (and would be opened for nothing).
     QList<QFuture<int>> replies;
     for (int index = end - 1; index >= start; --index)
-        replies.append(
-            sendCommand(QList<QByteArray>() << "playlist-remove" << QByteArray::number(index)));
+        replies.append(m_client.command(QList<QByteArray>()
+                                        << "playlist-remove" << QByteArray::number(index)));
     m_entries.remove(start, end - start);
     if (currentGoes) {
         const int next = std::min(start, int(m_entries.size()) - 1);
@@ -654,13 +447,13 @@ QCoro::Task<> MpvPlayer::removeRange(int start, int end)
         m_pendingSeek.reset();
     publish();
     for (const QFuture<int> &reply : replies)
-        co_await awaitReply(reply, "playlist-remove");
+        co_await MpvClient::check(reply, "playlist-remove");
 }
 
 QCoro::Task<> MpvPlayer::setPause(bool pause)
 {
     ++m_pauseSetsInFlight;
-    QFuture<int> reply = sendSetFlag("pause", pause);
+    QFuture<int> reply = m_client.setFlag("pause", pause);
     const QPointer<MpvPlayer> alive(this);
     const int error = co_await reply;
     if (!alive)
@@ -686,7 +479,7 @@ QCoro::Task<> MpvPlayer::play()
     co_await setPause(false);
     if (!alive || !restart || m_activeMpvId != 0 || m_startRequested)
         co_return;
-    co_await awaitReply(startEntry(index), "playlist-play-index");
+    co_await MpvClient::check(startEntry(index), "playlist-play-index");
 }
 
 QCoro::Task<> MpvPlayer::pause()
@@ -700,11 +493,11 @@ QCoro::Task<> MpvPlayer::stop()
 {
     setPlayingFlag(false);
     m_failedAtEnd = false;
-    QFuture<int> paused = sendSetFlag("pause", true);
+    QFuture<int> paused = m_client.setFlag("pause", true);
     ++m_pauseSetsInFlight;
     m_pendingSeek.reset();
-    QFuture<int> stopped = sendCommand(QList<QByteArray>() << "stop"
-                                                           << "keep-playlist");
+    QFuture<int> stopped = m_client.command(QList<QByteArray>() << "stop"
+                                                                << "keep-playlist");
     const QPointer<MpvPlayer> alive(this);
     const int error = co_await paused;
     if (!alive)
@@ -712,7 +505,7 @@ QCoro::Task<> MpvPlayer::stop()
     --m_pauseSetsInFlight;
     if (error < 0)
         throw MpvError(std::string("pause: ") + mpv_error_string(error));
-    co_await awaitReply(stopped, "stop");
+    co_await MpvClient::check(stopped, "stop");
 }
 
 QCoro::Task<> MpvPlayer::seek(PlayerDuration position)
@@ -734,8 +527,8 @@ QCoro::Task<> MpvPlayer::seekLoaded(PlayerDuration position)
 {
     m_seekTarget = position;
     m_eofReached = false;
-    QFuture<int> reply =
-        sendCommand(QList<QByteArray>() << "seek" << secondsText(position) << "absolute");
+    QFuture<int> reply = m_client.command(
+        QList<QByteArray>() << "seek" << MpvClient::secondsText(position) << "absolute");
     const QPointer<MpvPlayer> alive(this);
     const int error = co_await reply;
     if (!alive)
@@ -749,7 +542,7 @@ QCoro::Task<> MpvPlayer::seekLoaded(PlayerDuration position)
 QCoro::Task<> MpvPlayer::setSpeed(double speed)
 {
     const QPointer<MpvPlayer> alive(this);
-    co_await awaitReply(sendSetDouble("speed", speed), "speed");
+    co_await MpvClient::check(m_client.setDouble("speed", speed), "speed");
     if (alive)
         m_speed = speed;
 }
@@ -757,12 +550,12 @@ QCoro::Task<> MpvPlayer::setSpeed(double speed)
 QCoro::Task<> MpvPlayer::setVolume(double percent)
 {
     const QPointer<MpvPlayer> alive(this);
-    co_await awaitReply(sendSetDouble("volume", percent), "volume");
+    co_await MpvClient::check(m_client.setDouble("volume", percent), "volume");
     if (alive)
         m_volume = percent;
 }
 
 QCoro::Task<> MpvPlayer::setLoopOne(bool loop)
 {
-    co_await awaitReply(sendSetProperty("loop-file", loop ? "inf" : "no"), "loop-file");
+    co_await MpvClient::check(m_client.setString("loop-file", loop ? "inf" : "no"), "loop-file");
 }

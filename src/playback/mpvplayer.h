@@ -1,33 +1,24 @@
 #pragma once
 
 #include "playback/cachingsource.h"
+#include "playback/mpvclient.h"
 #include "playback/playertypes.h"
 #include "playback/queueitem.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
-struct mpv_handle;
 struct mpv_event;
-template <typename T> class QPromise;
-
-// A command libmpv refused or failed.
-class MpvError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One entry of the player's playlist: the source it plays and the queue item it carries.
 struct PlaylistEntry {
@@ -37,8 +28,7 @@ struct PlaylistEntry {
 
 // The audio player of this computer, on libmpv. It keeps a playlist of caching
 // sources that mirrors libmpv's own, so the indices it hands out are those of
-// entries(); and it turns libmpv's events into signals on the UI loop: libmpv
-// only wakes us, and the events are read on the loop that owns this object.
+// its entries, and it turns libmpv's events into state and signals.
 //
 // It starts paused, loads the first entry it is given (ready, not playing),
 // stays on the last entry when it has played to its end (completed, paused),
@@ -46,7 +36,7 @@ struct PlaylistEntry {
 class MpvPlayer : public QObject {
     Q_OBJECT
 public:
-    using Options = QList<QPair<QByteArray, QByteArray>>;
+    using Options = MpvClient::Options;
 
     // What the player always runs with; `overrides` given to the constructor
     // are applied after these (tests choose the null or file output there).
@@ -56,7 +46,7 @@ public:
     ~MpvPlayer() override;
 
     // False when libmpv could not be started; every command then fails.
-    bool isValid() const { return m_handle != nullptr; }
+    bool isValid() const { return m_client.isValid(); }
 
     int entryCount() const { return int(m_entries.size()); }
     const PlaylistEntry &entryAt(int index) const { return m_entries.at(index).entry; }
@@ -113,28 +103,15 @@ private:
         PlaylistEntry entry;
     };
 
-    static void wakeup(void *context);
-    void drain();
     void handleEvent(const mpv_event &event);
     void handlePropertyChange(const mpv_event &event);
-    void handleReply(quint64 id, int error, qint64 entryId);
     // Emits what changed since the last call.
     void publish();
     void notePosition();
     void emitPosition();
     void setPlayingFlag(bool playing);
+    void loadReplied(quint64 key, int error, qint64 entryId);
 
-    QFuture<int> reserveReply(quint64 *id);
-    // The reply of a request just sent; settled at once when libmpv refused it.
-    QFuture<int> sent(quint64 id, int result);
-    QFuture<int> sendCommand(const QList<QByteArray> &args);
-    QFuture<int> sendLoadfile(quint64 key, const QByteArray &url, const char *flags,
-                              std::optional<PlayerDuration> start);
-    QFuture<int> sendSetProperty(const char *name, const QByteArray &value);
-    QFuture<int> sendSetFlag(const char *name, bool value);
-    QFuture<int> sendSetDouble(const char *name, double value);
-    void settle(quint64 id, int error);
-    static QCoro::Task<> awaitReply(QFuture<int> reply, QByteArray what);
     QCoro::Task<> setPause(bool pause);
     // Asks libmpv to play the entry at `index` from its start.
     QFuture<int> startEntry(int index);
@@ -145,23 +122,17 @@ private:
     bool currentFileIsOpen() const;
     bool pendingSeekApplies() const;
 
-    mpv_handle *m_handle = nullptr;
-    std::atomic_bool m_drainQueued{false};
+    MpvClient m_client;
 
     QList<Slot> m_entries;
     quint64 m_nextKey = 0;
     quint64 m_currentKey = 0;
-
-    quint64 m_nextReply = 0;
-    QHash<quint64, std::shared_ptr<QPromise<int>>> m_replies;
-    QHash<quint64, quint64> m_loadReplies; // reply id -> entry key
 
     bool m_playing = false;
     int m_pauseSetsInFlight = 0;
     bool m_mpvPaused = true;
     qint64 m_activeMpvId = 0;      // the file libmpv has started and not ended
     bool m_startRequested = false; // a file is asked for and has not started
-    quint64 m_startReply = 0;
     // The last entry failed while playing: libmpv would have gone on to a
     // next one, so an entry added now is started.
     bool m_failedAtEnd = false;

@@ -178,6 +178,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(entries(), (QStringList{u"A"_s, u"B"_s}), kWaitMs);
         QVERIFY(output.isCurrentItemLoaded());
 
+        // Fresh sources (a stream the server has finished transcoding) take
+        // the place of both entries, and the new first one is loaded.
+        const QUrl before = output.platformPlayer().entryAt(0).source.url();
+        QVERIFY(!runTask(output.reloadSources()).failed());
+        QCOMPARE(entries(), (QStringList{u"A"_s, u"B"_s}));
+        QVERIFY(output.platformPlayer().entryAt(0).source.url() != before);
+        QCOMPARE(output.currentIndex(), std::optional(0));
+        QTRY_COMPARE_WITH_TIMEOUT(output.processingState(), PlayerProcessingState::ready, kWaitMs);
+
         // A song picked from outside the playlist replaces both entries.
         queue().insertIntoQueue(2, c);
         queue().insertIntoQueue(3, d);

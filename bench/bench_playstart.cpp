@@ -1,10 +1,10 @@
 // How long a song takes to start: from the play call (a new queue, as a tap
 // on a song starts it) to the first playback position past zero, once from a
 // file already in the audio cache and once through the caching source from a
-// server on loopback. The null audio output keeps real time, so the figures
-// include what libmpv buffers before it reports a position; a sound device
-// adds its own latency on top.
-// Prints one "figure:" line per measurement.
+// server on loopback. The null audio output stands in for a sound device,
+// which this machine lacks; it keeps real time, so the figures include what
+// libmpv buffers before it reports a position, and a device adds its own
+// latency on top. Prints one "figure:" line per measurement.
 
 #include "logcapture.h"
 #include "playback/localplayback.h"
@@ -84,6 +84,11 @@ int main(int argc, char **argv)
     QCoro::waitFor(manager.initPlayerManager());
     const QByteArray tone = toneBytes(u"wav"_s, 2.0);
 
+    // The first start also starts the caching proxy and opens the audio
+    // output: shown on its own, and kept out of the rounds.
+    const QueueItem first = world.addSong(u"first"_s, u"wav"_s, tone, 2);
+    const double cold = timeToSound(manager, first);
+
     std::vector<double> cached;
     std::vector<double> streamed;
     for (int round = 0; round < kRounds; ++round) {
@@ -108,6 +113,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the cached song went to the server\n");
         return 1;
     }
+    std::printf("figure: play_start_first_streamed value=%.1f unit=ms\n", cold);
     report("play_start_cached", cached);
     report("play_start_streamed", streamed);
     return 0;

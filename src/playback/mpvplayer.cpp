@@ -113,8 +113,12 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         m_fileLoaded = false;
         m_eofReached = false;
         m_pausedForCache = false;
-        // A seek of the file before is over with it.
+        // A seek of the file before is over with it, and the first position
+        // of this one is not held back behind the last of that one.
         m_seekTarget.reset();
+        m_positionTimer.stop();
+        m_positionDirty = false;
+        m_shownPosition = PlayerDuration(0);
         m_timePos.reset();
         m_duration.reset();
         m_cacheTime.reset();

@@ -114,7 +114,10 @@ void batchUpdateLocalSong(SqlBatch &batch, const QStringList &columns, const QVa
 QCoro::Task<> saveQueueOrder(QStringList songIds)
 {
     SqlBatch batch;
-    batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {QVariant()});
+    // Only the rows of the last queue hold an order; the save runs at every
+    // play, pause and minute, so it must not rewrite the whole table.
+    batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {QVariant()},
+                         LocalSongCondition{u"last_queue_order IS NOT NULL"_s, {}});
     for (qsizetype i = 0; i < songIds.size(); ++i)
         batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {qint64(i)},
                              LocalSongCondition{u"_id = ?"_s, {songIds.at(i)}});

@@ -16,3 +16,19 @@ CachingSource buildCachingSource(const PlayableItem &item, CachingProxy &proxy)
     source.registration = proxy.registerSource(source.uri, source.cacheFile, source.headers);
     return source;
 }
+
+PlayableItem playableItemOf(const QueueItem &item)
+{
+    PlayableItem playable;
+    playable.id = item->id;
+    playable.suffix = item->suffix;
+    playable.cachedFilePath = item->cachedFilePath;
+    playable.mediaSourceId = item->mediaSourceId;
+    playable.size = item->size;
+    return playable;
+}
+
+CachingSource buildCachingSource(const QueueItem &item, CachingProxy &proxy)
+{
+    return buildCachingSource(playableItemOf(item), proxy);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cachingproxy.h"
+#include "queueitem.h"
 #include "servers/httptypes.h"
 #include "storage/playablefile.h"
 
@@ -27,3 +28,9 @@ struct CachingSource {
 // and the files as they are now; a later change does not alter it.
 CachingSource buildCachingSource(const PlayableItem &item,
                                  CachingProxy &proxy = CachingProxy::instance());
+// The source of a queued song; the source's item id is the queue item's.
+CachingSource buildCachingSource(const QueueItem &item,
+                                 CachingProxy &proxy = CachingProxy::instance());
+
+// What the file choice and the stream need of a queued song.
+PlayableItem playableItemOf(const QueueItem &item);

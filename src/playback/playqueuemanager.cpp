@@ -153,6 +153,12 @@ void PlayQueueManager::setState(std::optional<QueueState> state)
     ++m_revision;
 }
 
+void PlayQueueManager::setSavedPosition(qint64 positionMs)
+{
+    if (m_state)
+        m_state->position = positionMs;
+}
+
 const QList<QueueItem> &PlayQueueManager::orderedItems()
 {
     if (!m_orderedValid) {

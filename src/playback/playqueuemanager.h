@@ -58,6 +58,9 @@ public:
     const std::optional<QueueState> &state() const { return m_state; }
     // Installs a queue (the restore at start-up does this); posts nothing.
     void setState(std::optional<QueueState> state);
+    // The playback position kept with the queue (milliseconds), as the queue
+    // save reads it from the output; the queue itself does not change.
+    void setSavedPosition(qint64 positionMs);
     const std::optional<QueueItem> &lastItem() const { return m_lastItem; }
     std::optional<QueueItem> currentItem() const;
     // The state's items in play order (empty without a state). Kept up to date

@@ -47,6 +47,7 @@ public:
     }
 
     QStringList calls;
+    QList<double> volumes;
     bool failPlay = false;
     bool isPlaying = false;
     PlayerDuration currentPosition{0};
@@ -92,7 +93,11 @@ public:
         currentSpeed = speed;
         co_return;
     }
-    QCoro::Task<> setVolume(double) override { co_return; }
+    QCoro::Task<> setVolume(double volume) override
+    {
+        volumes.append(volume);
+        co_return;
+    }
     QCoro::Task<> volumeUp() override { co_return; }
     QCoro::Task<> volumeDown() override { co_return; }
     bool isCurrentItemLoaded() const override { return true; }

@@ -78,6 +78,15 @@ QCoro::Task<> setLyricOffset(QString songId, int offset)
     });
 }
 
+QCoro::Task<> setSavedLyrics(QString songId, QString lyrics)
+{
+    return onLibrary(u"setSavedLyrics"_s, [songId, lyrics](SqliteConnection &c) {
+        c.execute(u"insert into local_song (_id, saved_lyrics) values (?, ?) "
+                  "on conflict(_id) do update set saved_lyrics = excluded.saved_lyrics"_s,
+                  {songId, lyrics});
+    });
+}
+
 QCoro::Task<> clearRecommendDates()
 {
     return onLibrary(u"clearRecommendDates"_s, [](SqliteConnection &c) {

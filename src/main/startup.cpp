@@ -14,7 +14,10 @@
 #include "servers/musicserversettings.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "playback/playermanager.h"
+#include "storage/audiocachelimit.h"
 #include "storage/storagepaths.h"
+#include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -88,7 +91,10 @@ void startDesktopLyricsFeeders()
 }
 QCoro::Task<> initStoragePaths()
 {
-    co_await ::initStoragePaths();
+    // The engine's storage steps (the streaming-cache trim, the current song
+    // after a download) are in place before anything can play.
+    installStorageSteps(PlayerManager::instance());
+    co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
 }
 
 QString realText(double value)

@@ -36,7 +36,8 @@ bool plainFileInfo(const fs::path &path, WalkedFile &file)
 
 } // namespace
 
-QList<WalkedFile> walkFiles(const QString &folder, bool recursive, const QStringList &prune)
+QList<WalkedFile> walkFiles(const QString &folder, bool recursive, const QStringList &prune,
+                            FileNameFilter wanted)
 {
     QList<WalkedFile> files;
     const fs::path root = toPath(folder);
@@ -46,7 +47,9 @@ QList<WalkedFile> walkFiles(const QString &folder, bool recursive, const QString
     std::vector<fs::path> pruned;
     for (const QString &p : prune)
         pruned.push_back(toPath(p));
-    const auto take = [&files](const fs::directory_entry &entry) {
+    const auto take = [&files, wanted](const fs::directory_entry &entry) {
+        if (wanted && !wanted(entry.path().filename().native()))
+            return;
         std::error_code typeError;
         // The type comes from the listing itself where the system gives it.
         if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError))

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 // Walks of the app's folders, meant for worker threads: plain file-system
 // calls, no Qt object. A symbolic link is never followed: a linked file is not
 // listed, a linked folder is not entered, and neither is ever deleted.
@@ -14,10 +16,15 @@ struct WalkedFile {
     qint64 modifiedNs = 0; // last modification, nanoseconds since the epoch
 };
 
+// Tells by its name (the system's bytes) whether a file is wanted at all.
+using FileNameFilter = bool (*)(std::string_view name);
+
 // The plain files in `folder`, and with `recursive` those of every folder
-// below it except the folders in `prune` (and what lies in them). A missing
-// or linked folder gives none; parts that cannot be read are passed over.
-QList<WalkedFile> walkFiles(const QString &folder, bool recursive, const QStringList &prune = {});
+// below it except the folders in `prune` (and what lies in them), keeping
+// only the names `wanted` accepts when one is given. A missing or linked
+// folder gives none; parts that cannot be read are passed over.
+QList<WalkedFile> walkFiles(const QString &folder, bool recursive, const QStringList &prune = {},
+                            FileNameFilter wanted = nullptr);
 
 // Removes a plain file: true when one was removed. A link or a folder is left
 // alone and a file already gone is no failure (both false, `failure` empty);

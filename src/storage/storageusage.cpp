@@ -6,6 +6,7 @@
 #include "data/songqueries.h"
 #include "filenames.h"
 #include "filewalk.h"
+#include "data/queryhelpers.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -18,6 +19,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -75,9 +78,9 @@ void armRefresh()
 QString suffixOf(const QString &path)
 {
     // Of the file name only: a dot in a folder name is no suffix.
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > slash ? path.mid(dot + 1) : QString();
 }
 
 struct CacheCandidate {
@@ -88,23 +91,40 @@ struct CacheCandidate {
 struct ListingScan {
     QList<qint64> downloadSizes; // -1: no such file
     QList<CacheCandidate> cacheFiles;
+    QStringList wanted; // ids of cache files that are no download, once each
 };
 
-ListingScan scanListing(QStringList downloads, QString audioCache)
+bool endsWith(std::string_view name, std::string_view end)
+{
+    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+}
+
+// The companions of a file being fetched are no songs of their own.
+bool isListedName(std::string_view name)
+{
+    return !endsWith(name, ".part") && !endsWith(name, ".mime");
+}
+
+ListingScan scanListing(QStringList downloadIds, QStringList downloads, QString musicDir,
+                        QString audioCache)
 {
     ListingScan scan;
     scan.downloadSizes.reserve(downloads.size());
-    for (const QString &path : downloads) {
+    QSet<QString> known;
+    const QDir music(musicDir);
+    for (qsizetype i = 0; i < downloads.size(); ++i) {
         // A stored path names its file; where that is a link, the file behind it plays.
-        const QFileInfo info(path);
+        const QFileInfo info(music.filePath(downloads.at(i)));
         scan.downloadSizes << (info.isFile() ? info.size() : -1);
+        if (scan.downloadSizes.last() >= 0)
+            known.insert(downloadIds.at(i));
     }
-    for (WalkedFile &file : walkFiles(audioCache, false)) {
-        const QString name = QFileInfo(file.path).fileName();
-        if (file.size < 1 || name.endsWith(u".part"_s) || name.endsWith(u".mime"_s))
+    for (WalkedFile &file : walkFiles(audioCache, false, {}, isListedName)) {
+        if (file.size < 1)
             continue;
-        const std::optional<QString> id = songIdOfCacheFile(name);
-        if (!id)
+        const std::optional<QString> id =
+            songIdOfCacheFile(file.path.mid(file.path.lastIndexOf(u'/') + 1));
+        if (!id || known.contains(*id))
             continue;
         scan.cacheFiles.append({*id, std::move(file)});
     }
@@ -112,7 +132,26 @@ ListingScan scanListing(QStringList downloads, QString audioCache)
     std::sort(
         scan.cacheFiles.begin(), scan.cacheFiles.end(),
         [](const CacheCandidate &a, const CacheCandidate &b) { return a.file.path < b.file.path; });
+    QSet<QString> asked;
+    for (const CacheCandidate &candidate : scan.cacheFiles) {
+        if (asked.contains(candidate.id))
+            continue;
+        asked.insert(candidate.id);
+        scan.wanted << candidate.id;
+    }
     return scan;
+}
+
+// The songs of the ids, a batch of ids per statement; the order is the caller's business.
+QCoro::Task<QList<LibrarySong>> songsOf(QStringList ids)
+{
+    QList<LibrarySong> songs;
+    for (qsizetype at = 0; at < ids.size(); at += LibraryQuery::kIdsPerStatement) {
+        QList<LibrarySong> batch =
+            co_await getLibrarySongsByIds(ids.mid(at, LibraryQuery::kIdsPerStatement));
+        songs.append(std::move(batch));
+    }
+    co_return songs;
 }
 
 void setSize(LibrarySong &song, qint64 bytes)
@@ -122,36 +161,52 @@ void setSize(LibrarySong &song, qint64 bytes)
     song.localSong->sizeText = byteSizeText(double(bytes));
 }
 
+qint64 timeKey(const LibrarySong &song)
+{
+    return song.createTime ? song.createTime->toMSecsSinceEpoch()
+                           : std::numeric_limits<qint64>::min();
+}
+
+// Sorted by a key computed once per song, ties kept in the order given.
+template <typename Key> void sortByKey(QList<LibrarySong> &songs, Key key, bool ascending)
+{
+    using Value = decltype(key(songs.first()));
+    QList<std::pair<Value, qsizetype>> keyed;
+    keyed.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        keyed.append({key(songs.at(i)), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto &a, const auto &b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    QList<LibrarySong> sorted;
+    sorted.reserve(songs.size());
+    for (const auto &entry : keyed)
+        sorted.append(std::move(songs[entry.second]));
+    songs = std::move(sorted);
+}
+
 void sortListing(QList<LibrarySong> &songs, SortType sort)
 {
-    const auto byTime = [](bool ascending) {
-        return [ascending](const LibrarySong &a, const LibrarySong &b) {
-            return ascending ? a.createTime < b.createTime : b.createTime < a.createTime;
-        };
-    };
-    const auto byText = [](auto key, bool ascending) {
-        return [key, ascending](const LibrarySong &a, const LibrarySong &b) {
-            return ascending ? key(a) < key(b) : key(b) < key(a);
-        };
-    };
+    if (songs.isEmpty())
+        return;
     const auto title = [](const LibrarySong &s) { return s.title; };
     const auto artists = [](const LibrarySong &s) { return s.artists.join(u'/'); };
     const auto album = [](const LibrarySong &s) { return s.album; };
     switch (sort) {
     case SortType::addTimeAsc:
-        std::stable_sort(songs.begin(), songs.end(), byTime(true));
+        sortByKey(songs, timeKey, true);
         return;
     case SortType::nameAsc:
     case SortType::nameDesc:
-        std::stable_sort(songs.begin(), songs.end(), byText(title, sort == SortType::nameAsc));
+        sortByKey(songs, title, sort == SortType::nameAsc);
         return;
     case SortType::artistAsc:
     case SortType::artistDesc:
-        std::stable_sort(songs.begin(), songs.end(), byText(artists, sort == SortType::artistAsc));
+        sortByKey(songs, artists, sort == SortType::artistAsc);
         return;
     case SortType::albumAsc:
     case SortType::albumDesc:
-        std::stable_sort(songs.begin(), songs.end(), byText(album, sort == SortType::albumAsc));
+        sortByKey(songs, album, sort == SortType::albumAsc);
         return;
     case SortType::addTimeDesc:
     case SortType::random:
@@ -161,7 +216,48 @@ void sortListing(QList<LibrarySong> &songs, SortType sort)
     case SortType::publishTimeDesc:
         break;
     }
-    std::stable_sort(songs.begin(), songs.end(), byTime(false));
+    sortByKey(songs, timeKey, false);
+}
+
+CachedSongList assembleListing(QList<LibrarySong> downloaded, ListingScan scan,
+                               QList<LibrarySong> found, SortType sort)
+{
+    CachedSongList out;
+    out.songs.reserve(downloaded.size() + scan.cacheFiles.size());
+    for (qsizetype i = 0; i < downloaded.size(); ++i) {
+        const qint64 size = scan.downloadSizes.at(i);
+        if (size < 0)
+            continue;
+        LibrarySong song = std::move(downloaded[i]);
+        setSize(song, size);
+        song.cachedFileSuffix = suffixOf(song.localSong->cachedFilePath.value_or(QString()));
+        out.totalBytes += size;
+        out.songs.append(std::move(song));
+    }
+    QHash<QString, qsizetype> library;
+    library.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i)
+        library.insert(found.at(i).id, i);
+    QList<bool> taken(found.size(), false);
+    for (const CacheCandidate &candidate : scan.cacheFiles) {
+        const auto it = library.constFind(candidate.id);
+        if (it == library.cend())
+            continue;
+        // Each song moves into the list once; a second file of it takes a copy.
+        LibrarySong song;
+        if (taken[*it])
+            song = found.at(*it);
+        else
+            song = std::move(found[*it]);
+        taken[*it] = true;
+        setSize(song, candidate.file.size);
+        song.cachedFilePath = candidate.file.path;
+        song.cachedFileSuffix = suffixOf(candidate.file.path);
+        out.totalBytes += candidate.file.size;
+        out.songs.append(std::move(song));
+    }
+    sortListing(out.songs, sort);
+    return out;
 }
 
 } // namespace
@@ -202,54 +298,21 @@ QCoro::Task<StorageUsage> computeStorageUsage()
 QCoro::Task<CachedSongList> collectCachedSongs(SortType sort)
 {
     QList<LibrarySong> downloaded = co_await getCachedSongs();
+    QStringList ids;
     QStringList paths;
+    ids.reserve(downloaded.size());
     paths.reserve(downloaded.size());
-    for (const LibrarySong &song : downloaded)
-        paths << StoragePaths::downloadedFile(song.localSong->cachedFilePath.value_or(QString()));
-    const ListingScan scan =
-        co_await QtConcurrent::run(scanListing, paths, StoragePaths::audioCacheDir());
-
-    CachedSongList out;
-    QSet<QString> known;
-    for (qsizetype i = 0; i < downloaded.size(); ++i) {
-        const qint64 size = scan.downloadSizes.at(i);
-        if (size < 0)
-            continue;
-        LibrarySong song = std::move(downloaded[i]);
-        setSize(song, size);
-        song.cachedFileSuffix = suffixOf(paths.at(i));
-        out.totalBytes += size;
-        known.insert(song.id);
-        out.songs.append(std::move(song));
+    for (const LibrarySong &song : downloaded) {
+        ids << song.id;
+        paths << song.localSong->cachedFilePath.value_or(QString());
     }
-
-    QStringList wanted;
-    QSet<QString> asked;
-    for (const CacheCandidate &candidate : scan.cacheFiles) {
-        if (known.contains(candidate.id) || asked.contains(candidate.id))
-            continue;
-        asked.insert(candidate.id);
-        wanted << candidate.id;
-    }
-    QHash<QString, LibrarySong> library;
-    if (!wanted.isEmpty()) {
-        const QList<LibrarySong> found = co_await getLibrarySongsByIds(wanted);
-        for (const LibrarySong &song : found)
-            library.insert(song.id, song);
-    }
-    for (const CacheCandidate &candidate : scan.cacheFiles) {
-        if (known.contains(candidate.id))
-            continue;
-        const auto it = library.constFind(candidate.id);
-        if (it == library.cend())
-            continue;
-        LibrarySong song = *it;
-        setSize(song, candidate.file.size);
-        song.cachedFilePath = candidate.file.path;
-        song.cachedFileSuffix = suffixOf(candidate.file.path);
-        out.totalBytes += candidate.file.size;
-        out.songs.append(std::move(song));
-    }
-    sortListing(out.songs, sort);
+    ListingScan scan = co_await QtConcurrent::run(scanListing, ids, paths, StoragePaths::musicDir(),
+                                                  StoragePaths::audioCacheDir());
+    QList<LibrarySong> found;
+    if (!scan.wanted.isEmpty())
+        found = co_await songsOf(scan.wanted);
+    // Thousands of songs are put together and sorted off the UI loop too.
+    CachedSongList out = co_await QtConcurrent::run(assembleListing, std::move(downloaded),
+                                                    std::move(scan), std::move(found), sort);
     co_return out;
 }

@@ -65,6 +65,7 @@ private Q_SLOTS:
         const QString file = world.musicFile(u"Mira Vale - Harbour Lights.flac"_s);
         QCOMPARE(world.musicFiles(), QStringList{QFileInfo(file).fileName()});
         QCOMPARE(QFileInfo(file).size(), 70000);
+        QCOMPARE(world.heads(u"s1"_s).size(), 1);
         QCOMPARE(world.storedPath(u"s1"_s), file);
         QCOMPARE(runTask(getLocalSong(u"s1"_s)).value.value()->savedLyrics,
                  u"[00:01.00]Harbour lights"_s);
@@ -110,8 +111,10 @@ private Q_SLOTS:
         QCOMPARE(world.http.requestCount(), 2);
         world.gate.openAll();
         QTRY_VERIFY(world.queueEmpty());
-        for (const QString &id : ids)
+        for (const QString &id : ids) {
             QCOMPARE(world.gets(id).size(), 1);
+            QVERIFY(world.heads(id).isEmpty()); // a Jellyfin stream is never probed
+        }
         QCOMPARE(world.musicFiles().size(), 3);
     }
 

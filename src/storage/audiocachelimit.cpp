@@ -25,19 +25,16 @@ constexpr qint64 kGigabyte = qint64(1) << 30;
 
 struct Deletion {
     qint64 freed = 0;
-    int deleted = 0;
     QString firstFailure;
 };
 
 void remove(const WalkedFile &file, Deletion &out)
 {
     QString failure;
-    if (removePlainFile(file.path, failure)) {
+    if (removePlainFile(file.path, failure))
         out.freed += file.size;
-        ++out.deleted;
-    } else if (!failure.isEmpty() && out.firstFailure.isEmpty()) {
+    else if (!failure.isEmpty() && out.firstFailure.isEmpty())
         out.firstFailure = failure;
-    }
 }
 
 bool olderFirst(const WalkedFile &a, const WalkedFile &b)
@@ -148,8 +145,6 @@ QCoro::Task<> trimStreamingCache()
 {
     const Deletion deletion =
         co_await QtConcurrent::run(trimToNewestSongs, cacheFolder(), kStreamingCacheSongs);
-    if (deletion.deleted > 0)
-        logTrace(u"清理了 "_s + QString::number(deletion.deleted) + u" 个音频缓存文件"_s);
     if (!deletion.firstFailure.isEmpty())
         throw StorageError(deletion.firstFailure.toStdString());
 }

@@ -28,6 +28,8 @@
 #include "overlay.h"
 #include "playback/playermanager.h"
 #include "ui/shell/applifecyclewatcher.h"
+#include "storage/audiocachelimit.h"
+#include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
@@ -140,7 +142,10 @@ void installPlayerSteps()
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()
 {
-    co_await ::initStoragePaths();
+    // The engine's storage steps (the streaming-cache trim, the current song
+    // after a download) are in place before anything can play.
+    installStorageSteps(PlayerManager::instance());
+    co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)

@@ -21,6 +21,7 @@ namespace {
 std::optional<QString> g_cacheRoot;
 std::optional<QString> g_musicDir;
 std::optional<QString> g_backgroundDir;
+StorageUsage g_usage;
 
 QString appDataDir()
 {
@@ -99,6 +100,16 @@ QString StoragePaths::imageCacheDir()
     return cacheFolder(u"assets"_s);
 }
 
+StorageUsage StoragePaths::usage()
+{
+    return g_usage;
+}
+
+void StoragePaths::setUsage(const StorageUsage &usage)
+{
+    g_usage = usage;
+}
+
 QString StoragePaths::downloadedFile(const QString &cachedFilePath)
 {
     return QDir(musicDir()).filePath(cachedFilePath);
@@ -126,7 +137,7 @@ void ensureAudioCacheDirs(const QString &base)
     makeUserFolder(QDir(base).filePath(u"vo_caches/songs"_s));
 }
 
-QCoro::Task<> initStoragePaths()
+QCoro::Task<> initStoragePaths(std::function<QCoro::Task<>()> applyCacheLimit)
 {
     const QString temporary = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     StoragePaths::setCacheRoot(temporary);
@@ -142,7 +153,8 @@ QCoro::Task<> initStoragePaths()
     makeUserFolder(temporary);
     restrictToUser(temporary);
     ensureAudioCacheDirs(temporary);
-    // The audio-cache limit joins here, before the repair, with the cache-limit work.
+    if (applyCacheLimit)
+        co_await applyCacheLimit();
     co_await repairCachedFilePaths();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "servers/serverruntime.h"
 #include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"

@@ -306,12 +306,9 @@ void startConnectivityMonitor()
 
 void attachThemeNotifier()
 {
-    ThemeNotifier &theme = ThemeNotifier::instance();
     if (!AppSettings::isLoaded())
         return; // start-up ended before the settings: the built-in theme stays
-    const ThemeSettings &settings = AppSettings::theme();
-    theme.setPrimaryColor(QColor::fromRgba(QRgb(settings.primaryColor.value_or(0xFF013C6B))));
-    theme.setThemeMode(themeModeForThemeType(settings.themeType));
+    ThemeNotifier::instance().setConfig(ThemeConfig::fromSettings(AppSettings::theme()));
 }
 
 bool createRootView(QQmlApplicationEngine &engine)
@@ -328,7 +325,6 @@ bool createRootView(QQmlApplicationEngine &engine)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return false;
-    new MainWindow(window, window);
     WindowManager::instance().attach(window);
     return true;
 }

@@ -1,5 +1,5 @@
-#include "playback/lastplaylist.h"
 #include "queuepersistence.h"
+#include "playback/lastplaylist.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"

@@ -14,6 +14,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "storage/storagepaths.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/themenotifier.h"
@@ -87,7 +88,7 @@ void startDesktopLyricsFeeders()
 }
 QCoro::Task<> initStoragePaths()
 {
-    co_return;
+    co_await ::initStoragePaths();
 }
 
 QString realText(double value)

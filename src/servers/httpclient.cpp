@@ -396,25 +396,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
                 throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
                                 u"Too many redirects"_s);
             }
-            HttpRequest next = current;
-            QUrl target = attempt.url.resolved(QUrl(*location));
-            const QString verb = current.method.toUpper();
-            if ((response.statusCode == 303 && verb != u"HEAD"_s) ||
-                ((response.statusCode == 301 || response.statusCode == 302) && verb == u"POST"_s)) {
-                next.method = u"GET"_s;
-                next.body.clear();
-                removeHeader(next.headers, u"content-type"_s);
-                removeHeader(next.headers, u"content-length"_s);
-            }
-            if (!sameOrigin(target, originalUrl)) {
-                // The account's credentials belong to its server's origin only.
-                next.headers.removeIf(
-                    [](const auto &h) { return isCredentialHeaderName(h.first); });
-                target = withoutOwnSecrets(target, originalUrl);
-            }
-            next.url = target;
-            next.query.clear();
-            redirects.append({response.statusCode, next.method, target});
+            HttpRequest next = redirectedRequest(current, originalUrl, response.statusCode,
+                                                 attempt.url.resolved(QUrl(*location)));
+            redirects.append({response.statusCode, next.method, next.url});
             current = std::move(next);
             continue;
         }
@@ -428,4 +412,26 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         }
         co_return response;
     }
+}
+
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target)
+{
+    HttpRequest next = current;
+    const QString verb = current.method.toUpper();
+    if ((statusCode == 303 && verb != u"HEAD"_s) ||
+        ((statusCode == 301 || statusCode == 302) && verb == u"POST"_s)) {
+        next.method = u"GET"_s;
+        next.body.clear();
+        removeHeader(next.headers, u"content-type"_s);
+        removeHeader(next.headers, u"content-length"_s);
+    }
+    if (!sameOrigin(target, originalUrl)) {
+        // The account's credentials belong to its server's origin only.
+        next.headers.removeIf([](const auto &h) { return isCredentialHeaderName(h.first); });
+        target = withoutOwnSecrets(target, originalUrl);
+    }
+    next.url = target;
+    next.query.clear();
+    return next;
 }

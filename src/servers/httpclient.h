@@ -51,3 +51,10 @@ private:
     int m_connectTimeoutMs = 0;
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
 };
+
+// The request that follows a redirect answer with `statusCode` to `target`
+// (resolved already) for a request first sent to `originalUrl`: the method
+// and body as browsers change them, and off the original origin without the
+// account's credential headers and our own secret query values.
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target);

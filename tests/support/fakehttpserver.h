@@ -36,6 +36,15 @@ struct FakeResponse {
     bool hang = false;    // accept, read the request and never answer (until the server stops)
     bool chunked = false; // send the body with chunked transfer encoding
     int chunkSize = 1024;
+    // A body made as it is sent: `generatedLength` bytes of patternBytes, with
+    // its length (ranges answered with 206) or, with `chunked`, in chunks.
+    qint64 generatedLength = -1;
+    // Ends the connection after this many body bytes: a cut body.
+    qint64 cutAfter = -1;
+    // A pause before each chunk of a generated body.
+    int chunkDelayMs = 0;
+    // Runs on the server's thread just before the first body byte goes out.
+    std::function<void()> onFirstByte;
 
     static FakeResponse text(QByteArray body, int status = 200);
     static FakeResponse json(QByteArray body, int status = 200);
@@ -44,10 +53,14 @@ struct FakeResponse {
     static FakeResponse bytes(QByteArray body, QByteArray contentType);
     static FakeResponse redirect(QByteArray location, int status = 302);
     static FakeResponse hanging();
+    static FakeResponse generated(qint64 length, QByteArray contentType);
+    // The bytes of a generated body from `offset` on.
+    static QByteArray patternBytes(qint64 offset, qint64 length);
 
     FakeResponse &withHeader(QByteArray name, QByteArray value);
     FakeResponse &withDelay(int ms);
     FakeResponse &asChunked(int size = 1024);
+    FakeResponse &cutAfterBytes(qint64 bytes);
 };
 
 // Handlers run on the server's own threads: keep them free of Qt objects

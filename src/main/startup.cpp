@@ -14,6 +14,9 @@
 #include "servers/musicserversettings.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+#include "storage/coverloader.h"
 #include "storage/storagepaths.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/statusbarcontroller.h"
@@ -89,6 +92,10 @@ void startDesktopLyricsFeeders()
 QCoro::Task<> initStoragePaths()
 {
     co_await ::initStoragePaths();
+    // The queue takes the current and the next song's covers from the image cache.
+    PlayerManager::instance().queueManager().hooks().loadCover = [](CoverKey key) {
+        return loadCover(std::move(key));
+    };
 }
 
 QString realText(double value)

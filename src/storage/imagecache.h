@@ -1,0 +1,70 @@
+#pragma once
+
+#include "servers/httptypes.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+class ImageDownload;
+
+// Our file cache of pictures: each downloaded file is kept under a cache key,
+// named by the key's hash with an extension taken from the reply's content
+// type. However many callers ask for one key at once, it is downloaded once.
+//
+// A reply whose content type says text (HTML, JSON, XML or plain text) is kept
+// under that extension, so that the caller can read what the server said and
+// drop the entry. A reply that should be a picture is decoded before it is
+// kept (off the UI loop); one that does not decode is never kept.
+class ImageCache {
+public:
+    // The app's cache: the image cache folder of the storage paths, fetched
+    // through the general HTTP client.
+    static ImageCache &instance();
+
+    // `folder` is asked at each use, since start-up may move the cache root.
+    ImageCache(std::function<QString()> folder, HttpClient *client);
+    ~ImageCache();
+    ImageCache(const ImageCache &) = delete;
+    ImageCache &operator=(const ImageCache &) = delete;
+
+    // The file kept under `key`, downloaded from `url` with `headers` when
+    // there is none. With `resolveRedirect` the address that `url` redirects
+    // to is looked up first (only when a download is needed) and fetched
+    // directly; credential headers go there only when it stays on url's
+    // origin. Fails with HttpError (network, status) or StorageError (a reply
+    // that is no picture, a file that cannot be written).
+    QCoro::Task<QString> getSingleFile(QString url, QString key, HttpHeaders headers,
+                                       bool resolveRedirect = false);
+
+    // The file kept under `key`, when there is one.
+    std::optional<QString> cachedFile(const QString &key);
+    // Removes the entry of `key` (every file of it). Nothing when there is none.
+    void removeFile(const QString &key);
+
+    QString folder() const { return m_folder(); }
+    // How many downloads are under way (tests and the bench watch it).
+    int downloadsInFlight() const { return int(m_inFlight.size()); }
+
+    // ".jpg", ".png", ... for picture types, ".html", ".json", ".xml" or
+    // ".txt" for text; empty for a type that says neither.
+    static QString extensionForContentType(const QString &contentType);
+    // The extensions the cache writes, pictures first.
+    static const QStringList &knownExtensions();
+    // The file name of a key without its extension.
+    static QString baseNameForKey(const QString &key);
+
+private:
+    QCoro::Task<> runDownload(std::shared_ptr<ImageDownload> download, QString url, QString key,
+                              HttpHeaders headers, bool resolveRedirect);
+
+    std::function<QString()> m_folder;
+    HttpClient *m_client;
+    QHash<QString, std::shared_ptr<ImageDownload>> m_inFlight;
+};

@@ -92,18 +92,21 @@ QCoro::Task<CoverFile> loadCover(CoverKey key, bool forceRefresh)
     // The server's own headers go to the server's URL only, never to the custom service.
     const CoverSource server{serverUrl, authHeadersForApi(*api).value_or(HttpHeaders()), false};
 
+    // Named rather than built inside the co_await expressions: this compiler
+    // destroys braced temporaries there twice.
+    const CoverSource custom{customUrl.value_or(QString()), customHeaders, true};
     CoverFile result;
     if (fromServerFirst) {
         result.url = serverUrl;
         result.file = co_await fetchFrom(server, forceRefresh);
         if (!result.file && customUrl && customAllowed) {
             result.url = *customUrl;
-            result.file = co_await fetchFrom({*customUrl, customHeaders, true}, forceRefresh);
+            result.file = co_await fetchFrom(custom, forceRefresh);
         }
     } else {
         if (customAllowed) {
             result.url = *customUrl;
-            result.file = co_await fetchFrom({*customUrl, customHeaders, true}, forceRefresh);
+            result.file = co_await fetchFrom(custom, forceRefresh);
         }
         if (!result.file) {
             result.url = serverUrl;
@@ -113,35 +116,50 @@ QCoro::Task<CoverFile> loadCover(CoverKey key, bool forceRefresh)
     co_return result;
 }
 
+namespace {
+
+// The steps of fetchCoverFile; its failures are the caller's.
+QCoro::Task<std::optional<QString>> fetchCheckedCoverFile(QString url, QStringList rejected,
+                                                          HttpHeaders headers, bool resolveRedirect)
+{
+    ImageCache &cache = ImageCache::instance();
+    const QString key = cacheKeyForUrl(url);
+    QString file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
+    if (!hasRejectedExtension(file, rejected))
+        co_return file;
+    cache.removeFile(key);
+    file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
+    if (!hasRejectedExtension(file, rejected))
+        co_return file;
+    QFile reply(file);
+    const QString content =
+        reply.open(QIODevice::ReadOnly) ? QString::fromUtf8(reply.readAll()) : QString();
+    reply.close();
+    QStringList names;
+    for (const auto &header : headers)
+        names << header.first;
+    logError(u"封面格式有误："_s + content);
+    logError(u"封面地址："_s + maskSecrets(withoutQuery(url)));
+    logError(u"验证信息："_s + names.join(u", "_s));
+    // An error page is never left in the cache as the entry of a picture.
+    cache.removeFile(key);
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> fetchCoverFile(QString url, QStringList rejected,
                                                    HttpHeaders headers, bool resolveRedirect)
 {
+    std::optional<QString> file;
     // A server that builds no address for the item has no picture of it.
     if (url.isEmpty())
-        co_return std::nullopt;
-    ImageCache &cache = ImageCache::instance();
-    const QString key = cacheKeyForUrl(url);
+        co_return file;
     try {
-        QString file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
-        if (!hasRejectedExtension(file, rejected))
-            co_return file;
-        cache.removeFile(key);
-        file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
-        if (!hasRejectedExtension(file, rejected))
-            co_return file;
-        QFile reply(file);
-        const QString content =
-            reply.open(QIODevice::ReadOnly) ? QString::fromUtf8(reply.readAll()) : QString();
-        QStringList names;
-        for (const auto &header : headers)
-            names << header.first;
-        logError(u"封面格式有误："_s + content);
-        logError(u"封面地址："_s + maskSecrets(withoutQuery(url)));
-        logError(u"验证信息："_s + names.join(u", "_s));
-        // An error page is never left in the cache as the entry of a picture.
-        cache.removeFile(key);
+        file = co_await fetchCheckedCoverFile(std::move(url), std::move(rejected),
+                                              std::move(headers), resolveRedirect);
     } catch (const std::exception &e) {
         logDebug(u"封面获取失败："_s + QString::fromUtf8(e.what()));
     }
-    co_return std::nullopt;
+    co_return file;
 }

@@ -118,32 +118,36 @@ QCoro::Task<CoverFile> loadCover(CoverKey key, bool forceRefresh)
 
 namespace {
 
-// The steps of fetchCoverFile; its failures are the caller's.
+// The steps of fetchCoverFile.
 QCoro::Task<std::optional<QString>> fetchCheckedCoverFile(QString url, QStringList rejected,
                                                           HttpHeaders headers, bool resolveRedirect)
 {
+    std::optional<QString> none;
     ImageCache &cache = ImageCache::instance();
     const QString key = cacheKeyForUrl(url);
-    QString file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
-    if (!hasRejectedExtension(file, rejected))
-        co_return file;
-    cache.removeFile(key);
-    file = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
-    if (!hasRejectedExtension(file, rejected))
-        co_return file;
-    QFile reply(file);
-    const QString content =
-        reply.open(QIODevice::ReadOnly) ? QString::fromUtf8(reply.readAll()) : QString();
-    reply.close();
-    QStringList names;
-    for (const auto &header : headers)
-        names << header.first;
-    logError(u"封面格式有误："_s + content);
-    logError(u"封面地址："_s + maskSecrets(withoutQuery(url)));
-    logError(u"验证信息："_s + names.join(u", "_s));
-    // An error page is never left in the cache as the entry of a picture.
-    cache.removeFile(key);
-    co_return std::nullopt;
+    ImageCacheFile fetched = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
+    if (fetched.file && hasRejectedExtension(*fetched.file, rejected)) {
+        cache.removeFile(key);
+        fetched = co_await cache.getSingleFile(url, key, headers, resolveRedirect);
+        if (fetched.file && hasRejectedExtension(*fetched.file, rejected)) {
+            QFile reply(*fetched.file);
+            const QString content =
+                reply.open(QIODevice::ReadOnly) ? QString::fromUtf8(reply.readAll()) : QString();
+            reply.close();
+            QStringList names;
+            for (const auto &header : headers)
+                names << header.first;
+            logError(u"封面格式有误："_s + content);
+            logError(u"封面地址："_s + maskSecrets(withoutQuery(url)));
+            logError(u"验证信息："_s + names.join(u", "_s));
+            // An error page is never left in the cache as the entry of a picture.
+            cache.removeFile(key);
+            co_return none;
+        }
+    }
+    if (!fetched.file)
+        logDebug(u"封面获取失败："_s + fetched.error);
+    co_return fetched.file;
 }
 
 } // namespace

@@ -26,8 +26,7 @@ using namespace Qt::StringLiterals;
 class ImageDownload : public QObject {
     Q_OBJECT
 public:
-    std::optional<QString> file;
-    std::exception_ptr failure;
+    ImageCacheFile result;
     bool finished = false;
 
     void finish()
@@ -170,13 +169,15 @@ void ImageCache::removeFile(const QString &key)
     removeEntryFiles(folder(), baseNameForKey(key));
 }
 
-QCoro::Task<QString> ImageCache::getSingleFile(QString url, QString key, HttpHeaders headers,
-                                               bool resolveRedirect)
+QCoro::Task<ImageCacheFile> ImageCache::getSingleFile(QString url, QString key, HttpHeaders headers,
+                                                      bool resolveRedirect)
 {
+    ImageCacheFile result;
     std::shared_ptr<ImageDownload> download = m_inFlight.value(key);
     if (!download) {
-        if (const std::optional<QString> file = cachedFile(key))
-            co_return *file;
+        result.file = cachedFile(key);
+        if (result.file)
+            co_return result;
         download = std::make_shared<ImageDownload>();
         m_inFlight.insert(key, download);
         // Runs to its end whoever waits; it takes itself out of the table.
@@ -185,14 +186,15 @@ QCoro::Task<QString> ImageCache::getSingleFile(QString url, QString key, HttpHea
     }
     if (!download->finished)
         co_await qCoro(download.get(), &ImageDownload::done);
-    if (download->failure)
-        std::rethrow_exception(download->failure);
-    co_return download->file.value_or(QString());
+    result = download->result;
+    co_return result;
 }
 
 QCoro::Task<> ImageCache::runDownload(std::shared_ptr<ImageDownload> download, QString url,
                                       QString key, HttpHeaders headers, bool resolveRedirect)
 {
+    QString error;
+    QString file;
     try {
         QUrl target(url);
         if (resolveRedirect) {
@@ -210,13 +212,15 @@ QCoro::Task<> ImageCache::runDownload(std::shared_ptr<ImageDownload> download, Q
             extensionForContentType(response.header(u"content-type"_s).value_or(QString()));
         const StoredReply stored = co_await QtConcurrent::run(
             storeReply, folder(), baseNameForKey(key), extension, response.body);
-        if (!stored.error.isEmpty())
-            throw StorageError(
-                QString(stored.error + u" ("_s + maskSecrets(url) + u')').toStdString());
-        download->file = stored.path;
-    } catch (...) {
-        download->failure = std::current_exception();
+        file = stored.path;
+        error = stored.error;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
+    if (error.isEmpty())
+        download->result.file = file;
+    else
+        download->result.error = error + u" ("_s + maskSecrets(url) + u')';
     if (m_inFlight.value(key) == download)
         m_inFlight.remove(key);
     download->finish();

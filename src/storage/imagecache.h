@@ -14,6 +14,12 @@
 class HttpClient;
 class ImageDownload;
 
+// What a fetch of the image cache gives: the kept file, or why there is none.
+struct ImageCacheFile {
+    std::optional<QString> file;
+    QString error; // masked: safe to log
+};
+
 // Our file cache of pictures: each downloaded file is kept under a cache key,
 // named by the key's hash with an extension taken from the reply's content
 // type. However many callers ask for one key at once, it is downloaded once.
@@ -38,10 +44,11 @@ public:
     // there is none. With `resolveRedirect` the address that `url` redirects
     // to is looked up first (only when a download is needed) and fetched
     // directly; credential headers go there only when it stays on url's
-    // origin. Fails with HttpError (network, status) or StorageError (a reply
-    // that is no picture, a file that cannot be written).
-    QCoro::Task<QString> getSingleFile(QString url, QString key, HttpHeaders headers,
-                                       bool resolveRedirect = false);
+    // origin. A failure (network, status, a reply that is no picture, a file
+    // that cannot be written) gives no file and its reason; it never throws,
+    // so one failure reaches every waiter as a plain value.
+    QCoro::Task<ImageCacheFile> getSingleFile(QString url, QString key, HttpHeaders headers,
+                                              bool resolveRedirect = false);
 
     // The file kept under `key`, when there is one.
     std::optional<QString> cachedFile(const QString &key);

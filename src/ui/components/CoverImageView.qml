@@ -45,6 +45,7 @@ Item {
 
     Image {
         id: picture
+        objectName: "coverPicture"
         anchors.fill: parent
         visible: view.hasPicture
         source: state.source

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velloria
 
 // A box in place of a picture still loading, with a spinner in its middle.
 Rectangle {

@@ -149,7 +149,11 @@ QCoro::Task<> CoverImageState::loadCoverForWidget(CoverKey key, QString keyStrin
     bool failed = false;
     try {
         const Loader &loader = testLoader();
-        const CoverFile result = loader ? co_await loader(key) : co_await loadCover(key);
+        CoverFile result;
+        if (loader)
+            result = co_await loader(key);
+        else
+            result = co_await loadCover(key);
         file = result.file;
     } catch (const std::exception &e) {
         failed = true;

@@ -57,6 +57,9 @@ public:
     double scrollTarget() const { return m_scrollTarget; }
     int scrollDuration() const { return m_scrollDuration; }
 
+    // A scroll step waits for the pause to pass.
+    bool scrollScheduled() const { return m_pauseTimer.isActive(); }
+
     // The laid-out width of a newly built content.
     Q_INVOKABLE void measure(double contentWidth);
 

@@ -98,7 +98,7 @@ QString playlistCreatedSubtitle(const SongList &playlist, std::optional<MusicSer
 QString songListLocation(const QString &type, const QString &pageTitle, const QString &pageSubTitle,
                          const QString &id)
 {
-    const auto pair = [](const QString &key, const QString &value) {
+    const auto pair = [](const QString &key, const QString &value) -> QString {
         return key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
     };
     return u"/songs?"_s + pair(u"type"_s, type) + u'&' + pair(u"pageTitle"_s, pageTitle) + u'&' +

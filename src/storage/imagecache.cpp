@@ -8,6 +8,7 @@
 #include "storage/storagepaths.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -180,14 +181,36 @@ QCoro::Task<ImageCacheFile> ImageCache::getSingleFile(QString url, QString key, 
             co_return result;
         download = std::make_shared<ImageDownload>();
         m_inFlight.insert(key, download);
-        // Runs to its end whoever waits; it takes itself out of the table.
-        fireAndForget(runDownload(download, url, key, std::move(headers), resolveRedirect),
-                      u"封面下载失败："_s);
+        m_waiting.append({download, url, key, std::move(headers), resolveRedirect});
+        startWaiting();
     }
     if (!download->finished)
         co_await qCoro(download.get(), &ImageDownload::done);
     result = download->result;
     co_return result;
+}
+
+void ImageCache::startWaiting()
+{
+    if (m_startScheduled || m_waiting.isEmpty() || m_running >= maxRunningDownloads)
+        return;
+    m_startScheduled = true;
+    // A queued call: each start is a step of its own, between frames.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            m_startScheduled = false;
+            if (m_waiting.isEmpty() || m_running >= maxRunningDownloads)
+                return;
+            PendingDownload next = m_waiting.takeFirst();
+            ++m_running;
+            // Runs to its end whoever waits; it takes itself out of the table.
+            fireAndForget(runDownload(next.download, next.url, next.key, std::move(next.headers),
+                                      next.resolveRedirect),
+                          u"封面下载失败："_s);
+            startWaiting();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> ImageCache::runDownload(std::shared_ptr<ImageDownload> download, QString url,
@@ -223,6 +246,8 @@ QCoro::Task<> ImageCache::runDownload(std::shared_ptr<ImageDownload> download, Q
         download->result.error = error + u" ("_s + maskSecrets(url) + u')';
     if (m_inFlight.value(key) == download)
         m_inFlight.remove(key);
+    --m_running;
+    startWaiting();
     download->finish();
 }
 

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -56,8 +57,12 @@ public:
     void removeFile(const QString &key);
 
     QString folder() const { return m_folder(); }
-    // How many downloads are under way (tests and the bench watch it).
+    // How many downloads are asked for, waiting ones included.
     int downloadsInFlight() const { return int(m_inFlight.size()); }
+    // At most this many downloads run at once; the others wait their turn, so
+    // a grid asking for hundreds of covers never starts them all in one step
+    // of the UI loop. The network runs as many per server anyway.
+    static constexpr int maxRunningDownloads = 6;
 
     // ".jpg", ".png", ... for picture types, ".html", ".json", ".xml" or
     // ".txt" for text; empty for a type that says neither.
@@ -68,10 +73,22 @@ public:
     static QString baseNameForKey(const QString &key);
 
 private:
+    struct PendingDownload {
+        std::shared_ptr<ImageDownload> download;
+        QString url;
+        QString key;
+        HttpHeaders headers;
+        bool resolveRedirect = false;
+    };
+    // Starts waiting downloads while there is room, one per step of the loop.
+    void startWaiting();
     QCoro::Task<> runDownload(std::shared_ptr<ImageDownload> download, QString url, QString key,
                               HttpHeaders headers, bool resolveRedirect);
 
     std::function<QString()> m_folder;
     HttpClient *m_client;
     QHash<QString, std::shared_ptr<ImageDownload>> m_inFlight;
+    QList<PendingDownload> m_waiting;
+    int m_running = 0;
+    bool m_startScheduled = false;
 };

@@ -59,11 +59,13 @@ Item {
         mipmap: false
     }
 
-    CoverLoadingBox {
+    Loader {
         anchors.fill: parent
-        visible: !view.hasPicture && state.loading
-        radius: view.radius
-        boxColor: view.backgroundColor
+        active: !view.hasPicture && state.loading
+        sourceComponent: CoverLoadingBox {
+            radius: view.radius
+            boxColor: view.backgroundColor
+        }
     }
 
     Loader {

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -382,6 +383,58 @@ private Q_SLOTS:
         // Too narrow a window hides the sidebar.
         window->resize(500, 600);
         QTRY_VERIFY(!sidebar->property("visible").toBool());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        AppSettings::resetForTests();
+    }
+
+    // From the indicator to the panel and, by a download's row, to the
+    // download manager with the overlay closed.
+    void theTaskPanelOpensFromTheIndicator()
+    {
+        AppSettings::useFreshDefaultsForTests();
+        BackgroundTaskList::instance();
+        QQmlApplicationEngine engine;
+        QmlWarningGuard guard(engine);
+        engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *indicator = window->findChild<QObject *>(u"backgroundTaskIndicator"_s);
+        QVERIFY(indicator);
+        QVERIFY(!indicator->property("visible").toBool());
+
+        EventBus &bus = AppRuntime::eventBus();
+        bus.post(
+            task(BackgroundTaskType::downloadAudio, true, true, 2, std::nullopt, u"/downloads"_s));
+        bus.post(task(BackgroundTaskType::loadingAlbum, true, true, 0, u"Syncing albums (20)"_s));
+        QTRY_VERIFY(indicator->property("visible").toBool());
+        QMetaObject::invokeMethod(indicator, "open");
+        QQuickItem *rows = nullptr;
+        QTRY_VERIFY((rows = window->findChild<QQuickItem *>(u"backgroundTaskRows"_s)));
+        QTRY_COMPARE(rows->property("count").toInt(), 2);
+
+        // The download is the second row; a tap on it leads to its page.
+        const auto findDownloadRow = [rows]() -> QQuickItem * {
+            const auto items = rows->property("contentItem").value<QQuickItem *>()->childItems();
+            for (QQuickItem *item : items)
+                if (item->property("route").toString() == u"/downloads"_s)
+                    return item;
+            return nullptr;
+        };
+        QTRY_VERIFY2(findDownloadRow(), qPrintable(QString::number(rows->height())));
+        QQuickItem *downloadRow = findDownloadRow();
+        QMetaObject::invokeMethod(downloadRow, "clicked");
+        QTRY_COMPARE(Router::instance().location(), u"/downloads"_s);
+        QTRY_VERIFY(!window->findChild<QQuickItem *>(u"backgroundTaskRows"_s));
+
+        for (const BackgroundTaskType type :
+             {BackgroundTaskType::downloadAudio, BackgroundTaskType::loadingAlbum}) {
+            BackgroundTaskEvent ended = task(type, true);
+            ended.running = false;
+            bus.post(ended);
+        }
+        QTRY_VERIFY(!indicator->property("visible").toBool());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         AppSettings::resetForTests();
     }

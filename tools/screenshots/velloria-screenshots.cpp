@@ -1,10 +1,13 @@
-// Renders the main window at every route of the route table, in the light and
-// the dark theme, into PNG files for a person to look at:
+// Renders the main window at every route of the route table, and the shared
+// dialogs over a page, in the light and the dark theme, into PNG files for a
+// person to look at:
 //   velloria-screenshots --out DIR --kind subsonic --url URL --user U --password P
 // It starts the app as `main` does (settings, logs and the database in the XDG
 // folders of the environment), signs in to the server and syncs its library
 // when no server is configured yet, then goes to each route in turn. Run it
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
+
+#include "dialogpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -195,6 +198,11 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
             ++written;
         }
         Router::instance().go(u"/"_s);
+        co_await settle(window);
+        const int dialogs = co_await takeDialogPictures(engine, window, dir);
+        if (dialogs < 0)
+            co_return 1;
+        written += dialogs;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -22,20 +22,25 @@ Item {
         function onChanged() { shellState.refresh() }
     }
 
+    // The task panel, in the modal overlay with its default placement.
     function openTaskPanel() {
+        ModalOverlayNotifier.show(taskPanel, {})
+    }
+
+    Component {
+        id: taskPanel
+        BackgroundTaskPanel {}
     }
 
     // 1. The default theme's picture, beside the sidebar.
-    Image {
+    BackgroundPicture {
         objectName: "homeBackground"
         x: sidebar.visible ? sidebar.width : 0
         width: parent.width - x
         height: parent.height
         visible: shellState.showBackground
         source: shellState.showBackground ? shellState.backgroundSource : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        smooth: false
+        blur: shellState.backgroundBlur
     }
 
     // 2. The window: the sidebar and the page area.

@@ -59,6 +59,7 @@ ApplicationWindow {
             clip: true
 
             Item {
+                id: pageFrame
                 objectName: "pageFrame"
                 anchors.fill: parent
 
@@ -69,6 +70,18 @@ ApplicationWindow {
 
             ModalOverlayLayer {
                 anchors.fill: parent
+                backdrop: pageFrame
+            }
+
+            // The dialog routes stand above the overlay, the toasts above all.
+            DialogRouteLayer {
+                anchors.fill: parent
+            }
+
+            ToastLayer {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 16
             }
         }
     }

@@ -10,20 +10,8 @@ ModalPanel {
     objectName: "backgroundTaskPanel"
     showHandle: true
     floating: false
-    header: Component {
-        Label {
-            leftPadding: 16
-            text: AppTexts.pick("后台任务", "Background Task")
-            textFormat: Text.PlainText
-            font.bold: true
-            font.pixelSize: 16
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            horizontalAlignment: Text.AlignLeft
-            color: Theme.colors.onSurface
-        }
-    }
-    shownTitle: AppTexts.pick("后台任务", "Background Task")
+    title: AppTexts.pick("后台任务", "Background Task")
+    titleAlignment: Text.AlignLeft
 
     BackgroundTaskModel { id: taskModel }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Velloria
 
 // One row of the sidebar: an entry with its icon (and the download badge), a
@@ -50,24 +51,26 @@ Item {
     Accessible.name: row.label
     Accessible.onPressAction: if (row.selectable) row.chosen(row.sidebarIndex)
 
-    Row {
+    RowLayout {
         id: line
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
+        anchors.right: parent.right
         anchors.leftMargin: row.kind === "playlist" ? 40 : (row.kind === "entry" ? 18 : 16)
+        anchors.rightMargin: 14
         spacing: 8
 
         SidebarIcon {
-            anchors.verticalCenter: parent.verticalCenter
             visible: row.kind === "entry"
             name: row.icon
             color: row.selected ? Theme.colors.onPrimary : Theme.colors.primary
         }
 
         Label {
-            anchors.verticalCenter: parent.verticalCenter
-            width: row.width - line.anchors.leftMargin - 16 - trailing.width
-                   - (row.kind === "entry" ? 26 : 0)
+            id: labelText
+            Layout.fillWidth: true
+            // A section's own name stays whole beside its button.
+            Layout.minimumWidth: row.kind === "section" ? implicitWidth : 0
             text: row.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -77,21 +80,12 @@ Item {
                                 : (row.kind === "section" || row.kind === "group"
                                    ? Theme.colors.outline : Theme.colors.onSurface)
         }
-    }
-
-    Item {
-        id: trailing
-        anchors.right: parent.right
-        anchors.rightMargin: 14
-        anchors.verticalCenter: parent.verticalCenter
-        width: childrenRect.width
-        height: childrenRect.height
 
         // The download badge.
         Rectangle {
             visible: row.badge !== ""
-            width: 24
-            height: 24
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
             radius: 12
             color: Qt.rgba(Theme.colors.secondary.r, Theme.colors.secondary.g,
                            Theme.colors.secondary.b, 0.5)
@@ -110,7 +104,8 @@ Item {
             id: status
             objectName: "sidebarStatusButton"
             visible: row.kind === "section" && row.sidebarIndex === 1
-            height: 24
+            Layout.preferredHeight: 24
+            Layout.maximumWidth: Math.max(0, line.width - labelText.implicitWidth - line.spacing)
             flat: true
             padding: 2
             font.pixelSize: 10
@@ -124,6 +119,8 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, status.availableWidth - 14)
+                    elide: Text.ElideRight
                     text: row.statusText
                     textFormat: Text.PlainText
                     font.pixelSize: 10
@@ -139,8 +136,8 @@ Item {
             id: menuButton
             objectName: "sidebarPlaylistMenuButton"
             visible: row.kind === "group"
-            width: 24
-            height: 24
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
             flat: true
             padding: 0
             contentItem: SidebarIcon {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window at every route, in the light and the dark theme,
-# into OUTDIR/light/<route>.png and OUTDIR/dark/<route>.png:
+# Renders the main window at every route and the shared dialogs over a page,
+# in the light and the dark theme, into OUTDIR/light/<name>.png and
+# OUTDIR/dark/<name>.png:
 #   tools/screenshots.sh OUTDIR [--kind subsonic] [--songs 300]
 # The app signs in to a fake server on 127.0.0.1 that serves a generated
 # library, syncs it, and is drawn under Xvfb with the xcb platform, so that

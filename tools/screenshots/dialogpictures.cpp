@@ -8,6 +8,7 @@
 #include "ui/shell/toastlist.h"
 #include "ui/shell/versionupdatenotifier.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -47,10 +48,14 @@ ActionSheet {
 
 QCoro::Task<> settleFrame(QQuickWindow *window)
 {
-    // The overlay's and the routes' transitions take 200 ms.
-    co_await QCoro::sleepFor(350ms);
-    window->update();
-    co_await QCoro::sleepFor(50ms);
+    // The overlay's and the routes' transitions take 200 ms, counted in
+    // frames where drawing is slow (blur under a software GL): wait for
+    // both the time and 20 frames.
+    co_await QCoro::sleepFor(250ms);
+    for (int frame = 0; frame < 20; ++frame) {
+        window->update();
+        co_await qCoro(window, &QQuickWindow::frameSwapped, 1s);
+    }
 }
 
 // The last shown item of that name, looked up along the visual tree (pages

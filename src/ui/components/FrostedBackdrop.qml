@@ -28,19 +28,21 @@ Item {
         sourceComponent: Item {
             ShaderEffectSource {
                 id: snapshot
-                anchors.fill: parent
+                width: blur.width
+                height: blur.height
                 visible: false
                 sourceItem: frost.source
                 sourceRect: Qt.rect(frost.windowX, frost.windowY, frost.width, frost.height)
-                textureSize: Qt.size(Math.max(1, Math.ceil(frost.width / frost.scale)),
-                                     Math.max(1, Math.ceil(frost.height / frost.scale)))
+                textureSize: Qt.size(blur.width, blur.height)
                 live: true
                 recursive: false
             }
 
+            // Blurred at the small size, then drawn scaled up to the area.
             GaussianBlur {
                 id: blur
-                anchors.fill: parent
+                width: Math.max(1, Math.ceil(frost.width / frost.scale))
+                height: Math.max(1, Math.ceil(frost.height / frost.scale))
                 visible: false
                 source: snapshot
                 deviation: frost.deviation
@@ -62,9 +64,17 @@ Item {
                 }
             }
 
+            ShaderEffectSource {
+                id: blurred
+                anchors.fill: parent
+                visible: false
+                sourceItem: blur
+                smooth: true
+            }
+
             OpacityMask {
                 anchors.fill: parent
-                source: blur
+                source: blurred
                 maskSource: shape
             }
         }

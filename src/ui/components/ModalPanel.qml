@@ -50,6 +50,7 @@ FocusScope {
         bottomRadius: panel.corners.bottomLeft
         windowX: (panel.parent ? panel.parent.x : 0) + panel.x
         windowY: (panel.parent ? panel.parent.y : 0) + panel.y
+        barrierColor: ModalOverlayNotifier.transparentBarrier ? "transparent" : "#8A000000"
     }
 
     SheetHandle {

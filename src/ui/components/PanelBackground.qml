@@ -15,6 +15,8 @@ Item {
     property real windowX: 0
     property real windowY: 0
     property Item backdrop: ModalOverlayNotifier.backdrop
+    // The barrier's dimming, which lies between the window and the panel.
+    property color barrierColor: "transparent"
 
     readonly property bool frosted: Metrics.defaultTheme
 
@@ -28,6 +30,14 @@ Item {
         sigmaY: background.sigmaY
         topRadius: background.topRadius
         bottomRadius: background.bottomRadius
+    }
+
+    PanelShape {
+        anchors.fill: parent
+        visible: background.frosted
+        topRadius: background.topRadius
+        bottomRadius: background.bottomRadius
+        color: background.barrierColor
     }
 
     PanelShape {

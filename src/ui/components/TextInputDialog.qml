@@ -47,6 +47,7 @@ Item {
             sigmaY: 59
             windowX: box.x
             windowY: page.windowY + box.y
+            barrierColor: "#80000000"
         }
 
         Column {

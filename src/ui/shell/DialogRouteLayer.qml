@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velloria
 
 // The dialog routes above everything else (the text-input dialog): each over
@@ -8,6 +9,27 @@ Item {
     id: routeLayer
     objectName: "dialogRouteLayer"
     visible: DialogRoutes.count > 0
+
+    // The keyboard goes back where it was once the last route is gone.
+    property Item focusBefore: null
+    function noteFocus() {
+        if (focusBefore !== null)
+            return
+        for (let p = Window.activeFocusItem; p; p = p.parent)
+            if (p === routeLayer)
+                return
+        focusBefore = Window.activeFocusItem
+    }
+    Connections {
+        target: DialogRoutes
+        function onRowsAboutToBeInserted() { routeLayer.noteFocus() }
+    }
+    onVisibleChanged: {
+        if (!visible && focusBefore) {
+            focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
+    }
 
     Repeater {
         model: DialogRoutes

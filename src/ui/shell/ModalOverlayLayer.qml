@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velloria
 
 // The layer above every page where the window's one modal overlay draws its
@@ -119,10 +120,33 @@ FocusScope {
         }
     }
 
+    // A dialog route above takes Escape first; two live shortcuts on one key
+    // would both stay silent.
     Shortcut {
         sequence: "Escape"
         enabled: ModalOverlayNotifier.showing && ModalOverlayNotifier.barrierDismissible
+                 && DialogRoutes.count === 0
         onActivated: ModalOverlayNotifier.barrierTapped()
+    }
+
+    // The keyboard goes into the panel, and back where it was once the
+    // overlay is gone.
+    property Item focusBefore: null
+    function takeFocus(item) {
+        if (focusBefore === null) {
+            let inside = false
+            for (let p = Window.activeFocusItem; p; p = p.parent)
+                inside = inside || p === overlayLayer
+            if (!inside)
+                focusBefore = Window.activeFocusItem
+        }
+        item.forceActiveFocus()
+    }
+    onVisibleChanged: {
+        if (!visible && focusBefore) {
+            focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
     }
 
     function makePanel() {
@@ -131,6 +155,8 @@ FocusScope {
             panel = null
         }
         const component = ModalOverlayNotifier.content
+        if (ModalOverlayNotifier.loading)
+            takeFocus(overlayLayer)
         if (!component || ModalOverlayNotifier.loading)
             return
         if (component.status !== Component.Ready) {
@@ -139,7 +165,7 @@ FocusScope {
         }
         panel = component.createObject(host, ModalOverlayNotifier.contentProperties)
         if (panel)
-            panel.forceActiveFocus()
+            takeFocus(panel)
     }
 
     Connections {

@@ -12,6 +12,12 @@ Item {
     Item {
         id: page
         anchors.fill: parent
+
+        TextInput {
+            id: pageField
+            width: 200
+            height: 20
+        }
     }
 
     ModalOverlayLayer {
@@ -136,6 +142,24 @@ Item {
             verify(!outcome.done)
             keyClick(Qt.Key_Escape)
             tryVerify(() => outcome.done)
+        }
+
+        // The keyboard goes into the dialog and back to the page after it.
+        function test_focusReturnsToThePage() {
+            pageField.forceActiveFocus()
+            const outcome = show(confirmDialog, { centeredInLandscape: true })
+            verify(!pageField.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => outcome.done)
+            tryCompare(ModalOverlayNotifier, "visible", false)
+            verify(pageField.activeFocus)
+
+            const input = openTextInput({ title: "Name", hint: "Name" })
+            tryVerify(() => input.field.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => input.outcome.done)
+            tryCompare(DialogRoutes, "count", 0)
+            verify(pageField.activeFocus)
         }
 
         function test_actionSheetChoice() {

@@ -20,6 +20,9 @@
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
+#include "playback/playqueuemanager.h"
+#include "storage/coverloader.h"
+#include "storage/downloadqueue.h"
 #include "storage/storagepaths.h"
 #include "lyrics/desktoplyricscontroller.h"
 #include "lyrics/lyricsteps.h"
@@ -146,6 +149,14 @@ QCoro::Task<> initStoragePaths()
     // after a download) are in place before anything can play.
     installStorageSteps(PlayerManager::instance());
     co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
+    // The queue takes the current and the next song's covers from the image cache.
+    PlayerManager::instance().queueManager().hooks().loadCover = [](CoverKey key) {
+        return loadCover(std::move(key));
+    };
+    // A downloaded song's cover goes into the same image cache.
+    setDownloadCoverFetcher([](QString url, QStringList rejected, HttpHeaders headers) {
+        return fetchCoverFile(std::move(url), std::move(rejected), std::move(headers));
+    });
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)

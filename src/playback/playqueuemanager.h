@@ -2,7 +2,7 @@
 
 #include "core/debounce.h"
 #include "core/eventbus.h"
-#include "playback/coverkey.h"
+#include "storage/coverkey.h"
 #include "playback/playerevents.h"
 #include "playback/queuestate.h"
 

@@ -1,6 +1,6 @@
 #include "audiocachelimit.h"
 
-#include "bytesizetext.h"
+#include "core/utils.h"
 #include "cachefiles.h"
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -123,7 +123,7 @@ QCoro::Task<> enforceAudioCacheLimit()
     // cache far over the limit comes all the way back under it.
     const qint64 target = std::max(limit / 3, usage.songs - limit);
     const Deletion deletion = co_await QtConcurrent::run(evictOldest, cacheFolder(), target);
-    logTrace(u"删除了 "_s + byteSizeText(double(deletion.freed), 2) + u" 的音频缓存"_s);
+    logTrace(u"删除了 "_s + formatFileSize(double(deletion.freed), 2) + u" 的音频缓存"_s);
     // Kept as a running figure until the next measurement.
     StorageUsage now = StoragePaths::usage();
     now.songs = std::max<qint64>(0, now.songs - deletion.freed);

@@ -75,6 +75,7 @@ void postQueueState(qint64 count)
     event.started = runner().busy;
     event.count = int(count);
     event.route = u"/downloads"_s;
+    event.showInPanel = true;
     AppRuntime::eventBus().post(event);
 }
 

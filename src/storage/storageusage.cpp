@@ -1,6 +1,6 @@
 #include "storageusage.h"
 
-#include "bytesizetext.h"
+#include "core/utils.h"
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "data/songqueries.h"
@@ -158,7 +158,7 @@ void setSize(LibrarySong &song, qint64 bytes)
 {
     if (!song.localSong)
         song.localSong = LocalSong(song.id);
-    song.localSong->sizeText = byteSizeText(double(bytes));
+    song.localSong->sizeText = formatFileSize(double(bytes));
 }
 
 qint64 timeKey(const LibrarySong &song)
@@ -288,9 +288,9 @@ QCoro::Task<StorageUsage> computeStorageUsage()
     if (measurement != g_lastMeasurement)
         co_return usage;
     StoragePaths::setUsage(usage);
-    logTrace(u"歌曲占用空间: "_s + byteSizeText(double(usage.songs), 2) + u"，元数据占用空间: "_s +
-             byteSizeText(double(usage.metadata), 2) + u"，系统占用空间: "_s +
-             byteSizeText(double(usage.system), 2));
+    logTrace(u"歌曲占用空间: "_s + formatFileSize(double(usage.songs), 2) +
+             u"，元数据占用空间: "_s + formatFileSize(double(usage.metadata), 2) +
+             u"，系统占用空间: "_s + formatFileSize(double(usage.system), 2));
     armRefresh();
     co_return usage;
 }

@@ -21,6 +21,7 @@
 #include "servers/loginflow.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
+#include "shellpictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -205,6 +206,11 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (dialogs < 0)
             co_return 1;
         written += dialogs;
+        const int shell =
+            co_await takeShellPictures(engine, window, dir, theme == ThemeType::lightTheme);
+        if (shell < 0)
+            co_return 1;
+        written += shell;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -3,6 +3,7 @@
 
 #include "benchlibrary.h"
 #include "benchprobes.h"
+#include "core/clock.h"
 #include "core/logging.h"
 #include "data/albumqueries.h"
 #include "data/albumrecords.h"

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTime>
 
 #include <sys/resource.h>
@@ -49,7 +50,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_depth > 0)
+        // Workers deliver their own events through here too; only the loop thread is metered,
+        // and its counters are never touched from another thread.
+        if (m_depth > 0 || QThread::currentThread() != thread())
             return QCoreApplication::notify(receiver, event);
         ++m_depth;
         QElapsedTimer held;

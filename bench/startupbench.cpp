@@ -9,6 +9,7 @@
 // the Release build (dev preset) under Xvfb with QT_QPA_PLATFORM=xcb for the
 // figure a desktop sees; the offscreen platform draws in software.
 
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/logging.h"

@@ -12,6 +12,7 @@
 #include "benchprobes.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/clock.h"
 #include "core/logging.h"
 #include "core/secretstore.h"
 #include "core/secretvault.h"
@@ -27,6 +28,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/outsideservices.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 
 #include <QCommandLineParser>
@@ -147,10 +149,9 @@ QCoro::Task<int> runBench(Options options, QString workDir)
         QFile::remove(dbPath + suffix);
     setLibraryDatabase(co_await openLibraryDatabaseAt(dbPath));
 
-    AppSettings::Groups groups;
-    groups.musicServer = std::make_shared<MusicServerSettings>(
-        randomString(24), u"Velloria"_s, u"bench"_s, u"PC"_s, u"bench"_s, QString());
-    AppSettings::setGroups(std::move(groups));
+    AppSettings::setGroups({});
+    AppSettings::setMusicServer(std::make_shared<MusicServerSettings>(
+        randomString(24), u"Velloria"_s, u"bench"_s, u"PC"_s, u"bench"_s, QString()));
     AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
     AppRuntime::setConnectivity(ConnectivityType::ethernet);
 

@@ -12,3 +12,8 @@ if(VELLORIA_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velloria_settings INTERFACE -fsanitize=address,undefined)
 endif()
+# Every test executable links the libraries statically with their debug
+# information; compressed debug sections keep a whole build to a fraction of
+# the disk (the compile steps, and so the compiler cache, stay as they are).
+target_link_options(velloria_settings INTERFACE
+  $<$<CONFIG:Debug>:LINKER:--compress-debug-sections=zlib>)

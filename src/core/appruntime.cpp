@@ -1,9 +1,5 @@
 #include "appruntime.h"
 
-#include "servers/librarysyncer.h"
-#include "servers/musicserverclient.h"
-#include "servers/serverconnectionstate.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,36 +33,6 @@ EventBus &AppRuntime::eventBus()
     // Lives for the process; never deleted, so late listeners at exit stay safe.
     static EventBus *bus = new EventBus();
     return *bus;
-}
-
-MusicServerClient &AppRuntime::musicServerClient()
-{
-    // Like the bus, never deleted: connectors and timers may still reach it at exit.
-    static MusicServerClient *client = new MusicServerClient();
-    return *client;
-}
-
-namespace {
-ServerConnectionState *g_connectionState = nullptr;
-}
-
-ServerConnectionState &AppRuntime::connectionState()
-{
-    if (!g_connectionState)
-        g_connectionState = new ServerConnectionState();
-    return *g_connectionState;
-}
-
-bool AppRuntime::hasConnectionState()
-{
-    return g_connectionState != nullptr;
-}
-
-LibrarySyncer &AppRuntime::librarySyncer()
-{
-    // Never deleted, like the bus: a run may still be finishing at exit.
-    static LibrarySyncer *syncer = new LibrarySyncer();
-    return *syncer;
 }
 
 const PackageInfo &AppRuntime::packageInfo()

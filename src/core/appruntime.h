@@ -6,10 +6,6 @@
 
 #include <optional>
 
-class LibrarySyncer;
-class MusicServerClient;
-class ServerConnectionState;
-
 enum class ConnectivityType { bluetooth, wifi, ethernet, mobile, none, vpn, other };
 
 // The text logged for a connection type.
@@ -20,26 +16,19 @@ struct PackageInfo {
     QString buildNumber;
 };
 
-// Process-wide runtime objects. Created on first use or by start-up, never replaced.
-class AppRuntime {
-public:
-    static EventBus &eventBus();
+// Process-wide runtime objects. Created on first use or by start-up, never
+// replaced. A namespace, so that the floors above add the holders of their own
+// objects to it (servers/serverruntime.h) without this one knowing them.
+namespace AppRuntime {
+EventBus &eventBus();
 
-    // The server client (HTTP client, attached registry, keep-alive).
-    static MusicServerClient &musicServerClient();
-    // The connection state; made on first use.
-    static ServerConnectionState &connectionState();
-    static bool hasConnectionState();
-    // The library syncer; made on first use.
-    static LibrarySyncer &librarySyncer();
+const PackageInfo &packageInfo();
+void setPackageInfo(PackageInfo info);
 
-    static const PackageInfo &packageInfo();
-    static void setPackageInfo(PackageInfo info);
+std::optional<ConnectivityType> connectivity();
+void setConnectivity(std::optional<ConnectivityType> type);
 
-    static std::optional<ConnectivityType> connectivity();
-    static void setConnectivity(std::optional<ConnectivityType> type);
-
-    // True while the last lifecycle state was paused or inactive.
-    static bool appInBackground();
-    static void setAppInBackground(bool value);
-};
+// True while the last lifecycle state was paused or inactive.
+bool appInBackground();
+void setAppInBackground(bool value);
+} // namespace AppRuntime

@@ -1,13 +1,10 @@
 #include "appsettings.h"
 
 #include "debounce.h"
-#include "playback/queuestate.h"
-#include "servers/musicserversettings.h"
 
 #include <stdexcept>
 
 using namespace std::chrono_literals;
-using namespace Qt::StringLiterals;
 
 namespace {
 int g_configVersion = 0;
@@ -26,10 +23,6 @@ bool AppSettings::isLoaded()
     return g_groups.has_value();
 }
 
-MusicServerSettings &AppSettings::musicServer()
-{
-    return *groups().musicServer;
-}
 TransformSettings &AppSettings::transform()
 {
     return groups().transform;
@@ -105,28 +98,11 @@ void AppSettings::setQueueSaver(std::function<void()> saver)
 
 void AppSettings::setGroups(Groups loaded)
 {
-    if (!loaded.musicServer)
-        throw std::invalid_argument("settings without a server registry");
     g_groups = std::move(loaded);
-}
-
-void AppSettings::useFreshDefaultsForTests()
-{
-    Groups fresh;
-    fresh.musicServer = std::make_shared<MusicServerSettings>(
-        u"test-device-id"_s, u"Velloria"_s, u"1.0.0"_s, QString(), QString(), QString());
-    g_groups = std::move(fresh);
 }
 
 void AppSettings::resetForTests()
 {
     g_groups.reset();
     g_configVersion = 0;
-    lastPlaylist().reset();
-}
-
-std::optional<QueueState> &lastPlaylist()
-{
-    static std::optional<QueueState> state;
-    return state;
 }

@@ -1,6 +1,9 @@
 #include "clock.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 class SystemClock : public Clock {
@@ -49,4 +52,12 @@ void ManualClock::setNow(const QDateTime &now)
 void ManualClock::advanceMicros(qint64 micros)
 {
     m_micros += micros;
+}
+
+void pinLocalTimeZone()
+{
+    // ":" + file: the same zone the system uses, read once. A zone change of
+    // the system shows after the next start.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(u"/etc/localtime"_s))
+        qputenv("TZ", ":/etc/localtime");
 }

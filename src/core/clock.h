@@ -13,6 +13,11 @@ public:
 };
 
 Clock &appClock();
+
+// Makes local-time conversions cheap: with TZ unset, the C library reads the
+// zone file again for each of them, which costs more than reading a song row.
+// Pins TZ to the system zone file when it is unset; call before any thread starts.
+void pinLocalTimeZone();
 // Installs a clock for the process (tests); nullptr restores the system clock.
 void setAppClock(Clock *clock);
 

@@ -1,6 +1,7 @@
 #include "logging.h"
 
 #include "clock.h"
+#include "masking.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -346,4 +347,11 @@ void AppLog::resetForTests()
     s.drainScheduled = false;
     s.appendFailureReported = false;
     s.earlyCallReported = false;
+}
+
+void printToConsole(const QString &line)
+{
+    const QByteArray bytes = maskSecrets(line).toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }

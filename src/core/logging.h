@@ -33,6 +33,10 @@ void logInfo(const LogMessage &message);
 void logDebug(const LogMessage &message);
 void logTrace(const LogMessage &message);
 
+// One line on standard output, for the diagnostics that stay out of the log
+// file. Secrets are masked first: the console may end up in a bug report.
+void printToConsole(const QString &line);
+
 // The process-wide daily log. All members are static: there is one log per process.
 class AppLog {
 public:

@@ -1,7 +1,7 @@
 #include "settingscodec.h"
 
 #include "clock.h"
-#include "jsontext_p.h"
+#include "jsontext.h"
 #include "settingsgroups.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/enums.h"
 #include "core/settingsrules.h"
-#include "data/enums.h"
 
 #include <QDateTime>
 #include <QObject>

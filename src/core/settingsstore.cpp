@@ -1,10 +1,9 @@
 #include "settingsstore.h"
 
 #include "appsettings.h"
-#include "jsontext_p.h"
+#include "jsontext.h"
 #include "logging.h"
 #include "secretvault.h"
-#include "servers/musicserversettings.h"
 #include "settingsstore_p.h"
 #include "tasks.h"
 
@@ -33,23 +32,14 @@ struct PendingSecretWrite {
     PendingSecretWrite &operator=(const PendingSecretWrite &) = delete;
 };
 
+const QString kVersionKey = u"version"_s;
+
 void syncStore()
 {
     // Written at once: the process may be ended at any moment after a change.
     store()->sync();
     if (store()->status() != QSettings::NoError)
         logWarning(u"偏好设置写入失败："_s + store()->fileName());
-}
-
-QCoro::Task<> syncRegistrySecrets(QList<std::pair<QString, QByteArray>> entries)
-{
-    const PendingSecretWrite pending;
-    const qsizetype keptBefore = SettingsStorePrivate::keptSecrets().registry.size();
-    co_await SettingsStorePrivate::storeRegistrySecrets(std::move(entries));
-    // Secrets the store has now confirmed can leave the preferences text.
-    if (SettingsStorePrivate::keptSecrets().registry.size() != keptBefore &&
-        AppSettings::isLoaded())
-        SettingsStorePrivate::writeRegistryText(AppSettings::musicServer());
 }
 
 QCoro::Task<> syncCustomApiSecrets(QByteArray entry)
@@ -74,22 +64,18 @@ KeptSecrets &keptSecrets()
     return kept;
 }
 
-void writeRegistryText(const MusicServerSettings &registry)
-{
-    saveSetting(u"music_server"_s, registry.toJson(keptSecrets().registry));
-}
-
 void writeCustomApiText(const CustomApiSettings &settings)
 {
     const auto &kept = keptSecrets().customApi;
     if (!kept) {
-        saveSetting(u"custom_api"_s, settingsToJson(settings));
+        saveSetting(settingsKey<CustomApiSettings>(), settingsToJson(settings));
         return;
     }
     CustomApiSettings withOldSecrets = settings;
     withOldSecrets.authentication = kept->authentication;
     withOldSecrets.translationAppKey = kept->translationAppKey;
-    saveSetting(u"custom_api"_s, settingsToJson(withOldSecrets, {.includeReadOnlyKeys = true}));
+    saveSetting(settingsKey<CustomApiSettings>(),
+                settingsToJson(withOldSecrets, {.includeReadOnlyKeys = true}));
 }
 
 QByteArray customApiSecretsJson(const CustomApiSettings &settings)
@@ -105,29 +91,6 @@ void applyCustomApiSecrets(CustomApiSettings &settings, QByteArrayView entry)
     JsonText::requireObject(object, "custom_api");
     settings.authentication = JsonText::optionalText(object, "authentication");
     settings.translationAppKey = JsonText::optionalText(object, "translationAppKey");
-}
-
-QList<std::pair<QString, QByteArray>> registrySecretEntries(const MusicServerSettings &registry)
-{
-    QList<std::pair<QString, QByteArray>> entries;
-    for (const auto &server : registry.servers()) {
-        for (const auto &credential : server->credentials())
-            entries.append({credentialSecretsKey(server->id(), credential->username),
-                            credentialSecretsToJson(credential->secrets())});
-    }
-    return entries;
-}
-
-QCoro::Task<bool> storeRegistrySecrets(QList<std::pair<QString, QByteArray>> entries)
-{
-    bool all = true;
-    for (const auto &[key, content] : entries) {
-        if (co_await secretVault().write(key, content))
-            keptSecrets().registry.remove(key);
-        else
-            all = false;
-    }
-    co_return all;
 }
 
 } // namespace SettingsStorePrivate
@@ -155,6 +118,14 @@ void saveSetting(const QString &key, const QByteArray &jsonText)
     if (!store())
         return;
     store()->setValue(key, QString::fromUtf8(jsonText));
+    syncStore();
+}
+
+void removeSetting(const QString &key)
+{
+    if (!store())
+        return;
+    store()->remove(key);
     syncStore();
 }
 
@@ -189,14 +160,14 @@ int readConfigVersion()
 {
     if (!store())
         return 0;
-    return store()->value(u"version"_s, 0).toInt();
+    return store()->value(kVersionKey, 0).toInt();
 }
 
 void saveConfigVersion()
 {
     if (!store())
         return;
-    store()->setValue(u"version"_s, AppSettings::configVersion());
+    store()->setValue(kVersionKey, AppSettings::configVersion());
     syncStore();
 }
 
@@ -206,47 +177,40 @@ QList<std::function<void()>> &configMigrations()
     return migrations;
 }
 
-void saveMusicServerConfig()
+namespace {
+template <typename G> void saveGroup()
 {
-    logDebug(u"保存音乐服务器配置"_s);
-    const MusicServerSettings &registry = AppSettings::musicServer();
-    SettingsStorePrivate::writeRegistryText(registry);
-    fireAndForget(syncRegistrySecrets(SettingsStorePrivate::registrySecretEntries(registry)),
-                  u"保存账号凭据失败："_s);
+    saveSetting(settingsKey<G>(), StoredGroup<G>::held());
 }
-
-void saveMusicServerOnChange()
-{
-    saveMusicServerConfig();
-}
+} // namespace
 
 void saveTransformSettings()
 {
-    saveSetting(u"transform_settings"_s, AppSettings::transform());
+    saveGroup<TransformSettings>();
 }
 void savePlayModeSettings()
 {
-    saveSetting(u"play_mode_settings"_s, AppSettings::playMode());
+    saveGroup<PlayModeSettings>();
 }
 void saveSortTypeSettings()
 {
-    saveSetting(u"sort_type_settings"_s, AppSettings::sortType());
+    saveGroup<SortTypeSettings>();
 }
 void saveLibrarySettings()
 {
     // While the old password has no safe home yet, the text keeps it.
     saveSetting(
-        u"library_settings"_s,
+        settingsKey<LibrarySettings>(),
         settingsToJson(AppSettings::library(),
                        {.includeReadOnlyKeys = SettingsStorePrivate::keptSecrets().library}));
 }
 void savePlayerSettings()
 {
-    saveSetting(u"player_settings"_s, AppSettings::player());
+    saveGroup<PlayerSettings>();
 }
 void saveGestureSettings()
 {
-    saveSetting(u"gesture_settings"_s, AppSettings::gesture());
+    saveGroup<GestureSettings>();
 }
 void saveCustomApiSettings()
 {
@@ -257,35 +221,27 @@ void saveCustomApiSettings()
 }
 void saveCustomContentSettings()
 {
-    saveSetting(u"custom_content_settings"_s, AppSettings::customContent());
+    saveGroup<CustomContentSettings>();
 }
 void saveThemeSettings()
 {
-    saveSetting(u"theme_settings"_s, AppSettings::theme());
+    saveGroup<ThemeSettings>();
 }
 void saveDataFetchSettings()
 {
-    saveSetting(u"data_fetch_settings"_s, AppSettings::dataFetch());
+    saveGroup<DataFetchSettings>();
 }
 void saveReplayGainSettings()
 {
-    saveSetting(u"replay_gain_settings"_s, AppSettings::replayGain());
+    saveGroup<ReplayGainSettings>();
 }
 void saveDisplaySettings()
 {
-    saveSetting(u"display_settings"_s, AppSettings::display());
+    saveGroup<DisplaySettings>();
 }
 void saveWindowFrameSettings()
 {
-    saveSetting(u"window_frame_settings"_s, AppSettings::windowFrame());
-}
-
-void clearLastPlaylist()
-{
-    if (!store())
-        return;
-    store()->remove(u"last_playlist"_s);
-    syncStore();
+    saveGroup<WindowFrameSettings>();
 }
 
 void saveWindowSize(QSizeF size)
@@ -298,6 +254,12 @@ void saveWindowSize(QSizeF size)
             QString::number(size.height(), 'f', 1) + u')');
 }
 
+SettingsLoadParts &settingsLoadParts()
+{
+    static SettingsLoadParts parts;
+    return parts;
+}
+
 const LibrarySettings &currentLibrarySettings()
 {
     return AppSettings::library();
@@ -306,4 +268,10 @@ const LibrarySettings &currentLibrarySettings()
 int pendingSecretWrites()
 {
     return g_pendingSecretWrites;
+}
+
+QCoro::Task<> countSecretWrite(QCoro::Task<> write)
+{
+    const PendingSecretWrite pending;
+    co_await std::move(write);
 }

@@ -1,5 +1,6 @@
 #include "albumrecords.h"
 
+#include "core/utils.h"
 #include "encodings.h"
 #include "rowreading.h"
 #include "sqlite.h"

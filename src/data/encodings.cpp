@@ -2,7 +2,6 @@
 
 #include "pinyin.h"
 
-#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -218,29 +217,9 @@ std::optional<QDateTime> parseTimeText(QStringView text)
     return utc.addSecs(-*offsetSeconds).toLocalTime();
 }
 
-void pinLocalTimeZone()
-{
-    // ":" + file: the same zone the system uses, read once. A zone change of
-    // the system shows after the next start.
-    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(u"/etc/localtime"_s))
-        qputenv("TZ", ":/etc/localtime");
-}
-
 QString recordTimeText(const QDateTime &time)
 {
     return formatTime(time, u' ');
-}
-
-QString realText(double value)
-{
-    if (std::isnan(value))
-        return u"NaN"_s;
-    if (std::isinf(value))
-        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
 }
 
 QString padDigitRun(QStringView run)

@@ -27,14 +27,6 @@ std::optional<QDateTime> parseTimeText(QStringView text);
 // The time as record texts and logs show it: "2024-05-01 13:45:10.123", "Z" for UTC.
 QString recordTimeText(const QDateTime &time);
 
-// Makes local-time conversions cheap: with TZ unset, the C library reads the
-// zone file again for each of them, which costs more than reading a song row.
-// Pins TZ to the system zone file when it is unset; call before any thread starts.
-void pinLocalTimeZone();
-
-// A real number in its usual text form: 0.0, 1.5.
-QString realText(double value);
-
 // Sort keys: Chinese characters become their pinyin initials, then the text is
 // lower-cased. With `padDigits`, every run of ASCII digits is first left-padded
 // with "0" to 10 digits, so numbers sort by value.

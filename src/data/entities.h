@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/enums.h"
-#include "servers/serverrecords.h"
+#include "core/enums.h"
+#include "data/serverrecords.h"
 
 #include <QDateTime>
 #include <QHashFunctions>

@@ -1,5 +1,6 @@
 #include "recordtext.h"
 
+#include "core/utils.h"
 #include "encodings.h"
 
 using namespace Qt::StringLiterals;

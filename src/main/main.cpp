@@ -1,7 +1,7 @@
 #include "overlay.h"
 #include "startup.h"
 
-#include "data/encodings.h"
+#include "core/clock.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -9,12 +9,18 @@
 
 #include <clocale>
 
+#include <sys/stat.h>
+
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
+    // Everything this process creates is its user's alone: the database, the
+    // log, the preferences, the caches and whatever Qt, SQLite and libmpv
+    // write into them. A file meant for others (an export) sets its own mode.
+    ::umask(S_IRWXG | S_IRWXO);
     if (isOverlayInvocation(argc, argv))
         return overlayMain(argc, argv);
 

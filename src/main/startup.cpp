@@ -1,24 +1,46 @@
 #include "startup.h"
 
+#include "buildinfo.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "core/privatefolders.h"
 #include "core/relativetime.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
+#include "core/utils.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
-#include "buildinfo.h"
+#include "playback/lastplaylist.h"
+#include "servers/configmigration.h"
+#include "playback/localplayback.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
+#include "playback/playqueuemanager.h"
+#include "storage/coverloader.h"
+#include "storage/downloadqueue.h"
+#include "storage/storagepaths.h"
+#include "lyrics/desktoplyricscontroller.h"
+#include "lyrics/lyricsteps.h"
+#include "lyrics/mediasession.h"
+#include "lyrics/overlayprocesshost.h"
+#include "overlay.h"
+#include "playback/playermanager.h"
+#include "ui/shell/applifecyclewatcher.h"
+#include "storage/audiocachelimit.h"
+#include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
+#include "ui/shell/traystatusbarnative.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkInformation>
 #include <QQmlApplicationEngine>
@@ -40,6 +62,8 @@ QCoro::Task<> openPreferencesStep()
 }
 QCoro::Task<> loadSettingsStep()
 {
+    installMusicServerLoad();
+    installLastPlaylistLoad();
     installConfigMigrations();
     co_await ::loadSettings();
     MainWindow::setWindowSizeSaver([](QSizeF size) {
@@ -84,18 +108,55 @@ void configureGeneralHttpClient()
 }
 void startDesktopLyricsFeeders()
 {
+    auto *host = new OverlayProcessHost(QCoreApplication::applicationFilePath(),
+                                        {QString::fromLatin1(overlayArgument)});
+    auto *controller = new DesktopLyricsController(PlayerManager::instance(), *host, qApp);
+    // The controller speaks to the host until its end: the host goes with it.
+    host->setParent(controller);
+    DesktopLyricsController::setInstance(controller);
+    controller->initDesktopLyrics();
 }
+void raiseMainWindow()
+{
+    WindowManager &wm = WindowManager::instance();
+    wm.show();
+    if (QWindow *window = wm.window()) {
+        window->raise();
+        window->requestActivate();
+    }
+}
+void toggleMainWindow()
+{
+    QWindow *window = WindowManager::instance().window();
+    if (window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized))
+        WindowManager::instance().hide();
+    else
+        raiseMainWindow();
+}
+// The engine's steps that live outside the player; they take effect when the
+// home shell starts the player.
+void installPlayerSteps()
+{
+    static ShellNowPlayingSurfaces surfaces;
+    PlayerManager &manager = PlayerManager::instance();
+    installLyricSteps(manager);
+    installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
+}
+AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()
 {
-    co_return;
-}
-
-QString realText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
+    // The engine's storage steps (the streaming-cache trim, the current song
+    // after a download) are in place before anything can play.
+    installStorageSteps(PlayerManager::instance());
+    co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
+    // The queue takes the current and the next song's covers from the image cache.
+    PlayerManager::instance().queueManager().hooks().loadCover = [](CoverKey key) {
+        return loadCover(std::move(key));
+    };
+    // A downloaded song's cover goes into the same image cache.
+    setDownloadCoverFetcher([](QString url, QStringList rejected, HttpHeaders headers) {
+        return fetchCoverFile(std::move(url), std::move(rejected), std::move(headers));
+    });
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)
@@ -165,13 +226,14 @@ QCoro::Task<> initApp()
     // 8. lifecycle messages
     installLifecycleHandler();
     // 9. status-bar item
-    auto *channel = new TrayStatusBarChannel(qApp);
-    auto *controller = new StatusBarController(channel, qApp);
+    auto *native = new TrayStatusBarNative(qApp);
+    native->setActivationHandler(toggleMainWindow);
+    auto *controller = new StatusBarController(native, PlayerManager::instance(), qApp);
     StatusBarController::setInstance(controller);
     registerStatusBarHandler(*controller);
     // 10. status items, not awaited
     if (statusBarLyricsEnabled())
-        fireAndForget(controller->showStatusItems(statusBarWidth(), std::nullopt),
+        fireAndForget(controller->showStatusItems(std::nullopt, statusBarWidth()),
                       u"显示状态栏失败："_s);
     // 11. general HTTP client
     configureGeneralHttpClient();
@@ -179,6 +241,8 @@ QCoro::Task<> initApp()
     startDesktopLyricsFeeders();
     // 13. storage locations
     co_await initStoragePaths();
+    // the player's outside steps, for when the home shell starts it
+    installPlayerSteps();
     // 14.
     logDebug(u"应用初始化完毕"_s);
 }
@@ -201,6 +265,9 @@ void configureMainWindow()
     wm.setMinimumSize(QSizeF(1000, 600));
     wm.show();
     wm.setPreventClose(true);
+    // Shown first: attaching a window not yet shown would report a pause.
+    if (lifecycleWatcher)
+        lifecycleWatcher->attach(wm.window());
 }
 
 QString onLifecycleMessage(const QString &state)
@@ -214,23 +281,11 @@ QString onLifecycleMessage(const QString &state)
 
 void installLifecycleHandler()
 {
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
-                     [](Qt::ApplicationState state) {
-                         switch (state) {
-                         case Qt::ApplicationActive:
-                             onLifecycleMessage(u"AppLifecycleState.resumed"_s);
-                             break;
-                         case Qt::ApplicationInactive:
-                             onLifecycleMessage(u"AppLifecycleState.inactive"_s);
-                             break;
-                         case Qt::ApplicationHidden:
-                             onLifecycleMessage(u"AppLifecycleState.hidden"_s);
-                             break;
-                         case Qt::ApplicationSuspended:
-                             onLifecycleMessage(u"AppLifecycleState.paused"_s);
-                             break;
-                         }
-                     });
+    // A hidden or minimised window is the desktop's "paused": the overlay
+    // takes over the lyric then.
+    if (!lifecycleWatcher)
+        lifecycleWatcher =
+            new AppLifecycleWatcher([](const QString &state) { onLifecycleMessage(state); }, qApp);
 }
 
 void onConnectivityChanged(ConnectivityType type)
@@ -290,8 +345,14 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     initWindowEffect();
     initWindowManager();
     registerChineseTimeMessages();
+    // Folders an older run left open to others are closed before anything
+    // is written into them; the files inside follow off the loop.
+    closeFoldersToOthers(appPrivateFolders());
     AppLog::initLogger();
     AppLog::routeQtMessages();
+    fireAndForget(restrictAppFoldersToOwner(), u"收紧文件权限失败："_s);
+    // The engine's parts are in place before the home shell starts it.
+    installLocalPlayback(PlayerManager::instance());
     try {
         co_await initApp();
     } catch (const std::exception &e) {

@@ -1,6 +1,6 @@
 #include "queuestate.h"
 
-#include "core/jsontext_p.h"
+#include "core/jsontext.h"
 
 using namespace JsonText;
 

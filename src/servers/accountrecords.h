@@ -9,10 +9,11 @@
 // Account records of the single server kinds that the registry keeps inside a
 // ServerCredential or a ServerConfig. Field order is the order of their JSON forms.
 
-// An Audio Station session: the session id and this client's trusted-device id.
+// An Audio Station session: the session id and, once a sign-in with a
+// two-factor code made this client a trusted device, that device's id.
 struct AudioStationToken {
     QString sid;
-    QString did;
+    std::optional<QString> did;
     bool operator==(const AudioStationToken &) const = default;
 };
 

@@ -1,6 +1,6 @@
 #include "httpclient.h"
 
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -20,7 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Abort { none, connectTimeout, overallTimeout, cancelled };
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+enum class Abort { none, connectTimeout, overallTimeout, idleTimeout, tooLarge, cancelled };
+
+// What bounds one network round trip.
+struct AttemptLimits {
+    int connectTimeoutMs = 0;
+    std::optional<qint64> remainingMs; // of the whole exchange
+    int idleTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+};
 
 // What one network round trip gave, before any decoding or judging.
 struct Attempt {
@@ -113,14 +123,19 @@ QNetworkReply *startReply(QNetworkAccessManager *nam, const HttpRequest &request
 }
 
 QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
-                                int connectTimeoutMs, std::optional<qint64> remainingMs)
+                                AttemptLimits limits)
 {
     Attempt attempt;
     attempt.url = request.fullUrl();
     QPointer<QNetworkReply> reply = startReply(nam, request);
+    // The network thread reads no further ahead than this: what the loop has
+    // not taken yet is all that waits in memory, however fast a server sends.
+    reply->setReadBufferSize(kReadAheadBytes);
     auto state = std::make_shared<AttemptState>();
     QPointer<QIODevice> sink = request.sink;
     auto progress = request.onProgress;
+    const qint64 maxBody = limits.maxBodyBytes;
+    const bool isHead = request.method.compare(u"HEAD"_s, Qt::CaseInsensitive) == 0;
 
     auto abortWith = [state, reply](Abort why) {
         if (state->abort == Abort::none)
@@ -128,14 +143,36 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
         if (reply)
             reply->abort();
     };
+    // Only a successful answer goes to the sink: an error page is no download.
+    auto goesToSink = [sink](const QNetworkReply *r) {
+        return sink && isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    };
+    // A body past the limit is dropped at once and never decoded. The abort
+    // itself waits for the loop: this runs inside the reply's own signals.
+    auto refuseBody = [state, reply] {
+        if (state->abort == Abort::none)
+            state->abort = Abort::tooLarge;
+        state->body = QByteArray();
+        if (reply)
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    auto keep = [state, maxBody, refuseBody](const QByteArray &chunk) {
+        if (state->abort != Abort::none)
+            return; // the exchange is ending; nothing more is kept
+        if (maxBody > 0 && state->body.size() + chunk.size() > maxBody) {
+            refuseBody();
+            return;
+        }
+        state->body += chunk;
+    };
 
-    if (connectTimeoutMs > 0) {
+    if (limits.connectTimeoutMs > 0) {
         // Counted from the moment a socket starts connecting until the request
         // is on the wire: a slow answer is not a failed connection, and a
         // request queued behind others for a free connection has not started.
         auto *connectTimer = new QTimer(reply);
         connectTimer->setSingleShot(true);
-        connectTimer->setInterval(connectTimeoutMs);
+        connectTimer->setInterval(limits.connectTimeoutMs);
         QObject::connect(connectTimer, &QTimer::timeout, reply,
                          [abortWith] { abortWith(Abort::connectTimeout); });
         QObject::connect(reply, &QNetworkReply::socketStartedConnecting, connectTimer,
@@ -144,12 +181,28 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
         QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
         QObject::connect(reply, &QNetworkReply::readyRead, connectTimer, &QTimer::stop);
     }
-    if (remainingMs) {
+    if (limits.remainingMs) {
         auto *overallTimer = new QTimer(reply);
         overallTimer->setSingleShot(true);
         QObject::connect(overallTimer, &QTimer::timeout, reply,
                          [abortWith] { abortWith(Abort::overallTimeout); });
-        overallTimer->start(int(qMax<qint64>(*remainingMs, 0)));
+        overallTimer->start(int(qMax<qint64>(*limits.remainingMs, 0)));
+    }
+    if (limits.idleTimeoutMs > 0) {
+        // Started with the attempt and again at every sign of traffic, so it
+        // runs out only when nothing at all moves for the whole interval.
+        auto *idleTimer = new QTimer(reply);
+        idleTimer->setSingleShot(true);
+        idleTimer->setInterval(limits.idleTimeoutMs);
+        QObject::connect(idleTimer, &QTimer::timeout, reply,
+                         [abortWith] { abortWith(Abort::idleTimeout); });
+        const auto traffic = [idleTimer] { idleTimer->start(); };
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, idleTimer, traffic);
+        QObject::connect(reply, &QNetworkReply::requestSent, idleTimer, traffic);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, idleTimer, traffic);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, idleTimer, traffic);
+        QObject::connect(reply, &QNetworkReply::readyRead, idleTimer, traffic);
+        idleTimer->start();
     }
     if (request.cancelToken) {
         if (request.cancelToken->isCancelled())
@@ -157,14 +210,28 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
         QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, reply,
                          [abortWith] { abortWith(Abort::cancelled); });
     }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, sink] {
+    if (maxBody > 0 && !isHead) {
+        // A declared length past the limit is refused before any of the body is read.
+        QObject::connect(
+            reply, &QNetworkReply::metaDataChanged, reply,
+            [reply, goesToSink, refuseBody, maxBody] {
+                if (!reply || goesToSink(reply))
+                    return;
+                bool known = false;
+                const qint64 length =
+                    reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                if (known && length > maxBody)
+                    refuseBody();
+            });
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, goesToSink, keep] {
         const QByteArray chunk = reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // Only a successful answer goes to the sink: an error page is no download.
-        if (sink && isSuccess(status))
-            sink->write(chunk);
-        else
-            state->body += chunk;
+        if (goesToSink(reply)) {
+            if (sink)
+                sink->write(chunk);
+        } else {
+            keep(chunk);
+        }
     });
     if (progress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -179,10 +246,12 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     // Whatever arrived with the last signal; an aborted reply is closed already.
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (sink && statusAttr.isValid() && isSuccess(statusAttr.toInt()))
-        sink->write(rest);
-    else
-        state->body += rest;
+    if (goesToSink(reply)) {
+        if (sink)
+            sink->write(rest);
+    } else {
+        keep(rest);
+    }
 
     attempt.abort = state->abort;
     attempt.error = reply->error();
@@ -196,6 +265,32 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     attempt.body = std::move(state->body);
     reply->deleteLater();
     co_return attempt;
+}
+
+// "300 ms", "30 s", "1.5 s": for the texts of the time limits.
+QString durationText(qint64 ms)
+{
+    if (ms < 1000)
+        return QString::number(ms) + u" ms"_s;
+    return QString::number(double(ms) / 1000.0, 'g', 6) + u" s"_s;
+}
+
+// "64 MB" for whole megabytes, else the bytes.
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mb = 1024 * 1024;
+    if (bytes % mb == 0)
+        return QString::number(bytes / mb) + u" MB"_s;
+    return QString::number(bytes) + u" bytes"_s;
+}
+
+// "https://host:port" of a URL, without its path and query.
+QString originText(const QUrl &url)
+{
+    return url
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                  QUrl::RemoveFragment)
+        .toString();
 }
 
 HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error)
@@ -342,22 +437,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
 {
     const QUrl originalUrl = request.fullUrl();
+    const std::optional<int> timeLimit = request.timeoutMs ? request.timeoutMs
+                                         : m_exchangeTimeLimitMs > 0
+                                             ? std::optional<int>(m_exchangeTimeLimitMs)
+                                             : std::nullopt;
     std::optional<QDeadlineTimer> deadline;
-    if (request.timeoutMs)
-        deadline = QDeadlineTimer(*request.timeoutMs);
+    if (timeLimit)
+        deadline = QDeadlineTimer(*timeLimit);
     QList<HttpRedirect> redirects;
     HttpRequest current = request;
     QPointer<QNetworkAccessManager> nam = m_nam;
     const int connectTimeoutMs = m_connectTimeoutMs;
+    const int idleTimeoutMs = m_idleTimeoutMs;
+    const qint64 maxBodyBytes = m_maxBodyBytes;
 
     for (;;) {
         if (!nam)
             throw HttpError(HttpErrorKind::cancel, current, std::nullopt, std::nullopt,
                             u"The client is gone"_s);
-        std::optional<qint64> remaining;
+        AttemptLimits limits;
+        limits.connectTimeoutMs = connectTimeoutMs;
         if (deadline)
-            remaining = deadline->remainingTime();
-        const Attempt attempt = co_await runAttempt(nam, current, connectTimeoutMs, remaining);
+            limits.remainingMs = deadline->remainingTime();
+        limits.idleTimeoutMs = idleTimeoutMs;
+        limits.maxBodyBytes = maxBodyBytes;
+        const Attempt attempt = co_await runAttempt(nam, current, limits);
 
         switch (attempt.abort) {
         case Abort::connectTimeout:
@@ -366,8 +470,14 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
                                 u" ms"_s);
         case Abort::overallTimeout:
             throw HttpError(HttpErrorKind::receiveTimeout, current, std::nullopt, std::nullopt,
-                            u"No answer within "_s + QString::number(*request.timeoutMs) +
-                                u" ms"_s);
+                            u"No whole answer within "_s + durationText(*timeLimit));
+        case Abort::idleTimeout:
+            throw HttpError(HttpErrorKind::receiveTimeout, current, std::nullopt, std::nullopt,
+                            u"The server sent nothing for "_s + durationText(idleTimeoutMs));
+        case Abort::tooLarge:
+            throw HttpError(HttpErrorKind::tooLarge, current, std::nullopt, std::nullopt,
+                            u"The answer is larger than "_s + sizeText(maxBodyBytes) +
+                                u" and was not read"_s);
         case Abort::cancelled:
             throw HttpError(HttpErrorKind::cancel, current, std::nullopt, std::nullopt,
                             u"The request was cancelled"_s);
@@ -377,6 +487,13 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         if (!attempt.status) {
             throw HttpError(kindOfNetworkError(attempt.error), current, std::nullopt, std::nullopt,
                             maskSecrets(attempt.errorString));
+        }
+        // A status below 400 sets no error by itself: here the answer broke off
+        // (the connection closed early, the body could not be decompressed),
+        // and a part of a body is no answer, to memory or to a sink.
+        if (attempt.error != QNetworkReply::NoError && *attempt.status < 400) {
+            throw HttpError(kindOfNetworkError(attempt.error), current, std::nullopt, std::nullopt,
+                            u"The answer broke off: "_s + maskSecrets(attempt.errorString));
         }
 
         HttpResponse response;
@@ -396,31 +513,33 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
                 throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
                                 u"Too many redirects"_s);
             }
-            HttpRequest next = current;
-            QUrl target = attempt.url.resolved(QUrl(*location));
-            const QString verb = current.method.toUpper();
-            if ((response.statusCode == 303 && verb != u"HEAD"_s) ||
-                ((response.statusCode == 301 || response.statusCode == 302) && verb == u"POST"_s)) {
-                next.method = u"GET"_s;
-                next.body.clear();
-                removeHeader(next.headers, u"content-type"_s);
-                removeHeader(next.headers, u"content-length"_s);
+            const QUrl target = attempt.url.resolved(QUrl(*location));
+            HttpRequest next = redirectedRequest(current, originalUrl, response.statusCode, target);
+            if (!next.body.isEmpty() && !sameOrigin(target, originalUrl)) {
+                // A body may be a sign-in form or a JSON login: it is never
+                // sent to another origin, whatever the redirect asks.
+                decodeData(response, false);
+                throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
+                                u"The server sent the request on to another address ("_s +
+                                    originText(target) +
+                                    u"); its body, which may hold the password, is not "
+                                    u"sent there. Use that address as the server address"_s);
             }
-            if (!sameOrigin(target, originalUrl)) {
-                // The account's credentials belong to its server's origin only.
-                next.headers.removeIf(
-                    [](const auto &h) { return isCredentialHeaderName(h.first); });
-                target = withoutOwnSecrets(target, originalUrl);
-            }
-            next.url = target;
-            next.query.clear();
-            redirects.append({response.statusCode, next.method, target});
+            redirects.append({response.statusCode, next.method, next.url});
             current = std::move(next);
             continue;
         }
 
         const bool ok = isSuccess(response.statusCode);
         decodeData(response, ok);
+        if (isRedirectStatus(response.statusCode) && location && !location->isEmpty()) {
+            // Said plainly: a sign-in that refuses redirects fails here.
+            throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
+                            u"The server answered with status "_s +
+                                QString::number(response.statusCode) + u", a redirect to "_s +
+                                originText(attempt.url.resolved(QUrl(*location))) +
+                                u", which this request does not follow"_s);
+        }
         if (!ok) {
             throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
                             u"The server answered with status "_s +
@@ -428,4 +547,26 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         }
         co_return response;
     }
+}
+
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target)
+{
+    HttpRequest next = current;
+    const QString verb = current.method.toUpper();
+    if ((statusCode == 303 && verb != u"HEAD"_s) ||
+        ((statusCode == 301 || statusCode == 302) && verb == u"POST"_s)) {
+        next.method = u"GET"_s;
+        next.body.clear();
+        removeHeader(next.headers, u"content-type"_s);
+        removeHeader(next.headers, u"content-length"_s);
+    }
+    if (!sameOrigin(target, originalUrl)) {
+        // The account's credentials belong to its server's origin only.
+        next.headers.removeIf([](const auto &h) { return isCredentialHeaderName(h.first); });
+        target = withoutOwnSecrets(target, originalUrl);
+    }
+    next.url = target;
+    next.query.clear();
+    return next;
 }

@@ -1,6 +1,6 @@
 #include "httptypes.h"
 
-#include "masking.h"
+#include "core/masking.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +117,8 @@ QString httpErrorKindName(HttpErrorKind kind)
         return u"cancel"_s;
     case HttpErrorKind::connectionError:
         return u"connectionError"_s;
+    case HttpErrorKind::tooLarge:
+        return u"tooLarge"_s;
     case HttpErrorKind::unknown:
         break;
     }

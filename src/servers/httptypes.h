@@ -66,8 +66,9 @@ struct HttpRequest {
     // Travels with the request untouched; the server kinds' interceptors read "type".
     QVariantMap extra;
     HttpResponseType responseType = HttpResponseType::json;
-    // Bound of the whole exchange, redirects included. None for streams and
-    // downloads, which may legitimately take long; probes, pings and logins set one.
+    // Bound of the whole exchange, redirects included; none takes the client's
+    // own (HttpClient::setExchangeTimeLimit). Streams and downloads, which may
+    // legitimately take long, have none; probes, pings and logins set one.
     std::optional<int> timeoutMs;
     bool followRedirects = true;
     int maxRedirects = 5;
@@ -110,12 +111,13 @@ struct HttpResponse {
 
 enum class HttpErrorKind {
     connectionTimeout, // no connection within the connect timeout
-    receiveTimeout,    // the exchange's own time bound ran out
+    receiveTimeout,    // the exchange's time bound or the idle limit ran out
     badCertificate,
     badResponse, // an answer with a status outside 200 to 299
     cancel,
     connectionError, // refused, reset, host not found
     unknown,         // anything else, an undecodable body included
+    tooLarge,        // the answer's body passed the client's size limit
 };
 QString httpErrorKindName(HttpErrorKind kind);
 

@@ -52,6 +52,8 @@ void postTask(BackgroundTaskType type, bool running, std::optional<QString> text
     BackgroundTaskEvent event;
     event.type = type;
     event.running = running;
+    // The sync's progress is what the background-task panel lists.
+    event.showInPanel = true;
     event.started = true;
     event.count = 0;
     event.text = std::move(text);
@@ -92,8 +94,12 @@ QCoro::Task<> yieldToLoop()
 }
 
 // Awaits every page even when one fails, so no request outlives the batch,
-// then joins them in page order or raises the first failure.
-template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages)
+// then joins them in page order or raises the first failure. A page holds at
+// most the entries asked for: a server that answers more is not believed, so
+// one page can neither fill the library with strays nor push the next batch
+// past entries that were never read.
+template <typename T>
+QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
 {
     QList<T> joined;
     // Records are large: grow once, then move them in.
@@ -102,6 +108,12 @@ template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QL
     for (auto &page : pages) {
         try {
             QList<T> entries = co_await std::move(page);
+            if (entries.size() > SyncRules::pageSize) {
+                logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
+                           QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
+                           QString::number(entries.size()) + u" 条），多出的已忽略"_s);
+                entries.resize(SyncRules::pageSize);
+            }
             if (!failure)
                 joined.append(std::move(entries));
         } catch (...) {
@@ -114,6 +126,12 @@ template <typename T> QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QL
     co_return joined;
 }
 
+// The same record as librarySongFromSong, without copying every field.
+LibrarySong toLibrarySong(Song &&song)
+{
+    return LibrarySong(std::move(song));
+}
+
 } // namespace
 
 LibrarySyncer::LibrarySyncer(QObject *parent) : QObject(parent)
@@ -124,17 +142,6 @@ LibrarySyncer::LibrarySyncer(QObject *parent) : QObject(parent)
 }
 
 LibrarySyncer::~LibrarySyncer() = default;
-
-LibrarySong LibrarySyncer::toLibrarySong(const Song &song)
-{
-    return librarySongFromSong(song);
-}
-
-LibrarySong LibrarySyncer::toLibrarySong(Song &&song)
-{
-    // The same record as librarySongFromSong, without copying every field.
-    return LibrarySong(std::move(song));
-}
 
 bool LibrarySyncer::stopIfCancelled()
 {
@@ -155,9 +162,11 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
     m_taskId = runId;
     postTask(BackgroundTaskType::loadingData, true);
 
+    // The run keeps the server it started with, whatever a login does meanwhile.
+    const Api api = currentServerApi();
     std::exception_ptr failure;
     try {
-        co_await refreshServerStatus();
+        co_await refreshServerStatus(api);
         int serverCount = 0;
         if (const auto config = AppSettings::musicServer().currentServerConfig();
             config && config->info && config->info->scanStatus)
@@ -177,8 +186,8 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
         case SyncRules::SyncDecision::run: {
             // The three steps interleave at every wait; each is awaited to its
             // end even when another failed, so none outlives the run.
-            QCoro::Task<> steps[] = {syncSongs(runId, localCount, force), syncAlbums(runId),
-                                     syncArtists(runId)};
+            QCoro::Task<> steps[] = {syncSongs(api, runId, localCount, force),
+                                     syncAlbums(api, runId), syncArtists(api, runId)};
             for (QCoro::Task<> &step : steps) {
                 try {
                     co_await std::move(step);
@@ -188,14 +197,13 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
                 }
             }
             if (!failure)
-                co_await syncPlaylists(runId);
+                co_await syncPlaylists(api, runId);
             break;
         }
         }
-        if (!failure) {
-            AppSettings::library().lastFetchedTime = appClock().now();
-            saveLibrarySettings();
-        }
+        if (!failure)
+            changeSettings<LibrarySettings>(
+                [](LibrarySettings &library) { library.lastFetchedTime = appClock().now(); });
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
@@ -212,7 +220,7 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
     logInfo(u"服务器数据同步完成"_s);
 }
 
-QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force)
+QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, bool force)
 {
     logDebug(u"同步歌曲数据中(id: "_s + runId + u')');
     postTask(BackgroundTaskType::loadingSong, true, songProgress(0));
@@ -226,8 +234,13 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
-            QList<Song> batch = co_await fetchSongBatch(start, end);
-            const qsizetype fetched = batch.size();
+            // Rows the server sent that the connector left out still count for paging: a
+            // batch short only by them is not the end of the list. Another reader of the
+            // same list meanwhile can only make this larger, which costs one more request.
+            const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
+            QList<Song> batch = co_await fetchSongBatch(api, start, end);
+            const qsizetype fetched =
+                batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
             if (fetched == 0)
                 break;
             co_await yieldToLoop();
@@ -256,8 +269,8 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
         }
         if (force)
             co_await replaceSongsOfOtherSyncs(runId, runFolders);
-        AppSettings::dataFetch().lastFetchTimeOfSong = appClock().now();
-        saveDataFetchSettings();
+        changeSettings<DataFetchSettings>(
+            [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSong = appClock().now(); });
         logDebug(u"歌曲数据同步完成(id: "_s + runId + u')');
         postTask(BackgroundTaskType::loadingSong, false);
     } catch (...) {
@@ -266,9 +279,8 @@ QCoro::Task<> LibrarySyncer::syncSongs(QString runId, int localCount, bool force
     }
 }
 
-QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(int start, int end)
+QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int end)
 {
-    const std::shared_ptr<MusicServerApi> api = currentServerApi();
     if (!api)
         co_return {};
     SongQuery query;
@@ -276,7 +288,7 @@ QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(int start, int end)
     std::vector<QCoro::Task<QList<Song>>> pages;
     for (int p : SyncRules::pageStarts(start, end))
         pages.push_back(api->getSongs(p + pageSize, p, query));
-    co_return co_await joinPages(std::move(pages));
+    co_return co_await joinPages(std::move(pages), u"歌曲"_s);
 }
 
 QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
@@ -305,7 +317,7 @@ QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
     return folders;
 }
 
-QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
+QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
 {
     logDebug(u"同步专辑数据中(id: "_s + runId + u')');
     postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(0));
@@ -316,12 +328,15 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
             if (stopIfCancelled())
                 co_return;
             const int end = start + batchSize;
-            const std::optional<QList<Album>> batch = co_await fetchAlbumPages(start, end);
+            const qint64 skippedBefore = api->skippedRows(ListedRecord::album);
+            const std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
             if (!batch) {
                 everyBatchArrived = false;
                 break;
             }
-            if (batch->isEmpty())
+            const qsizetype fetched =
+                batch->size() + (api->skippedRows(ListedRecord::album) - skippedBefore);
+            if (fetched == 0)
                 break;
             co_await yieldToLoop();
             QList<LibraryAlbum> albums;
@@ -330,12 +345,12 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
                 albums.append(libraryAlbumFromAlbum(album, runId));
             co_await saveLibraryAlbums(albums);
             postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(end));
-            if (batch->size() < batchSize)
+            if (fetched < batchSize)
                 break;
             start = end;
         }
-        AppSettings::dataFetch().lastFetchTimeOfAlbum = appClock().now();
-        saveDataFetchSettings();
+        changeSettings<DataFetchSettings>(
+            [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfAlbum = appClock().now(); });
         // Albums a failed batch did not deliver again are still on the server.
         if (everyBatchArrived)
             co_await deleteStaleAlbums(runId);
@@ -347,31 +362,23 @@ QCoro::Task<> LibrarySyncer::syncAlbums(QString runId)
     }
 }
 
-QCoro::Task<QList<Album>> LibrarySyncer::fetchAlbumBatch(int start, int end)
+QCoro::Task<std::optional<QList<Album>>> LibrarySyncer::fetchAlbumPages(Api api, int start, int end)
 {
-    const std::optional<QList<Album>> batch = co_await fetchAlbumPages(start, end);
-    co_return batch.value_or(QList<Album>());
-}
-
-QCoro::Task<std::optional<QList<Album>>> LibrarySyncer::fetchAlbumPages(int start, int end)
-{
-    const std::shared_ptr<MusicServerApi> api = currentServerApi();
     if (!api)
         co_return QList<Album>();
     try {
         std::vector<QCoro::Task<QList<Album>>> pages;
         for (int p : SyncRules::pageStarts(start, end))
             pages.push_back(api->getAlbums(p, p + pageSize, {Sort::recentAdd}));
-        co_return co_await joinPages(std::move(pages));
+        co_return co_await joinPages(std::move(pages), u"专辑"_s);
     } catch (const std::exception &e) {
         logError(u"获取专辑数据失败："_s + errorMessageOf(e));
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<> LibrarySyncer::syncArtists(QString runId)
+QCoro::Task<> LibrarySyncer::syncArtists(Api api, QString runId)
 {
-    const std::shared_ptr<MusicServerApi> api = currentServerApi();
     if (!api)
         co_return;
     logDebug(u"同步歌手数据中(id: "_s + runId + u')');
@@ -384,8 +391,8 @@ QCoro::Task<> LibrarySyncer::syncArtists(QString runId)
         for (const Artist &artist : fetched)
             artists.append(libraryArtistFromArtist(artist, runId));
         co_await saveLibraryArtists(artists);
-        AppSettings::dataFetch().lastFetchTimeOfArtist = appClock().now();
-        saveDataFetchSettings();
+        changeSettings<DataFetchSettings>(
+            [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfArtist = appClock().now(); });
         co_await deleteStaleArtists(runId);
         logDebug(u"歌手数据同步完成(id: "_s + runId + u')');
         postTask(BackgroundTaskType::loadingArtist, false);
@@ -397,7 +404,11 @@ QCoro::Task<> LibrarySyncer::syncArtists(QString runId)
 
 QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
 {
-    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    co_await syncPlaylists(currentServerApi(), std::move(runId));
+}
+
+QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
+{
     if (!api)
         co_return;
     if (m_taskId && runId.size() == 6) {
@@ -408,8 +419,8 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
     postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(0));
     try {
         const QList<Playlist> playlists = co_await api->getPlaylists();
-        AppSettings::dataFetch().lastFetchTimeOfSongList = appClock().now();
-        saveDataFetchSettings();
+        changeSettings<DataFetchSettings>(
+            [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
         int done = 0;
         for (const Playlist &playlist : playlists) {
             if (stopIfCancelled())
@@ -417,8 +428,8 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
             co_await storePlaylist(api, SongList(playlist, runId));
             postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(++done));
         }
-        AppSettings::dataFetch().lastFetchTimeOfSongList = appClock().now();
-        saveDataFetchSettings();
+        changeSettings<DataFetchSettings>(
+            [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
         co_await deleteStaleSongLists(runId);
         logDebug(u"歌单数据同步完成(id: "_s + runId + u')');
         postTask(BackgroundTaskType::loadingSongList, false);
@@ -439,7 +450,7 @@ QCoro::Task<> LibrarySyncer::syncPlaylistSongs(QString playlistId)
     co_await storePlaylist(api, *stored);
 }
 
-QCoro::Task<> LibrarySyncer::storePlaylist(std::shared_ptr<MusicServerApi> api, SongList list)
+QCoro::Task<> LibrarySyncer::storePlaylist(Api api, SongList list)
 {
     const QList<Song> songs = co_await api->getPlaylistSongs(list.id);
     const MusicServerType type = api->serverType();
@@ -462,7 +473,11 @@ QCoro::Task<> LibrarySyncer::storePlaylist(std::shared_ptr<MusicServerApi> api, 
 
 QCoro::Task<> LibrarySyncer::refreshServerStatus()
 {
-    const std::shared_ptr<MusicServerApi> api = currentServerApi();
+    co_await refreshServerStatus(currentServerApi());
+}
+
+QCoro::Task<> LibrarySyncer::refreshServerStatus(Api api)
+{
     if (!isOnline() || !api)
         co_return;
     postTask(BackgroundTaskType::getServerStatus, true);
@@ -480,10 +495,4 @@ QCoro::Task<> LibrarySyncer::refreshServerStatus()
         m_scanPoll.start(m_scanPollInterval);
     else
         postTask(BackgroundTaskType::getServerStatus, false);
-}
-
-QCoro::Task<> LibrarySyncer::pingAndRefreshServerStatus()
-{
-    co_await AppRuntime::connectionState().pingCurrentServer();
-    co_await refreshServerStatus();
 }

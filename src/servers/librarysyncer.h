@@ -31,38 +31,36 @@ public:
     // A successful login starts from an idle syncer, whatever ran before.
     void markIdle() { m_taskId.reset(); }
 
-    bool isCancelled() const { return m_cancelled; }
     // Logout: every step stops at its next check.
     void cancel() { m_cancelled = true; }
 
     // The wait before a scanning server is asked again (15 s).
-    std::chrono::milliseconds scanPollInterval() const { return m_scanPollInterval; }
     void setScanPollInterval(std::chrono::milliseconds interval) { m_scanPollInterval = interval; }
 
     QCoro::Task<> syncLibrary(bool force = false);
     QCoro::Task<> syncPlaylists(QString runId);
     QCoro::Task<> syncPlaylistSongs(QString playlistId);
     QCoro::Task<> refreshServerStatus();
-    QCoro::Task<> pingAndRefreshServerStatus();
 
-    static LibrarySong toLibrarySong(const Song &song);
-    static LibrarySong toLibrarySong(Song &&song);
-
-    // The steps of a full run.
-    QCoro::Task<> syncSongs(QString runId, int localCount, bool force);
-    QCoro::Task<QList<Song>> fetchSongBatch(int start, int end);
     // Sets every song's folder id; gives the folders on the way, each once.
     static QList<LibraryFolder> syncSongFolders(QList<LibrarySong> &songs);
-    QCoro::Task<> syncAlbums(QString runId);
-    QCoro::Task<QList<Album>> fetchAlbumBatch(int start, int end);
-    QCoro::Task<> syncArtists(QString runId);
 
 private:
+    using Api = std::shared_ptr<MusicServerApi>;
+
+    // The steps of a full run, all with the server the run started with.
+    QCoro::Task<> syncSongs(Api api, QString runId, int localCount, bool force);
+    QCoro::Task<QList<Song>> fetchSongBatch(Api api, int start, int end);
+    QCoro::Task<> syncAlbums(Api api, QString runId);
+    // A failed batch is logged and gives none.
+    QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(Api api, int start, int end);
+    QCoro::Task<> syncArtists(Api api, QString runId);
+    QCoro::Task<> syncPlaylists(Api api, QString runId);
+    QCoro::Task<> refreshServerStatus(Api api);
+
     bool stopIfCancelled();
     // Fetches the playlist's entries and stores them with the list's row.
-    QCoro::Task<> storePlaylist(std::shared_ptr<MusicServerApi> api, SongList list);
-    // A failed batch is logged and gives none.
-    QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(int start, int end);
+    QCoro::Task<> storePlaylist(Api api, SongList list);
 
     std::optional<QString> m_taskId;
     bool m_cancelled = false;

@@ -19,6 +19,7 @@
 #include "servers/serverconfig.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/cachefiles.h"
 #include "storage/storagepaths.h"
 

@@ -60,8 +60,8 @@ LoginRequestBody loginRequestBody(const ServerCredential &credential, MusicServe
             add(u"otp_code"_s, *credential.otpCode);
             add(u"enable_device_token"_s, u"yes"_s);
         }
-        if (credential.audioStationToken)
-            add(u"device_id"_s, credential.audioStationToken->did);
+        if (credential.audioStationToken && credential.audioStationToken->did)
+            add(u"device_id"_s, *credential.audioStationToken->did);
         break;
     case MusicServerType::plex:
         add(u"login"_s, credential.username);

@@ -1,9 +1,7 @@
 #include "mserror.h"
 
+#include "core/masking.h"
 #include "httptypes.h"
-#include "masking.h"
-
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -115,9 +113,4 @@ QString errorMessageOf(const std::exception &error)
             return maskSecrets(*http->message());
     }
     return maskSecrets(QString::fromUtf8(error.what()));
-}
-
-void printToConsole(const QString &line)
-{
-    QTextStream(stdout) << line << Qt::endl;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,6 +59,3 @@ public:
 std::optional<MSErrorInfo> msErrorInfoOf(const std::exception &error);
 // The text a failure shows: its message when it has one, else what() (masked).
 QString errorMessageOf(const std::exception &error);
-
-// Diagnostics meant for a developer's console, not for the log file.
-void printToConsole(const QString &line);

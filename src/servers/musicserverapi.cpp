@@ -1,9 +1,12 @@
 #include "musicserverapi.h"
 
 #include "core/appruntime.h"
+#include "core/logging.h"
+#include "mserror.h"
 #include "musicserverclient.h"
 #include "musicserversettings.h"
 #include "serverkinds.h"
+#include "servers/serverruntime.h"
 
 #include <QHash>
 
@@ -64,6 +67,24 @@ HttpRequest MusicServerApi::makeRequest(const QString &path, QueryParams query,
     request.query = std::move(query);
     request.extra = m_requestExtra;
     return request;
+}
+
+void MusicServerApi::skipRow(ListedRecord record, const QString &field) const
+{
+    static const QString nouns[] = {u"歌曲"_s, u"专辑"_s, u"歌手"_s, u"歌单"_s};
+    ++m_skippedRows[int(record)];
+    logWarning(u"服务器（"_s + enumName(m_kind) + u"）返回的"_s + nouns[int(record)] +
+               u"缺少 \""_s + field + u"\"，已跳过"_s);
+}
+
+qint64 MusicServerApi::skippedRows(ListedRecord record) const
+{
+    return m_skippedRows[int(record)];
+}
+
+void logSimilarArtistsFailure(const std::exception &error)
+{
+    logWarning(u"获取相似歌手失败："_s + errorMessageOf(error));
 }
 
 QCoro::Task<bool> MusicServerApi::deleteItems(QStringList songIds)

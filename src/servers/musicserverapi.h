@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
+#include "data/serverrecords.h"
 #include "servers/httptypes.h"
-#include "servers/serverrecords.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct PlaylistChanges {
     QStringList songIdsToAdd;
     QStringList entryIdsToRemove; // the songs' removeId within the playlist
 };
+
+// The records of list replies, as far as a row of one can be left out.
+enum class ListedRecord { song, album, artist, playlist };
 
 // The item a favourite or rating change is about (named song, album and artist ids).
 struct ItemIds {
@@ -82,6 +86,14 @@ public:
     // Values in `path` must be encoded already (encodePathSegment).
     HttpRequest makeRequest(const QString &path, QueryParams query = {},
                             QString method = QStringLiteral("GET")) const;
+
+    // Leaves out a row of a list reply that lacks what no row can do without
+    // (its id): logs a warning naming the field, never a value, and counts it.
+    void skipRow(ListedRecord record, const QString &field) const;
+    // The rows of that record left out so far. The library sync adds them to
+    // the rows a page brought, so that a page short by a skipped row is not
+    // taken for the end of the list (and what follows for stale).
+    qint64 skippedRows(ListedRecord record) const;
 
     virtual QCoro::Task<bool> login() = 0;
     virtual QCoro::Task<bool> ping() = 0;
@@ -131,7 +143,12 @@ private:
     std::weak_ptr<ServerConfig> m_server;
     HttpClient *m_httpClient;
     QVariantMap m_requestExtra;
+    mutable qint64 m_skippedRows[4] = {};
 };
+
+// getArtist of every kind keeps the artist it read when the read of its similar
+// artists fails; the failure is logged here.
+void logSimilarArtistsFailure(const std::exception &error);
 
 // Makes the implementation of one kind for a server record.
 using ServerApiFactory = std::function<std::shared_ptr<MusicServerApi>(

@@ -7,6 +7,7 @@
 #include "musicserversettings.h"
 #include "serverconnectionstate.h"
 #include "serverkinds.h"
+#include "servers/serverruntime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +25,7 @@ MusicServerClient::MusicServerClient(QObject *parent)
     : QObject(parent), m_httpClient(new HttpClient(this))
 {
     m_httpClient->setConnectTimeout(3000);
+    m_httpClient->setExchangeTimeLimit(kApiExchangeLimitMs);
     installServerInterceptors(*m_httpClient);
 }
 

@@ -15,8 +15,16 @@ public:
     explicit MusicServerClient(QObject *parent = nullptr);
     ~MusicServerClient() override;
 
-    // The server HTTP client: 3 s connect timeout, the kinds' interceptors.
+    // The server HTTP client: 3 s connect timeout, the client's idle and size
+    // limits, the exchange limit below, the kinds' interceptors.
     HttpClient *httpClient() const { return m_httpClient; }
+
+    // The bound of one API exchange that sets no shorter one. A reply is at
+    // most the client's size limit, so at any usable speed it arrives well
+    // within this; a server that trickles a byte now and then does not hold
+    // a login or a sync for ever. Streams and downloads use the general
+    // client, which has no such bound.
+    static constexpr int kApiExchangeLimitMs = 10 * 60 * 1000;
     // The attached registry, or none.
     MusicServerSettings *settings() const { return m_settings; }
     QTimer *keepAliveTimer() const { return m_keepAliveTimer; }

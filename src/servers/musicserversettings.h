@@ -58,6 +58,15 @@ private:
     std::optional<QString> m_currentServerId;
 };
 
+// The registry beside the groups of core/appsettings.h.
+namespace AppSettings {
+// The registry of the settings load; a failure (std::logic_error) before it.
+MusicServerSettings &musicServer();
+void setMusicServer(std::shared_ptr<MusicServerSettings> registry);
+// Tests: fresh defaults in every group and an empty registry.
+void useFreshDefaultsForTests();
+} // namespace AppSettings
+
 // What reading a stored registry found besides the registry itself.
 struct MusicServerSettingsRead {
     std::unique_ptr<MusicServerSettings> settings;

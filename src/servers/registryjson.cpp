@@ -1,6 +1,6 @@
 // The "music_server" JSON text and the secure-store entry of an account.
 
-#include "core/jsontext_p.h"
+#include "core/jsontext.h"
 #include "musicserversettings.h"
 
 using namespace Qt::StringLiterals;
@@ -25,13 +25,16 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
 
 Json toJson(const AudioStationToken &token)
 {
-    return Json{{"sid", utf8(token.sid)}, {"did", utf8(token.did)}};
+    Json json{{"sid", utf8(token.sid)}};
+    if (token.did)
+        json["did"] = utf8(*token.did);
+    return json;
 }
 
 AudioStationToken audioStationTokenFrom(const Json &object)
 {
     requireObject(object, "audioStationToken");
-    return {requiredText(object, "sid"), requiredText(object, "did")};
+    return {requiredText(object, "sid"), optionalText(object, "did")};
 }
 
 Json toJson(const NavidromeToken &token)

@@ -1,9 +1,9 @@
 #include "requestlog.h"
 
 #include "core/logging.h"
+#include "core/masking.h"
 #include "core/utils.h"
 #include "httpclient.h"
-#include "masking.h"
 
 #include <QCoreApplication>
 

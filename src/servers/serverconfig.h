@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
+#include "data/serverrecords.h"
 #include "servers/accountrecords.h"
-#include "servers/serverrecords.h"
 
 #include <QList>
 #include <QString>

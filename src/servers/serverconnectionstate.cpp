@@ -3,12 +3,13 @@
 #include "core/appruntime.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "core/masking.h"
 #include "core/tasks.h"
 #include "hostprobe.h"
-#include "masking.h"
 #include "musicserverapi.h"
 #include "musicserverclient.h"
 #include "musicserversettings.h"
+#include "servers/serverruntime.h"
 
 #include <QPointer>
 

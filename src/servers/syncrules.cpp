@@ -1,6 +1,6 @@
 #include "syncrules.h"
 
-#include "serverrecords.h"
+#include "data/serverrecords.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
 
 #include <QList>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     {
         QVERIFY2(qEnvironmentVariableIsSet("VELLORIA_SECRET_SERVICE_BUS"),
                  "run through with-secret-service.sh");
+        installMusicServerLoad();
     }
 
     void entriesRoundTrip()

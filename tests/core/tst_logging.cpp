@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -248,6 +249,25 @@ private Q_SLOTS:
         qWarning("from Qt");
         qInstallMessageHandler(nullptr);
         QVERIFY(log.contains(u"WARNING ⚠️ from Qt"_s));
+    }
+
+    void consoleLinesHaveTheirSecretsMasked()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"stdout.txt"_s);
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+        QVERIFY(file);
+        dup2(fileno(file), STDOUT_FILENO);
+        printToConsole(u"GET http://nas/rest/ping?u=me&t=0123abcd&s=salt1 failed"_s);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::fclose(file);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(out.readAll()),
+                 u"GET http://nas/rest/ping?u=me&t=***&s=*** failed\n"_s);
     }
 };
 

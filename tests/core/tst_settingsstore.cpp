@@ -1,11 +1,13 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/clientdeviceinfo.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "logcapture.h"
+#include "playback/lastplaylist.h"
 #include "playback/queuestate.h"
+#include "servers/clientdeviceinfo.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -66,7 +68,12 @@ class TestSettingsStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { AppRuntime::setPackageInfo({u"2.3.4"_s, u"9"_s}); }
+    void initTestCase()
+    {
+        AppRuntime::setPackageInfo({u"2.3.4"_s, u"9"_s});
+        installMusicServerLoad();
+        installLastPlaylistLoad();
+    }
 
     void init()
     {

@@ -1,6 +1,7 @@
+#include "core/enums.h"
+#include "core/utils.h"
 #include "data/albumrecords.h"
 #include "data/encodings.h"
-#include "data/enums.h"
 #include "data/pinyin.h"
 #include "data/recordtext.h"
 #include "data/songrecords.h"

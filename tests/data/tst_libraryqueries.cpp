@@ -1,4 +1,3 @@
-#include "awaittask.h"
 #include "data/albumqueries.h"
 #include "data/albumrecords.h"
 #include "data/databaseerror.h"
@@ -10,6 +9,7 @@
 #include "data/songrecords.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,3 @@
-#include "awaittask.h"
 #include "data/albumrecords.h"
 #include "data/databaseerror.h"
 #include "data/encodings.h"
@@ -6,6 +5,7 @@
 #include "data/songrecords.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,3 @@
-#include "awaittask.h"
 #include "data/databaseerror.h"
 #include "data/encodings.h"
 #include "data/localsongqueries.h"
@@ -7,6 +6,7 @@
 #include "data/syncqueries.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 
 using namespace Qt::StringLiterals;

@@ -1,24 +1,26 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/events.h"
+#include "core/logging.h"
 #include "core/settingsstore.h"
+#include "data/databaseerror.h"
+#include "data/librarydatabase.h"
+#include "logcapture.h"
+#include "qmlguard.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/requestlog.h"
-#include "core/events.h"
-#include "core/logging.h"
-#include "data/databaseerror.h"
-#include "data/librarydatabase.h"
-#include "../data/awaittask.h"
-#include "logcapture.h"
-#include "qmlguard.h"
+#include "servers/serverruntime.h"
 #include "startup.h"
+#include "taskrunner.h"
 #include "testenvironment.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -28,9 +30,50 @@
 
 #include <QCoroTask>
 
+#include <sys/stat.h>
+
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every daily log file's text, joined.
+QString logText(const QString &folder)
+{
+    QString text;
+    for (const QFileInfo &file : QDir(folder).entryInfoList({u"velloria-*.log"_s}, QDir::Files)) {
+        QFile log(file.absoluteFilePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
+
+// The folders and files under these that anyone but their owner may reach.
+QStringList readableByOthers(const QStringList &folders)
+{
+    QStringList open;
+    for (const QString &folder : folders) {
+        QStringList paths = {folder};
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString &path : paths) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
+                S_ISLNK(status.st_mode))
+                continue;
+            if (status.st_mode & (S_IRWXG | S_IRWXO))
+                open << path + u' ' + QString::number(status.st_mode & 0777, 8);
+        }
+    }
+    return open;
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -219,6 +262,68 @@ private Q_SLOTS:
         QTRY_VERIFY(window->isVisible());
         window->close();
         WindowManager::instance().resetForTests();
+    }
+
+    // The library, the log and the preferences are their user's alone: a
+    // fresh start writes nothing others may read, and a start closes what an
+    // older run left open.
+    void startsLeaveNothingReadableByOthers()
+    {
+        const QString bin = qEnvironmentVariable("VELLORIA_BIN_DIR") + u"/velloria"_s;
+        QVERIFY2(QFile::exists(bin), qPrintable(bin));
+        QTemporaryDir home;
+        const QStringList appFolders = {home.filePath(u"data/velloria"_s),
+                                        home.filePath(u"config/velloria"_s),
+                                        home.filePath(u"cache/velloria"_s)};
+        const QString logs = appFolders[0] + u"/vo_caches/logs"_s;
+        // Runs the app until start-up and the permission walk are done.
+        auto start = [&] {
+            const qsizetype walksBefore = logText(logs).count(u"应用文件夹权限检查完毕"_s);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+            env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+            env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+            QProcess app;
+            app.setProcessEnvironment(env);
+            app.start(bin, {});
+            QVERIFY(app.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(logText(logs).count(u"应用初始化完毕"_s) > walksBefore &&
+                                         logText(logs).count(u"应用文件夹权限检查完毕"_s) >
+                                             walksBefore,
+                                     30000);
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        };
+        auto openToOthers = [](const QString &folder, QDir::Filters kinds, int mode) {
+            QDirIterator it(folder, kinds | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            QStringList paths = {folder};
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString &path : paths)
+                if (QFileInfo(path).isDir() == bool(kinds & QDir::Dirs))
+                    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        };
+
+        start();
+        QVERIFY(QFile::exists(appFolders[0] + u"/velloria.db"_s));
+        QVERIFY(QFile::exists(appFolders[1] + u"/preferences.ini"_s));
+        QCOMPARE(readableByOthers(appFolders), QStringList());
+
+        // As an older run left them, with a cached song besides.
+        QVERIFY(QDir().mkpath(appFolders[2] + u"/vo_caches/songs"_s));
+        QFile song(appFolders[2] + u"/vo_caches/songs/a.mp3"_s);
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.close();
+        for (const QString &folder : appFolders) {
+            openToOthers(folder, QDir::Dirs, 0755);
+            openToOthers(folder, QDir::Files, 0644);
+        }
+        QVERIFY(readableByOthers(appFolders).size() >= 10);
+        start();
+        QCOMPARE(readableByOthers(appFolders), QStringList());
     }
 
     void overlayCreatesNoLogAndReadsNoSettings()

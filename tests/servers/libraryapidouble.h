@@ -28,6 +28,10 @@ public:
     // While set, status reads wait: a sync stays in progress.
     bool holdStatus = false;
 
+    // Rows the server sends without an id, by the id they have here: left out
+    // of their pages as a connector leaves such rows out.
+    QSet<QString> withoutId;
+
     // Requests that fail: "songs@2500" (the song page starting there),
     // "albums@500", "artists", "playlists", "playlist:<id>", "status", "scrobble".
     QSet<QString> failing;
@@ -83,7 +87,7 @@ public:
         co_await answerLater(QStringLiteral("getSongs ") + QString::number(start) + u'-' +
                                  QString::number(end) + u' ' + enumName(query.sort),
                              QStringLiteral("songs@") + QString::number(start));
-        co_return songs.mid(start, end - start);
+        co_return identified(songs.mid(start, end - start), ListedRecord::song);
     }
 
     QCoro::Task<QList<Album>> getAlbums(int start, int end, QList<Sort> orders) override
@@ -92,7 +96,7 @@ public:
         co_await answerLater(QStringLiteral("getAlbums ") + QString::number(start) + u'-' +
                                  QString::number(end) + u' ' + enumName(orders.value(0)),
                              QStringLiteral("albums@") + QString::number(start));
-        co_return albums.mid(start, end - start);
+        co_return identified(albums.mid(start, end - start), ListedRecord::album);
     }
 
     QCoro::Task<QList<Artist>> getArtists() override
@@ -125,6 +129,18 @@ public:
     }
 
 private:
+    template <typename T> QList<T> identified(const QList<T> &rows, ListedRecord record) const
+    {
+        QList<T> kept;
+        for (const T &row : rows) {
+            if (withoutId.contains(row.id))
+                skipRow(record, QStringLiteral("id"));
+            else
+                kept.append(row);
+        }
+        return kept;
+    }
+
     QCoro::Task<> answerLater(QString request, QString failureKey)
     {
         requests << request;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/serverrecords.h"
+#include "data/serverrecords.h"
 
 #include <QStringList>
 

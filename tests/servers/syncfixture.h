@@ -1,12 +1,13 @@
 #pragma once
 
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "libraryapidouble.h"
+#include "librarytestdatabase.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/serverruntime.h"
 
 #include <QStringList>
 #include <QtTest>

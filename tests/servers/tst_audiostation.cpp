@@ -66,6 +66,8 @@ private Q_SLOTS:
         }
     }
 
+    // An account without two-factor authentication: the server answers with
+    // the session id alone, and no trusted-device id is kept or sent.
     void signInKeepsTheSession()
     {
         FakeAudioStation fake;
@@ -84,10 +86,10 @@ private Q_SLOTS:
         QVERIFY(signIn.query.isEmpty());
 
         ServerCredential &credential = h.credential();
-        QCOMPARE(credential.cookies,
-                 u"id="_s + fake.lastSid() + u";did="_s + fake.lastDid() + u";"_s);
+        QCOMPARE(fake.lastDid(), QString());
+        QCOMPARE(credential.cookies, u"id="_s + fake.lastSid() + u";"_s);
         QCOMPARE(credential.audioStationToken->sid, fake.lastSid());
-        QCOMPARE(credential.audioStationToken->did, fake.lastDid());
+        QCOMPARE(credential.audioStationToken->did, std::nullopt);
         QCOMPARE(h.saves, 1);
         QCOMPARE(h.api->sessionValidUntil, m_clock.now().addSecs(600));
         QVERIFY(h.api->connected);
@@ -103,6 +105,50 @@ private Q_SLOTS:
                                           {u"version"_s, u"1"_s},
                                           {u"method"_s, u"query"_s},
                                           {u"query"_s, u"all"_s}}));
+
+        // Signing in again sends no device id.
+        m_clock.advanceMs(601 * 1000);
+        QVERIFY(*runTask(h.api->ping()).value);
+        const FakeRequest again = fake.http().requestsTo(u"/webapi/auth.cgi"_s).last();
+        QVERIFY(!FakeAudioStation::param(again, u"device_id"_s));
+        QCOMPARE(fake.signInCount(), 2);
+    }
+
+    // "sid" is what a sign-in cannot do without; "did" is optional.
+    void signInAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("did"); // null: none
+        QTest::newRow("sid alone") << QByteArray(R"({"sid":"S1"})") << true << QString();
+        QTest::newRow("sid and did") << QByteArray(R"({"sid":"S1","did":"D1"})") << true << u"D1"_s;
+        QTest::newRow("did null") << QByteArray(R"({"sid":"S1","did":null})") << true << QString();
+        QTest::newRow("no sid") << QByteArray(R"({"did":"D1"})") << false << QString();
+        QTest::newRow("sid a number") << QByteArray(R"({"sid":7})") << false << QString();
+        QTest::newRow("did a number")
+            << QByteArray(R"({"sid":"S1","did":7})") << false << QString();
+    }
+
+    void signInAnswers()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, accepted);
+        QFETCH(QString, did);
+        FakeAudioStation fake;
+        fake.http().route(u"POST"_s, u"/webapi/auth.cgi"_s,
+                          FakeResponse::json(R"({"success":true,"data":)" + data + '}'));
+        AudioStationHarness h({fake.baseUrl()});
+        const auto outcome = runTask(h.api->login());
+        QCOMPARE(!outcome.failed(), accepted);
+        QCOMPARE(h.api->connected, accepted);
+        if (!accepted) {
+            QCOMPARE(httpErrorOf(outcome)->error()->type, MSExceptionType::responseParseError);
+            QVERIFY(!h.credential().audioStationToken);
+            return;
+        }
+        QCOMPARE(h.credential().audioStationToken->sid, u"S1"_s);
+        QCOMPARE(h.credential().audioStationToken->did,
+                 did.isNull() ? std::nullopt : std::optional(did));
     }
 
     void signInWithoutCookiesKeepsTheOldOnes()
@@ -150,10 +196,20 @@ private Q_SLOTS:
         QVERIFY(!again.failed() && *again.value);
         const FakeRequest third = fake.http().requestsTo(u"/webapi/auth.cgi"_s).last();
         QCOMPARE(FakeAudioStation::param(third, u"passwd"_s), u"s3cret & more"_s);
-        QCOMPARE(FakeAudioStation::param(third, u"device_id"_s),
-                 h.credential().audioStationToken->did);
+        const QString device = *h.credential().audioStationToken->did;
+        QCOMPARE(FakeAudioStation::param(third, u"device_id"_s), device);
         QVERIFY(!FakeAudioStation::param(third, u"otp_code"_s));
         QCOMPARE(fake.signInCount(), 2);
+        // That answer carried the session alone: the device id stays, and the
+        // next sign-in is still one of a trusted device.
+        QCOMPARE(fake.lastDid(), QString());
+        QCOMPARE(h.credential().audioStationToken->did, device);
+        m_clock.advanceMs(601 * 1000);
+        QVERIFY(*runTask(h.api->ping()).value);
+        QCOMPARE(FakeAudioStation::param(fake.http().requestsTo(u"/webapi/auth.cgi"_s).last(),
+                                         u"device_id"_s),
+                 device);
+        QCOMPARE(fake.signInCount(), 3);
     }
 
     void refusedTwoFactorCodeIsNotSentAgain()

@@ -1,15 +1,26 @@
 #include "audiostationharness.h"
 #include "fakelibrary.h"
+#include "logcapture.h"
 #include "servers/mserror.h"
 #include "servers/serverauth.h"
 #include "testenvironment.h"
 
 #include <QJsonArray>
 
+Q_DECLARE_METATYPE(FakeAudioStationLibrary::PlaylistPaging)
+
 namespace {
 std::optional<QString> param(const FakeRequest &request, const QString &name)
 {
     return FakeAudioStation::param(request, name);
+}
+
+QString paramValue(const QueryParams &params, const QString &name)
+{
+    for (const auto &[key, value] : params)
+        if (key == name)
+            return value;
+    return {};
 }
 } // namespace
 
@@ -145,14 +156,136 @@ private Q_SLOTS:
             QCOMPARE(songs.value->at(i).removeId, QString::number(i));
         QCOMPARE(songs.value->at(1199).id, u"s1200"_s);
 
+        // Both pairs of paging keys, with the same values; the reading stops
+        // at the length the server gives, without asking for an empty page.
         QStringList offsets;
         for (const FakeRequest &page :
              fake.requestsFor(u"SYNO.AudioStation.Playlist"_s, u"getinfo"_s)) {
             offsets.append(*page.queryValue(u"offset"_s));
+            QCOMPARE(page.queryValue(u"songs_offset"_s), page.queryValue(u"offset"_s));
             QCOMPARE(page.queryValue(u"limit"_s), u"500"_s);
+            QCOMPARE(page.queryValue(u"songs_limit"_s), u"500"_s);
             QCOMPARE(page.queryValue(u"id"_s), id);
         }
-        QCOMPARE(offsets, (QStringList{u"0"_s, u"500"_s, u"1000"_s, u"1500"_s}));
+        QCOMPARE(offsets, (QStringList{u"0"_s, u"500"_s, u"1000"_s}));
+    }
+
+    // A server that does not page a playlist's songs answers all of them every
+    // time: they are read once, in a bounded number of requests. A song the
+    // playlist holds twice is kept twice.
+    void playlistOfAServerThatDoesNotPage_data()
+    {
+        using Paging = FakeAudioStationLibrary::PlaylistPaging;
+        QTest::addColumn<Paging>("paging");
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("with the length, short") << Paging::ignored << 12 << 1;
+        QTest::newRow("with the length, long") << Paging::ignored << 1200 << 1;
+        QTest::newRow("without the length, short") << Paging::ignoredWithoutTotal << 12 << 2;
+        QTest::newRow("without the length, long") << Paging::ignoredWithoutTotal << 1200 << 2;
+        QTest::newRow("paged") << Paging::songsKeys << 1200 << 3;
+    }
+
+    void playlistOfAServerThatDoesNotPage()
+    {
+        QFETCH(FakeAudioStationLibrary::PlaylistPaging, paging);
+        QFETCH(int, songs);
+        QFETCH(int, requests);
+        FakeAudioStation fake(FakeAudioStationLibrary::fromFakeLibrary(FakeLibrary(songs)));
+        fake.setPlaylistPaging(paging);
+        QStringList entries;
+        QString id;
+        fake.editLibrary([&](FakeAudioStationLibrary &library) {
+            for (const QJsonObject &song : std::as_const(library.songs))
+                entries.append(song.value(u"id"_s).toString());
+            entries.append(entries.first()); // the first song once more, at the end
+            id = library.addPlaylist(u"Every song"_s, entries);
+        });
+        AudioStationHarness h({fake.baseUrl()});
+        QVERIFY(h.login());
+        const auto read = runTask(h.api->getPlaylistSongs(id));
+        QVERIFY(!read.failed());
+        QStringList got;
+        for (const Song &song : *read.value)
+            got.append(song.id);
+        QCOMPARE(got, entries);
+        QCOMPARE(read.value->last().removeId, QString::number(entries.size() - 1));
+        QCOMPARE(fake.requestsFor(u"SYNO.AudioStation.Playlist"_s, u"getinfo"_s).size(), requests);
+    }
+
+    // Entries with only what the server always writes are read; one without
+    // an id is left out, with a warning that names the key alone, and the
+    // others keep their places.
+    void entriesWithoutAnIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("songs") << u"songs"_s;
+        QTest::newRow("playlists") << u"playlists"_s;
+        QTest::newRow("playlist entries") << u"entries"_s;
+    }
+
+    void entriesWithoutAnIdAreLeftOut()
+    {
+        QFETCH(QString, list);
+        FakeAudioStation fake;
+        const QJsonObject song{{u"id"_s, u"music_9"_s},
+                               {u"path"_s, u"/volume1/music/9.mp3"_s},
+                               {u"title"_s, u"Only"_s},
+                               {u"type"_s, u"file"_s}};
+        const QJsonObject playlist{{u"id"_s, u"playlist_personal_normal/9"_s},
+                                   {u"library"_s, u"personal"_s},
+                                   {u"name"_s, u"Only"_s},
+                                   {u"type"_s, u"normal"_s}};
+        const auto withoutId = [](QJsonObject entry, const QString &nameKey) {
+            entry.remove(u"id"_s);
+            entry[nameKey] = u"Hidden Gem"_s;
+            return entry;
+        };
+        const QJsonArray songs{withoutId(song, u"title"_s), song};
+        QJsonObject withSongs = playlist;
+        withSongs.insert(u"additional"_s, QJsonObject{{u"songs"_s, songs}, {u"songs_total"_s, 2}});
+        const auto answerTo = [&fake](const QString &api, const QString &method,
+                                      const QJsonObject &data) {
+            fake.failWhen(
+                [api, method](const QueryParams &params) {
+                    return paramValue(params, u"api"_s) == api &&
+                           paramValue(params, u"method"_s) == method;
+                },
+                FakeResponse::json(fakeAudioStationSuccess(data)));
+        };
+        answerTo(u"SYNO.AudioStation.Song"_s, u"list"_s,
+                 QJsonObject{{u"songs"_s, songs}, {u"total"_s, 2}, {u"offset"_s, 0}});
+        answerTo(
+            u"SYNO.AudioStation.Playlist"_s, u"list"_s,
+            QJsonObject{{u"playlists"_s, QJsonArray{withoutId(playlist, u"name"_s), playlist}}});
+        answerTo(u"SYNO.AudioStation.Playlist"_s, u"getinfo"_s,
+                 QJsonObject{{u"playlists"_s, QJsonArray{withSongs}}});
+        LogCapture log;
+        AudioStationHarness h({fake.baseUrl()});
+        QVERIFY(h.login());
+
+        QStringList read;
+        if (list == u"songs"_s) {
+            const QList<Song> listed = *runTask(h.api->getSongs(500, 0)).value;
+            for (const Song &s : listed)
+                read << s.id + u' ' + s.title;
+            QCOMPARE(listed.first().year, std::optional(1970));
+            QCOMPARE(listed.first().suffix, std::optional(u"mp3"_s));
+        } else if (list == u"playlists"_s) {
+            for (const Playlist &p : QList<Playlist>(*runTask(h.api->getPlaylists()).value))
+                read << p.id + u' ' + p.name;
+        } else {
+            const QList<Song> entries =
+                *runTask(h.api->getPlaylistSongs(u"playlist_personal_normal/9"_s)).value;
+            for (const Song &s : entries)
+                read << s.id + u' ' + s.title;
+            // Its place in the playlist, the entry left out counted.
+            QCOMPARE(entries.first().removeId, std::optional(u"1"_s));
+        }
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().endsWith(u"9 Only"_s));
+        QVERIFY(log.contains(u"缺少 \"id\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
     }
 
     void failedPlaylistPageFailsTheRead()

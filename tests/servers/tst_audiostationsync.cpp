@@ -1,15 +1,18 @@
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "fakeaudiostation.h"
 #include "fakehttpserver.h"
 #include "fakelibrary.h"
 #include "fakeserverkinds.h"
+#include "librarytestdatabase.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/serverconfig.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FakeAudioStationLibrary::PlaylistPaging)
 
 // From the login page to a filled library, against the fake server the
 // fake-server runner serves for this kind.
@@ -86,6 +91,59 @@ private Q_SLOTS:
                      FakeResponse::text("server error", 500));
         runTask(AppRuntime::librarySyncer().syncLibrary(true));
         QCOMPARE(db.count(u"song"_s), 1234);
+
+        AppRuntime::musicServerClient().detachServerSettings();
+        AppRuntime::setConnectivity(std::nullopt);
+        AppSettings::resetForTests();
+    }
+
+    // A server that does not page a playlist's songs answers all of them to
+    // every page request: the sync stores each playlist's entries once, after
+    // a bounded number of requests.
+    void playlistsOfAServerThatDoesNotPage_data()
+    {
+        using Paging = FakeAudioStationLibrary::PlaylistPaging;
+        QTest::addColumn<Paging>("paging");
+        QTest::addColumn<int>("requestsPerPlaylist");
+        QTest::newRow("it gives the length") << Paging::ignored << 1;
+        QTest::newRow("it gives no length") << Paging::ignoredWithoutTotal << 2;
+    }
+
+    void playlistsOfAServerThatDoesNotPage()
+    {
+        QFETCH(FakeAudioStationLibrary::PlaylistPaging, paging);
+        QFETCH(int, requestsPerPlaylist);
+        LibraryTestDatabase db;
+        AppSettings::useFreshDefaultsForTests();
+        AppRuntime::setConnectivity(ConnectivityType::ethernet);
+        QTemporaryDir files;
+        StoragePaths::setCacheRoot(files.filePath(u"cache"_s));
+        StoragePaths::setMusicDir(files.filePath(u"songs"_s));
+
+        const FakeLibrary library(300);
+        FakeAudioStation fake(FakeAudioStationLibrary::fromFakeLibrary(library));
+        fake.setPlaylistPaging(paging);
+        // One playlist holds its first song twice.
+        fake.editLibrary([](FakeAudioStationLibrary &served) {
+            served.playlists.first().songIds.append(served.playlists.first().songIds.first());
+        });
+        const auto config = ServerConfig::create(
+            QList<ServerCredential>{ServerCredential(u"alice"_s, u"s3cret & more"_s)},
+            QStringList{fake.baseUrl()}, MusicServerType::audioStation);
+        AppSettings::musicServer().addServerConfig(config, true);
+        AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
+        QVERIFY(*runTask(currentServerApi()->login()).value);
+        QVERIFY(!runTask(AppRuntime::librarySyncer().syncLibrary()).failed());
+
+        QCOMPARE(db.count(u"song_list"_s), library.playlists.size());
+        QCOMPARE(db.count(u"song_list_relation"_s), library.playlists.size() * 50 + 1);
+        const QList<SqlRow> twice = db.select(
+            u"select count(*) as n from song_list_relation where song_list_id = ? and song_id = ?"_s,
+            {library.playlists.first().id,
+             library.songs.at(library.playlists.first().songs.first()).id});
+        QCOMPARE(twice.first().value(u"n"_s).toInt(), 2);
+        QCOMPARE(fake.requestsFor(u"SYNO.AudioStation.Playlist"_s, u"getinfo"_s).size(),
+                 library.playlists.size() * requestsPerPlaylist);
 
         AppRuntime::musicServerClient().detachServerSettings();
         AppRuntime::setConnectivity(std::nullopt);

@@ -8,6 +8,7 @@
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 

@@ -1,13 +1,14 @@
 #include "core/logging.h"
+#include "core/masking.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "servers/httpclient.h"
-#include "servers/masking.h"
 #include "servers/requestlog.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -355,6 +356,213 @@ private Q_SLOTS:
         const auto outcome = send(client, getRequest(server.url(u"slow"_s)));
         QVERIFY(!outcome.failed());
         QCOMPARE(outcome.value->text(), u"late"_s);
+    }
+
+    // A body is never sent on to another origin: it may be a sign-in.
+    void bodiesNeverFollowARedirectAway_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("away");
+        QTest::addColumn<QString>("landedAs"); // "" when the request must fail unsent
+        QTest::newRow("POST 307 away") << u"POST"_s << 307 << true << QString();
+        QTest::newRow("POST 308 away") << u"POST"_s << 308 << true << QString();
+        QTest::newRow("PUT 301 away") << u"PUT"_s << 301 << true << QString();
+        QTest::newRow("POST 302 away, as GET") << u"POST"_s << 302 << true << u"GET"_s;
+        QTest::newRow("POST 307 home") << u"POST"_s << 307 << false << u"POST"_s;
+    }
+
+    void bodiesNeverFollowARedirectAway()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        QFETCH(bool, away);
+        QFETCH(QString, landedAs);
+        FakeHttpServer home;
+        FakeHttpServer elsewhere;
+        const QByteArray target = (away ? elsewhere.baseUrl() : home.baseUrl()).toUtf8() + "land";
+        home.route(method, u"/login"_s, FakeResponse::redirect(target, status));
+        home.route(QString(), u"/land"_s, FakeResponse::text("home"));
+        elsewhere.route(QString(), u"/land"_s, FakeResponse::text("elsewhere"));
+        HttpClient client;
+
+        HttpRequest login = getRequest(home.url(u"login"_s));
+        login.method = method;
+        login.setJsonBody(QJsonObject{{u"Username"_s, u"admin"_s}, {u"Pw"_s, u"hunter2"_s}});
+        const auto outcome = send(client, login);
+        FakeHttpServer &landing = away ? elsewhere : home;
+        if (landedAs.isEmpty()) {
+            const HttpError *error = outcome.failureAs<HttpError>();
+            QVERIFY(error);
+            QCOMPARE(error->kind(), HttpErrorKind::badResponse);
+            QCOMPARE(error->response()->statusCode, status);
+            QVERIFY2(error->message()->contains(elsewhere.baseUrl().chopped(1)),
+                     qPrintable(*error->message()));
+            QCOMPARE(elsewhere.requestCount(), 0);
+            return;
+        }
+        QVERIFY(!outcome.failed());
+        const FakeRequest landed = *landing.lastRequest();
+        QCOMPARE(landed.path, u"/land"_s);
+        QCOMPARE(landed.method, landedAs);
+        QCOMPARE(landed.body.isEmpty(), landedAs == u"GET"_s);
+    }
+
+    // The idle limit ends what stops moving, and only that: a transfer that
+    // keeps flowing outlasts it, to memory and to a sink alike.
+    void idleLimitEndsSilenceNotSlowness_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("toSink");
+        QTest::addColumn<int>("exchangeLimitMs");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("no answer") << u"hang"_s << false << 0 << false;
+        QTest::newRow("stalls after part of the body") << u"stall"_s << false << 0 << false;
+        QTest::newRow("download stalls") << u"stall"_s << true << 0 << false;
+        QTest::newRow("slow but flowing") << u"trickle"_s << false << 0 << true;
+        QTest::newRow("slow download") << u"trickle"_s << true << 0 << true;
+        QTest::newRow("flowing past the exchange limit") << u"trickle"_s << false << 700 << false;
+    }
+
+    void idleLimitEndsSilenceNotSlowness()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, toSink);
+        QFETCH(int, exchangeLimitMs);
+        QFETCH(bool, succeeds);
+        constexpr int idleMs = 400;
+        FakeHttpServer server;
+        server.get(u"/hang"_s, FakeResponse::hanging());
+        server.get(u"/stall"_s,
+                   FakeResponse::bytes("first bytes", "audio/mpeg").stalledAfterBody());
+        // 12 chunks 150 ms apart: 1.6 s in all, never 400 ms without a byte.
+        server.get(u"/trickle"_s,
+                   FakeResponse::bytes("abcdefghijkl", "audio/mpeg").trickled(150, 1));
+        HttpClient client;
+        client.setIdleTimeout(idleMs);
+        client.setExchangeTimeLimit(exchangeLimitMs);
+
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        HttpRequest request = getRequest(server.url(answer));
+        request.responseType = HttpResponseType::bytes;
+        if (toSink)
+            request.sink = &file;
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = send(client, request);
+        const qint64 took = clock.elapsed();
+        server.releaseHangs();
+        if (succeeds) {
+            QVERIFY(!outcome.failed());
+            QCOMPARE(toSink ? file.data() : outcome.value->body, QByteArray("abcdefghijkl"));
+            QVERIFY2(took > 1000, qPrintable(QString::number(took)));
+            return;
+        }
+        const HttpError *error = outcome.failureAs<HttpError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::receiveTimeout);
+        QVERIFY(!error->response());
+        // Coarse timers may fire a little early.
+        const int limit = exchangeLimitMs > 0 ? exchangeLimitMs : idleMs;
+        QVERIFY2(took >= limit * 9 / 10 && took < limit + 1000, qPrintable(QString::number(took)));
+    }
+
+    // An answer that breaks off is a failure, never a short success.
+    void answersThatBreakOffFail_data()
+    {
+        QTest::addColumn<bool>("toSink");
+        QTest::newRow("to memory") << false;
+        QTest::newRow("to a sink") << true;
+    }
+
+    void answersThatBreakOffFail()
+    {
+        QFETCH(bool, toSink);
+        FakeHttpServer server;
+        server.get(u"/song.mp3"_s,
+                   FakeResponse::bytes(QByteArray(300000, 'x'), "audio/mpeg").cutOffAfterBody());
+        HttpClient client;
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        HttpRequest request = getRequest(server.url(u"song.mp3"_s));
+        request.responseType = HttpResponseType::bytes;
+        if (toSink)
+            request.sink = &file;
+        const auto outcome = send(client, request);
+        const HttpError *error = outcome.failureAs<HttpError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::connectionError);
+        QVERIFY(!error->response());
+        QVERIFY2(error->message()->startsWith(u"The answer broke off"_s),
+                 qPrintable(*error->message()));
+    }
+
+    // A body past the size limit is dropped as it arrives and reaches no
+    // interceptor; the server is cut off long before it is done.
+    void bodiesPastTheSizeLimitAreNeverRead_data()
+    {
+        constexpr qint64 mb = 1024 * 1024;
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared"); // else the body runs until the connection closes
+        QTest::addColumn<bool>("toSink");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("declared 64 MB") << u"GET"_s << 200 << 64 * mb << true << false << false;
+        QTest::newRow("64 MB of no stated length")
+            << u"GET"_s << 200 << 64 * mb << false << false << false;
+        QTest::newRow("error page of 64 MB")
+            << u"GET"_s << 500 << 64 * mb << false << true << false;
+        QTest::newRow("exactly the limit") << u"GET"_s << 200 << mb << false << false << true;
+        QTest::newRow("download of 3 MB") << u"GET"_s << 200 << 3 * mb << true << true << true;
+        QTest::newRow("HEAD of 64 MB") << u"HEAD"_s << 200 << 64 * mb << true << false << true;
+    }
+
+    void bodiesPastTheSizeLimitAreNeverRead()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, toSink);
+        QFETCH(bool, succeeds);
+        constexpr qint64 limit = 1024 * 1024;
+        FakeHttpServer server;
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        FakeResponse padded = FakeResponse::text("[", status).paddedWith(size - 2, ' ', "]");
+        padded.contentType = "application/json";
+        padded.chunkSize = 64 * 1024;
+        if (!declared)
+            padded.withoutLength();
+        server.get(u"/big"_s, padded.countingSentBytes(sent));
+        QStringList seen;
+        HttpClient client;
+        client.setMaxBodyBytes(limit);
+        client.addInterceptor(std::make_shared<RecordingInterceptor>(u"kind"_s, &seen));
+
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        HttpRequest request = getRequest(server.url(u"big"_s));
+        request.method = method;
+        if (toSink)
+            request.sink = &file;
+        const auto outcome = send(client, request);
+        if (succeeds) {
+            QVERIFY(!outcome.failed());
+            QCOMPARE(qint64(toSink ? file.size() : outcome.value->body.size()),
+                     method == u"HEAD"_s ? 0 : size);
+            return;
+        }
+        const HttpError *error = outcome.failureAs<HttpError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::tooLarge);
+        QVERIFY(!error->response());
+        QCOMPARE(*error->message(), u"The answer is larger than 1 MB and was not read"_s);
+        QCOMPARE(seen, (QStringList{u"kind:request"_s, u"kind:error"_s}));
+        QVERIFY(file.data().isEmpty());
+        // What sat in the sockets' buffers when the client hung up, no more.
+        QVERIFY2(*sent < size / 2, qPrintable(QString::number(*sent)));
     }
 
     void interceptorsActOnTheirOwnKind()

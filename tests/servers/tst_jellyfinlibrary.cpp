@@ -1,6 +1,7 @@
 // Reads, writes, lyrics and media URLs of both kinds against the fakes.
 
 #include "jellyfinworld.h"
+#include "logcapture.h"
 #include "servers/mserror.h"
 #include "testenvironment.h"
 
@@ -257,17 +258,98 @@ private Q_SLOTS:
     }
 
     // Losing the similar artists must not lose the artist that was read.
+    void artistWithoutSimilarArtists_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("204") << 204;
+        QTest::newRow("500") << 500;
+    }
+
     void artistWithoutSimilarArtists()
     {
+        QFETCH(int, status);
         JellyfinWorld world(MusicServerType::jellyfin);
         world.signIn();
         const QString id = world.fake->artists().first()[u"Id"_s].toString();
         world.fake->http().get(u"/Artists/"_s + id + u"/Similar"_s,
-                               FakeResponse::text(QByteArray(), 204));
+                               FakeResponse::text(QByteArray(), status));
         const std::optional<Artist> artist = valueOf(world.api->getArtist(id));
         QVERIFY(artist);
         QCOMPARE(artist->name, u"Aurora Vale"_s);
         QVERIFY(artist->similarArtists.isEmpty());
+        // Neither the artist nor its similar artists: none.
+        world.fake->http().get(u"/Users/*"_s, FakeResponse::text(QByteArray(), 204));
+        QVERIFY(!valueOf(world.api->getArtist(id)));
+    }
+
+    // Items with only what the server always writes (it leaves null values
+    // out) are read; an item without an "Id" is left out, with a warning that
+    // names the key alone, and the rest of its list stays.
+    void itemsWithoutAnIdAreLeftOut_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<QString>("list");
+        for (const MusicServerType kind : {MusicServerType::jellyfin, MusicServerType::emby}) {
+            for (const char *list : {"songs", "albums", "artists", "playlists", "entries"})
+                QTest::addRow("%s %s", qPrintable(enumName(kind)), list)
+                    << kind << QString::fromLatin1(list);
+        }
+    }
+
+    void itemsWithoutAnIdAreLeftOut()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(QString, list);
+        LogCapture log;
+        JellyfinWorld world(kind);
+        world.signIn();
+        const QJsonObject minimal{{u"Name"_s, u"Only"_s}, {u"ServerId"_s, u"srv"_s},
+                                  {u"Id"_s, u"only1"_s},  {u"Type"_s, u"Audio"_s},
+                                  {u"IsFolder"_s, false}, {u"PlaylistItemId"_s, u"e1"_s}};
+        QJsonObject idless = minimal;
+        idless.remove(u"Id"_s);
+        idless[u"Name"_s] = u"Hidden Gem"_s;
+        const QByteArray reply =
+            QJsonDocument(QJsonObject{{u"Items"_s, QJsonArray{idless, minimal}},
+                                      {u"TotalRecordCount"_s, 2},
+                                      {u"StartIndex"_s, 0}})
+                .toJson();
+        world.fake->http().get(u"/Users/*"_s, FakeResponse::json(reply));
+        world.fake->http().get(u"/Artists"_s, FakeResponse::json(reply));
+        world.fake->http().get(u"/Playlists/*"_s, FakeResponse::json(reply));
+
+        QStringList read;
+        if (list == u"songs"_s) {
+            const QList<Song> songs = valueOf(world.api->getSongs(500, 0));
+            for (const Song &song : songs)
+                read << song.id + u' ' + song.title;
+            QCOMPARE(songs.first().track, std::optional(1));
+            QCOMPARE(songs.first().starred, std::nullopt);
+        } else if (list == u"albums"_s) {
+            for (const Album &album : valueOf(world.api->getAlbums(0, 500, {Sort::recentAdd})))
+                read << album.id + u' ' + album.title;
+        } else if (list == u"artists"_s) {
+            for (const Artist &artist : valueOf(world.api->getArtists()))
+                read << artist.id + u' ' + artist.name;
+        } else if (list == u"playlists"_s) {
+            if (kind == MusicServerType::emby) // the one music library view
+                world.fake->http().get(
+                    u"/Users/"_s + world.fake->userId() + u"/Views"_s,
+                    FakeResponse::json(
+                        QJsonDocument(
+                            QJsonObject{{u"Items"_s, QJsonArray{QJsonObject{
+                                                         {u"Id"_s, u"v1"_s},
+                                                         {u"CollectionType"_s, u"music"_s}}}}})
+                            .toJson()));
+            for (const Playlist &playlist : valueOf(world.api->getPlaylists()))
+                read << playlist.id + u' ' + playlist.name;
+        } else {
+            for (const Song &song : valueOf(world.api->getPlaylistSongs(u"p1"_s)))
+                read << song.id + u' ' + song.title;
+        }
+        QCOMPARE(read, QStringList{u"only1 Only"_s});
+        QVERIFY(log.contains(u"缺少 \"Id\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
     }
 
     void embyPlaylistsPerMusicView()

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "data/pinyin.h"
+#include "fixtures.h"
 #include "servers/jellyfin/jellyfinmapping.h"
 #include "testenvironment.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QJsonValue fixture(const QString &kind, const QString &name)
 {
-    QFile file(QStringLiteral(VELLORIA_FIXTURES_DIR) + u'/' + kind + u'/' + name);
+    QFile file(fixturePath(kind + u'/' + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(file.fileName()));
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());

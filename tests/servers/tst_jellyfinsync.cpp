@@ -1,18 +1,19 @@
 // From sign-in to a filled library, against each kind's fake serving a
 // generated library the way the fake-server runner does.
 
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "fakejellyfin.h"
+#include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
-#include "servers/serverlogincontroller.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
+#include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"

@@ -287,6 +287,29 @@ private Q_SLOTS:
         QCOMPARE(f.db.count(u"song"_s), songs);
     }
 
+    // A row the connector leaves out for want of an id still came from the
+    // server: a batch short by it is no end of the list, so the rows after it
+    // are read and none of them is removed as stale.
+    void aRowLeftOutIsNoEndOfTheList()
+    {
+        SyncFixture f;
+        fillLibrary(f.api(), 3000, 2600, 2, 0);
+        LibrarySyncer syncer;
+        runSync(syncer);
+        QCOMPARE(f.db.count(u"song"_s), 3000);
+        QCOMPARE(f.db.count(u"album"_s), 2600);
+
+        f.api().withoutId = {u"s10"_s, u"al20"_s};
+        f.api().requests.clear();
+        runSync(syncer, true);
+        QVERIFY(f.api().requests.contains(u"getSongs 2500-3000 recentAdd"_s));
+        QVERIFY(f.api().requests.contains(u"getAlbums 2500-3000 recentAdd"_s));
+        QCOMPARE(f.db.count(u"song"_s), 2999);
+        QCOMPARE(f.db.count(u"album"_s), 2599);
+        QVERIFY(has(f, u"song"_s, u"s2999"_s));
+        QVERIFY(has(f, u"album"_s, u"al2599"_s));
+    }
+
     void forcedRunReplacesTheLibraryAndStaleRowsGo()
     {
         SyncFixture f;

@@ -324,8 +324,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<int>("code");
         QTest::addColumn<MSExceptionType>("type");
-        for (const char *method : {"getTopSongs", "getSimilarSongs", "getArtistInfo",
-                                   "getScanStatus", "star", "unstar", "setRating", "scrobble"})
+        // A failed "getArtistInfo" is absorbed by getArtist (see the library tests).
+        for (const char *method : {"getTopSongs", "getSimilarSongs", "getScanStatus", "star",
+                                   "unstar", "setRating", "scrobble"})
             QTest::newRow(method) << QString::fromLatin1(method) << 40
                                   << MSExceptionType::invalidUsernameOrPassword;
         QTest::newRow("getTopSongs, code 0")
@@ -359,8 +360,6 @@ private Q_SLOTS:
             check(runTask(session.api->getTopSongs(u"ar1"_s, u"x"_s, 5)));
         else if (method == u"getSimilarSongs")
             check(runTask(session.api->getSimilarSongs(u"s1"_s, 5)));
-        else if (method == u"getArtistInfo")
-            check(runTask(session.api->getArtist(u"ar1"_s)));
         else if (method == u"getScanStatus")
             check(runTask(session.api->getServerInfo()));
         else if (method == u"star")

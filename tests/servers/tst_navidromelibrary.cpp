@@ -1,3 +1,4 @@
+#include "logcapture.h"
 #include "navidromesession.h"
 #include "servers/mserror.h"
 #include "testenvironment.h"
@@ -206,6 +207,83 @@ private Q_SLOTS:
         QCOMPARE(tracks.first().queryValue(u"playlist_id"_s), id);
     }
 
+    // Items with only the keys the server always writes are read, their empty
+    // marks as empty; an item without its id is left out, with a warning that
+    // names the key alone, and the rest of its page stays.
+    void itemsWithoutAnIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("idKey");
+        QTest::newRow("songs") << u"/api/song"_s << u"song"_s << u"id"_s;
+        QTest::newRow("albums") << u"/api/album"_s << u"album"_s << u"id"_s;
+        QTest::newRow("artists") << u"/api/artist"_s << u"artist"_s << u"id"_s;
+        QTest::newRow("playlists") << u"/api/playlist"_s << u"playlist"_s << u"id"_s;
+        QTest::newRow("playlist entries")
+            << u"/api/playlist/pl-1/tracks"_s << u"song"_s << u"mediaFileId"_s;
+    }
+
+    void itemsWithoutAnIdAreLeftOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, record);
+        QFETCH(QString, idKey);
+        LogCapture log;
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        QJsonObject minimal = FakeNavidrome::fixtureJson(u"minimal_items"_s)[record].toObject();
+        const bool entries = idKey == u"mediaFileId"_s;
+        if (entries) {
+            minimal.insert(u"mediaFileId"_s, minimal.value(u"id"_s));
+            minimal.insert(u"id"_s, u"1"_s);
+        }
+        QJsonObject idless = minimal;
+        idless.remove(idKey);
+        idless.insert(record == u"artist"_s || record == u"album"_s || record == u"playlist"_s
+                          ? u"name"_s
+                          : u"title"_s,
+                      u"Hidden Gem"_s);
+        fake.serve(u"GET"_s, path,
+                   FakeResponse::json(QJsonDocument(QJsonArray{idless, minimal}).toJson()));
+
+        QStringList read;
+        if (path == u"/api/song"_s) {
+            const QList<Song> songs = *runTask(session.api->getSongs(500, 0)).value;
+            for (const Song &song : songs)
+                read << song.id + u' ' + song.title;
+            QCOMPARE(songs.first().starred, std::nullopt);
+            QCOMPARE(songs.first().playCount, 0);
+            QCOMPARE(songs.first().rating, 0);
+            QCOMPARE(songs.first().lastPlayTime, std::nullopt);
+        } else if (path == u"/api/album"_s) {
+            const QList<Album> albums =
+                *runTask(session.api->getAlbums(0, 500, {Sort::recentAdd})).value;
+            for (const Album &album : albums)
+                read << album.id + u' ' + album.title;
+            QCOMPARE(albums.first().starred, std::nullopt);
+            QCOMPARE(albums.first().artists, QStringList{u"X"_s});
+        } else if (path == u"/api/artist"_s) {
+            const QList<Artist> artists = *runTask(session.api->getArtists()).value;
+            for (const Artist &artist : artists)
+                read << artist.id + u' ' + artist.name;
+            QCOMPARE(artists.first().albumCount, 0);
+            QCOMPARE(artists.first().starred, std::nullopt);
+        } else if (path == u"/api/playlist"_s) {
+            for (const Playlist &playlist :
+                 QList<Playlist>(*runTask(session.api->getPlaylists()).value))
+                read << playlist.id + u' ' + playlist.name;
+        } else {
+            for (const Song &song :
+                 QList<Song>(*runTask(session.api->getPlaylistSongs(u"pl-1"_s)).value))
+                read << song.id + u' ' + song.title;
+        }
+        const QString kept = entries ? u"mf-1"_s : minimal.value(u"id"_s).toString();
+        QCOMPARE(read, QStringList{kept + u" Only"_s});
+        QVERIFY(log.contains(u"缺少 \""_s + idKey + u"\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
+    }
+
     void artistWithItsInfo()
     {
         FakeNavidrome fake;
@@ -236,11 +314,50 @@ private Q_SLOTS:
             runTask(session.api->getArtist(u"ar-11"_s));
         QCOMPARE((*plain.value)->biography, std::nullopt);
         QVERIFY((*plain.value)->similarArtists.isEmpty());
+    }
 
-        // No info at all for a reply that lacks it.
-        fake.serveFixture(u"GET"_s, u"/rest/getArtistInfo"_s, u"empty_envelope"_s);
-        QCOMPARE(failureInfo(runTask(session.api->getArtist(u"ar-11"_s)))->type,
-                 MSExceptionType::responseParseError);
+    // A failed read of the info keeps the artist that was read, with its own
+    // biography and without similar artists; without the artist it is none.
+    void aFailedInfoReadKeepsTheArtist_data()
+    {
+        QTest::addColumn<QString>("artistId");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("reply without artistInfo") << u"ar-11"_s << u"empty_envelope"_s << true;
+        QTest::newRow("failed envelope") << u"ar-11"_s << u"failed_envelope"_s << true;
+        QTest::newRow("status 500") << u"ar-11"_s << u"500"_s << true;
+        QTest::newRow("unknown artist too") << u"ar-none"_s << u"500"_s << false;
+    }
+
+    void aFailedInfoReadKeepsTheArtist()
+    {
+        QFETCH(QString, artistId);
+        QFETCH(QString, failure);
+        QFETCH(bool, found);
+        LogCapture log;
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        fake.serve(
+            u"GET"_s, u"/api/artist/ar-11"_s,
+            FakeResponse::json(
+                QJsonDocument(FakeNavidrome::fixtureJson(u"artists"_s).array().first().toObject())
+                    .toJson()));
+        // An artist the server has no record of (a success without one).
+        fake.serve(u"GET"_s, u"/api/artist/ar-none"_s, FakeResponse::text(QByteArray(), 204));
+        if (failure == u"500"_s)
+            fake.serve(u"GET"_s, u"/rest/getArtistInfo"_s, FakeResponse::text("down", 500));
+        else
+            fake.serveFixture(u"GET"_s, u"/rest/getArtistInfo"_s, failure);
+        const TaskOutcome<std::optional<Artist>> artist = runTask(session.api->getArtist(artistId));
+        QVERIFY(!artist.failed());
+        QCOMPARE(artist.value->has_value(), found);
+        if (found) {
+            QCOMPARE((*artist.value)->name, u"The Quay"_s);
+            QCOMPARE((*artist.value)->biography, std::optional(u"A band from the coast."_s));
+            QVERIFY((*artist.value)->similarArtists.isEmpty());
+        }
+        QVERIFY(log.contains(u"获取相似歌手失败"_s));
     }
 
     void topAndSimilarSongs()

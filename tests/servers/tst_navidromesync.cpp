@@ -1,18 +1,20 @@
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/configmigration.h"
 #include "core/logging.h"
 #include "core/secretvault.h"
 #include "core/settingsstore.h"
 #include "fakenavidrome.h"
+#include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "servers/configmigration.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
+#include "servers/musicserverstore.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -157,6 +159,65 @@ private Q_SLOTS:
         QVERIFY(log.contains(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s));
     }
 
+    // Current servers leave out every key whose value is empty (no star, no
+    // rating, no plays); older ones write them all. Both shapes store the same
+    // library, with the marks right where the server has them.
+    void marksAreStoredWhereTheServerHasThem_data()
+    {
+        QTest::addColumn<bool>("omitEmpty");
+        QTest::newRow("empty keys left out") << true;
+        QTest::newRow("every key written") << false;
+    }
+
+    void marksAreStoredWhereTheServerHasThem()
+    {
+        QFETCH(bool, omitEmpty);
+        FakeNavidrome fake{FakeLibrary(shapeOf(600))};
+        fake.setOmitsEmptyFields(omitEmpty);
+        AppSettings::useFreshDefaultsForTests();
+        const auto config = ServerConfig::create(
+            QList<ServerCredential>{ServerCredential(fake.username(), fake.password())},
+            QStringList{fake.baseUrl()}, MusicServerType::navidrome);
+        AppSettings::musicServer().addServerConfig(config, true);
+        AppRuntime::musicServerClient().attachServerSettings(AppSettings::musicServer());
+        QVERIFY(*runTask(currentServerApi()->login()).value);
+        QVERIFY(!runTask(AppRuntime::librarySyncer().syncLibrary()).failed());
+
+        const FakeLibrary &library = *fake.library();
+        QCOMPARE(m_db->count(u"song"_s), 600);
+        QCOMPARE(m_db->count(u"album"_s), 120);
+        QCOMPARE(m_db->count(u"artist"_s), 40);
+        QCOMPARE(m_db->count(u"song_list"_s), 3);
+        QCOMPARE(m_db->count(u"song_list_relation"_s), 75);
+        int starred = 0;
+        for (const SqlRow &row :
+             m_db->select(u"SELECT _id, starred, rating, play_count, last_play_time FROM song"_s)) {
+            const FakeSong &song =
+                library.songs.at(row.value(u"_id").toString().mid(1).toInt() - 1);
+            QCOMPARE(!row.value(u"starred").isNull(), song.starred);
+            QCOMPARE(row.value(u"rating").toInt(), song.rating);
+            QCOMPARE(row.value(u"play_count").toInt(), song.playCount);
+            QCOMPARE(!row.value(u"last_play_time").isNull(), song.playCount > 0);
+            starred += song.starred ? 1 : 0;
+        }
+        QVERIFY(starred > 0);
+        for (const SqlRow &row :
+             m_db->select(u"SELECT _id, starred, rating, artist FROM album"_s)) {
+            const FakeAlbum &album =
+                library.albums.at(row.value(u"_id").toString().mid(2).toInt() - 1);
+            QCOMPARE(!row.value(u"starred").isNull(), album.starred);
+            QCOMPARE(row.value(u"rating").toDouble(), double(album.rating));
+            // Its artists are its album artists (stored as one "/name/" text).
+            QCOMPARE(row.value(u"artist").toString(),
+                     u'/' + library.artists.at(album.artist).name + u'/');
+        }
+        for (const SqlRow &row : m_db->select(u"SELECT _id, starred, album_count FROM artist"_s)) {
+            const int index = row.value(u"_id").toString().mid(2).toInt() - 1;
+            QCOMPARE(!row.value(u"starred").isNull(), library.artists.at(index).starred);
+            QCOMPARE(row.value(u"album_count").toInt(), 3);
+        }
+    }
+
     void migratedAccountLogsIn()
     {
         FakeNavidrome fake(10);
@@ -169,6 +230,7 @@ private Q_SLOTS:
             u"00:00:00\",\"lastFetchedTime\":\"2023-01-01 00:00:00\",\"loginInfo\":{\"s\":\"old1\","
             u"\"t\":\"0123456789abcdef\",\"u\":\"alice\"}}"_s;
         preferences()->setValue(u"library_settings"_s, old);
+        installMusicServerLoad();
         installConfigMigrations();
         QCoro::waitFor(loadSettings());
         AppSettings::musicServer().onChanged = saveMusicServerOnChange;

@@ -1,5 +1,6 @@
 #include "core/logging.h"
 #include "data/songqueries.h"
+#include "servers/musicserversettings.h"
 #include "servers/playreport.h"
 #include "syncfixture.h"
 #include "taskrunner.h"

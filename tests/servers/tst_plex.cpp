@@ -1,8 +1,8 @@
+#include "core/masking.h"
 #include "fakelibrary.h"
 #include "fakeplexserver.h"
 #include "logcapture.h"
 #include "servers/httpclient.h"
-#include "servers/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/outsideservices.h"
@@ -408,6 +408,90 @@ private Q_SLOTS:
         QCOMPARE(runTask(rig.api->getSimilarSongs(u"2001"_s, 10)).value->size(), 0);
         QVERIFY(runTask(rig.api->deleteItems({u"2001"_s})).failed());
         QCOMPARE(rig.media.requests().size(), 1);
+    }
+
+    // Items with only what the server always writes are read; an item without
+    // its rating key (or a track without its media part) is left out, with a
+    // warning that names the attribute alone, and the rest of its list stays.
+    void itemsWithoutTheirKeyAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("missing");
+        const QString part = u"<Media><Part key=\"/library/parts/9/f.mp3\"/></Media>"_s;
+        const QString track = u"<Track ratingKey=\"5001\" key=\"/library/metadata/5001\" "
+                              u"type=\"track\" title=\"Only\">"_s +
+                              part + u"</Track>"_s;
+        QTest::newRow("tracks without a key")
+            << u"tracks"_s
+            << QStringList{u"<Track type=\"track\" title=\"Hidden Gem\">"_s + part + u"</Track>"_s,
+                           track}
+            << u"ratingKey"_s;
+        QTest::newRow("tracks without media")
+            << u"tracks"_s
+            << QStringList{u"<Track ratingKey=\"5003\" type=\"track\" title=\"Hidden Gem\"/>"_s,
+                           track}
+            << u"Media"_s;
+        QTest::newRow("albums")
+            << u"albums"_s
+            << QStringList{u"<Directory type=\"album\" title=\"Hidden Gem\"/>"_s,
+                           u"<Directory ratingKey=\"5001\" type=\"album\" "
+                           u"title=\"Only\"/>"_s}
+            << u"ratingKey"_s;
+        // A first page of artists that are all left out is not the end of the list.
+        QStringList artists(500, u"<Directory type=\"artist\" title=\"Hidden Gem\"/>"_s);
+        artists << u"<Directory ratingKey=\"5001\" type=\"artist\" title=\"Only\"/>"_s;
+        QTest::newRow("artists, a whole page left out")
+            << u"artists"_s << artists << u"ratingKey"_s;
+        QTest::newRow("playlists")
+            << u"playlists"_s
+            << QStringList{u"<Playlist type=\"playlist\" title=\"Hidden Gem\"/>"_s,
+                           u"<Playlist ratingKey=\"5001\" type=\"playlist\" title=\"Only\"/>"_s}
+            << u"ratingKey"_s;
+    }
+
+    void itemsWithoutTheirKeyAreLeftOut()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, items);
+        QFETCH(QString, missing);
+        FakePlexLibrary library = FakePlexLibrary::fromFixtures();
+        QList<XmlElement> elements;
+        for (const QString &item : std::as_const(items))
+            elements.append(parsePlexXml(item));
+        if (list == u"tracks"_s)
+            library.tracks = elements;
+        else if (list == u"albums"_s)
+            library.albums = elements;
+        else if (list == u"artists"_s)
+            library.artists = elements;
+        else
+            library.playlists = elements;
+        LogCapture log;
+        PlexRig rig(std::move(library));
+        rig.connect();
+
+        QStringList read;
+        if (list == u"tracks"_s) {
+            const QList<Song> songs = *runTask(rig.api->getSongs(500, 0)).value;
+            for (const Song &song : songs)
+                read << song.id + u' ' + song.title;
+            QCOMPARE(songs.first().year, std::optional(1970));
+            QCOMPARE(songs.first().mediaSourceId, std::optional(u"/library/parts/9/f.mp3"_s));
+        } else if (list == u"albums"_s) {
+            for (const Album &album : QList<Album>(*runTask(rig.api->getAlbums(0, 500, {})).value))
+                read << album.id + u' ' + album.title;
+        } else if (list == u"artists"_s) {
+            for (const Artist &artist : QList<Artist>(*runTask(rig.api->getArtists()).value))
+                read << artist.id + u' ' + artist.name;
+        } else {
+            for (const Playlist &playlist :
+                 QList<Playlist>(*runTask(rig.api->getPlaylists()).value))
+                read << playlist.id + u' ' + playlist.name;
+        }
+        QCOMPARE(read, QStringList{u"5001 Only"_s});
+        QVERIFY(log.contains(u"缺少 \""_s + missing + u"\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
     }
 
     void withoutMusicSection()

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "data/pinyin.h"
+#include "fixtures.h"
 #include "servers/plex/plexaccount.h"
 #include "servers/plex/plexmapping.h"
 #include "servers/plex/plexserverrecords.h"
@@ -20,7 +21,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    QFile file(QStringLiteral(PLEX_FIXTURES_DIR "/") + name);
+    QFile file(fixturePath(u"plex/"_s + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return QString::fromUtf8(file.readAll());

@@ -1,11 +1,11 @@
 // From the Plex sign-in on the login page, through the choice among the
 // account's servers, to a filled library, against two fake media servers.
 
-#include "../data/librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "fakelibrary.h"
 #include "fakeplexserver.h"
+#include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "servers/librarysyncer.h"
 #include "servers/loginflow.h"
@@ -15,6 +15,7 @@
 #include "servers/outsideservices.h"
 #include "servers/serverconfig.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 #include "testenvironment.h"

@@ -1,7 +1,8 @@
 #include "audiostationharness.h"
+#include "fixtures.h"
+#include "servers/audiostation/quickconnectserverinfo.h"
 #include "servers/hostprobe.h"
 #include "servers/outsideservices.h"
-#include "servers/audiostation/quickconnectserverinfo.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 QJsonObject fixture(const QString &name)
 {
-    QFile file(QStringLiteral(AUDIOSTATION_FIXTURES) + u"/quickconnect/"_s + name);
+    QFile file(fixturePath(u"audiostation/quickconnect/"_s + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return QJsonDocument::fromJson(file.readAll()).object();
@@ -25,7 +26,7 @@ QJsonObject fixture(const QString &name)
 
 QByteArray fixtureBytes(const QString &name)
 {
-    QFile file(QStringLiteral(AUDIOSTATION_FIXTURES) + u'/' + name);
+    QFile file(fixturePath(u"audiostation/"_s + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();

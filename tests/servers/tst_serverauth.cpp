@@ -5,6 +5,7 @@
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverauth.h"
+#include "servers/serverruntime.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 

@@ -65,10 +65,15 @@ private Q_SLOTS:
 
         ok("ok, text/xml with a charset", xml, okPing);
         ok("ok, application/xml", "application/xml", okPing);
-        ok("failed without an error child", xml,
-           "<subsonic-response status=\"failed\" version=\"1.15.0\"/>");
-        ok("unknown status without an error child", xml,
-           "<subsonic-response status=\"busy\" version=\"1.15.0\"><x/></subsonic-response>");
+        // A status other than "ok" is a failure even when the server does not say why.
+        code("failed without an error child",
+             "<subsonic-response status=\"failed\" version=\"1.15.0\"/>",
+             MSExceptionType::serverError, u"SU_"_s,
+             u"The server answered with the status \"failed\" and gave no error message"_s);
+        code("unknown status without an error child",
+             "<subsonic-response status=\"busy\" version=\"1.15.0\"><x/></subsonic-response>",
+             MSExceptionType::serverError, u"SU_"_s,
+             u"The server answered with the status \"busy\" and gave no error message"_s);
 
         const struct {
             const char *name;

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "logcapture.h"
 #include "data/albumrecords.h"
 #include "data/songrecords.h"
 #include "recordfields.h"
@@ -247,10 +248,9 @@ private Q_SLOTS:
         chinese.duration = 3120;
         chinese.songCount = 11;
         chinese.createdTime = local(u"2019-05-04T03:02:01"_s);
-        Album empty = album(u""_s, u""_s, QString(), QString());
+        // The album without an id is left out.
         QCOMPARE(RecordFields::of(*outcome.value),
-                 RecordFields::of(
-                     QList<Album>{keyed(full), keyed(titled), keyed(chinese), keyed(empty)}));
+                 RecordFields::of(QList<Album>{keyed(full), keyed(titled), keyed(chinese)}));
 
         const FakeRequest request = fake.requestsTo(u"getAlbumList2"_s).first();
         QCOMPARE(ownKeys(request), (QStringList{u"type"_s, u"size"_s, u"offset"_s}));
@@ -347,8 +347,15 @@ private Q_SLOTS:
         QTest::newRow("unknown artist, known info: the placeholder")
             << u"ping"_s << u"artistInfo2_attribute"_s << true << u""_s
             << u"Told in an attribute."_s << QStringList();
-        QTest::newRow("no info: none")
-            << u"artist"_s << u"ping"_s << false << QString() << QString() << QStringList();
+        // A failed read of the info keeps the artist that was read, without it.
+        QTest::newRow("no info: the artist alone")
+            << u"artist"_s << u"ping"_s << true << u"The Lamplighters"_s << QString()
+            << QStringList();
+        QTest::newRow("info refused: the artist alone")
+            << u"artist"_s << u"error 70"_s << true << u"The Lamplighters"_s << QString()
+            << QStringList();
+        QTest::newRow("neither artist nor info: none")
+            << u"ping"_s << u"ping"_s << false << QString() << QString() << QStringList();
     }
 
     void artistWithItsInfo()
@@ -359,7 +366,11 @@ private Q_SLOTS:
 
         FakeSubsonic fake;
         fake.serveFixture(u"getArtist"_s, artistFixture);
-        fake.serveFixture(u"getArtistInfo2"_s, infoFixture);
+        if (infoFixture.startsWith(u"error "_s))
+            fake.serveXml(u"getArtistInfo2"_s,
+                          FakeSubsonicReplies::errorEnvelope(infoFixture.mid(6), u"gone"_s));
+        else
+            fake.serveFixture(u"getArtistInfo2"_s, infoFixture);
         SubsonicSession session(fake);
         const auto outcome = runTask(session.api->getArtist(u"ar1"_s));
         QVERIFY(!outcome.failed());
@@ -558,6 +569,87 @@ private Q_SLOTS:
         QVERIFY(info);
         QCOMPARE(info->type, MSExceptionType::responseParseError);
         QCOMPARE(info->code, u"CU_0001"_s);
+    }
+
+    // Rows with only what the schema makes every server write are read; a row
+    // without an id is left out, with a warning that names the field alone.
+    void rowsWithoutAnIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("payload");
+        const QByteArray times =
+            R"( created="2024-01-01T00:00:00Z" changed="2024-01-02T00:00:00Z")";
+        QTest::newRow("songs") << u"search2"_s
+                               << QByteArray(R"(<searchResult2><song id="s1" isDir="false" )"
+                                             R"(title="Only"/><song isDir="false" )"
+                                             R"(title="Hidden Gem"/></searchResult2>)");
+        QTest::newRow("albums") << u"getAlbumList2"_s
+                                << QByteArray(R"(<albumList2><album id="al1" name="Only" )"
+                                              R"(songCount="1" duration="60")" +
+                                              times +
+                                              R"(/><album name="Hidden Gem" )"
+                                              R"(songCount="1" duration="60")" +
+                                              times + "/></albumList2>");
+        QTest::newRow("artists") << u"getIndexes"_s
+                                 << QByteArray(R"(<indexes lastModified="1" ignoredArticles="">)"
+                                               R"(<index name="O"><artist id="ar1" name="Only"/>)"
+                                               R"(<artist name="Hidden Gem"/></index></indexes>)");
+        QTest::newRow("playlists")
+            << u"getPlaylists"_s
+            << QByteArray(R"(<playlists><playlist id="pl1" name="Only" songCount="0" )"
+                          R"(duration="0")" +
+                          times + R"(/><playlist name="Hidden Gem" songCount="0" duration="0")" +
+                          times + "/></playlists>");
+        QTest::newRow("playlist entries")
+            << u"getPlaylist"_s
+            << QByteArray(R"(<playlist id="pl1" name="List" songCount="2" duration="0")" + times +
+                          R"(><entry id="s1" isDir="false" title="Only"/>)"
+                          R"(<entry isDir="false" title="Hidden Gem"/></playlist>)");
+        QTest::newRow("similar artists")
+            << u"getArtistInfo2"_s
+            << QByteArray(R"(<artistInfo2><similarArtist id="ar1" name="Only" albumCount="1"/>)"
+                          R"(<similarArtist name="Hidden Gem" albumCount="1"/></artistInfo2>)");
+    }
+
+    void rowsWithoutAnIdAreLeftOut()
+    {
+        QFETCH(QString, method);
+        QFETCH(QByteArray, payload);
+        LogCapture log;
+        FakeSubsonic fake;
+        fake.serveXml(method, FakeSubsonicReplies::envelope(payload));
+        fake.serveFixture(u"getArtist"_s, u"artist"_s);
+        SubsonicSession session(fake);
+        QStringList read;
+        const auto take = [&read](const QString &id, const QString &name) {
+            read << id + u' ' + name;
+        };
+        if (method == u"search2"_s) {
+            for (const Song &s : QList<Song>(*runTask(session.api->getSongs(500, 0)).value))
+                take(s.id, s.title);
+        } else if (method == u"getAlbumList2"_s) {
+            for (const Album &a :
+                 QList<Album>(*runTask(session.api->getAlbums(0, 500, {Sort::title})).value))
+                take(a.id, a.title);
+        } else if (method == u"getIndexes"_s) {
+            for (const Artist &a : QList<Artist>(*runTask(session.api->getArtists()).value))
+                take(a.id, a.name);
+        } else if (method == u"getPlaylists"_s) {
+            for (const Playlist &p : QList<Playlist>(*runTask(session.api->getPlaylists()).value))
+                take(p.id, p.name);
+        } else if (method == u"getPlaylist"_s) {
+            for (const Song &s :
+                 QList<Song>(*runTask(session.api->getPlaylistSongs(u"pl1"_s)).value))
+                take(s.id, s.title);
+        } else {
+            const auto artist = runTask(session.api->getArtist(u"ar9"_s));
+            for (const Artist &a : artist.value->value().similarArtists)
+                take(a.id, a.name);
+        }
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().endsWith(u"1 Only"_s));
+        QVERIFY(log.contains(u"缺少 \"id\""_s));
+        QVERIFY(!log.contains(u"Hidden Gem"_s));
     }
 
     // What the library sync pages through, from the generated library.

@@ -1,4 +1,4 @@
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/serverauth.h"
 #include "subsonicsession.h"
 #include "testenvironment.h"

@@ -1,6 +1,6 @@
+#include "data/serverrecords.h"
 #include "logcapture.h"
 #include "servers/loginurls.h"
-#include "servers/serverrecords.h"
 #include "servers/syncrules.h"
 #include "testenvironment.h"
 

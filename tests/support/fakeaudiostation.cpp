@@ -50,6 +50,8 @@ struct FakeAudioStation::State {
     int signIns = 0;
     int issued = 0;
     bool sendCookies = true;
+    FakeAudioStationLibrary::PlaylistPaging playlistPaging =
+        FakeAudioStationLibrary::PlaylistPaging::songsKeys;
     QStringList omitted;
     QList<QPair<std::function<bool(const QueryParams &)>, FakeResponse>> failures;
     // The bytes a song streams; a few placeholder bytes unless a library sets it.
@@ -106,15 +108,20 @@ FakeResponse FakeAudioStation::State::signIn(const QueryParams &list)
     }
     ++signIns;
     lastSid = u"sid-%1-xyz"_s.arg(++issued);
-    lastDid = trustedDevices.contains(device) ? device : u"did-%1"_s.arg(issued);
-    if (params.value(u"enable_device_token"_s) == u"yes"_s)
+    lastDid.clear();
+    if (params.value(u"enable_device_token"_s) == u"yes"_s) {
+        lastDid = trustedDevices.contains(device) ? device : u"did-%1"_s.arg(issued);
         trustedDevices.insert(lastDid);
+    }
     sessions.insert(lastSid);
-    FakeResponse response = jsonAnswer(fakeAudioStationSuccess(
-        QJsonObject{{u"sid"_s, lastSid}, {u"did"_s, lastDid}, {u"is_portal_port"_s, false}}));
+    QJsonObject data{{u"sid"_s, lastSid}, {u"is_portal_port"_s, false}};
+    if (!lastDid.isEmpty())
+        data.insert(u"did"_s, lastDid);
+    FakeResponse response = jsonAnswer(fakeAudioStationSuccess(data));
     if (sendCookies) {
         response.withHeader("Set-Cookie", (u"id="_s + lastSid + u"; path=/; HttpOnly"_s).toUtf8());
-        response.withHeader("Set-Cookie", (u"did="_s + lastDid + u"; path=/"_s).toUtf8());
+        if (!lastDid.isEmpty())
+            response.withHeader("Set-Cookie", (u"did="_s + lastDid + u"; path=/"_s).toUtf8());
     }
     return response;
 }
@@ -162,7 +169,7 @@ FakeResponse FakeAudioStation::State::library_(const FakeRequest &request)
         if (method == u"list"_s)
             return jsonAnswer(fakeAudioStationSuccess(library.playlistList(params)));
         if (method == u"getinfo"_s) {
-            const auto info = library.playlistInfo(params);
+            const auto info = library.playlistInfo(params, playlistPaging);
             return jsonAnswer(info ? fakeAudioStationSuccess(*info) : fakeAudioStationFailure(404));
         }
         if (method == u"create"_s)
@@ -262,6 +269,12 @@ void FakeAudioStation::setSendCookies(bool send)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->sendCookies = send;
+}
+
+void FakeAudioStation::setPlaylistPaging(FakeAudioStationLibrary::PlaylistPaging paging)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->playlistPaging = paging;
 }
 
 void FakeAudioStation::failWhen(std::function<bool(const QueryParams &)> when,

@@ -36,13 +36,17 @@ public:
     void omitApis(const QStringList &names);
     // Sign-ins answer without "set-cookie" headers.
     void setSendCookies(bool send);
+    // How a playlist's songs are paged (by the songs' own keys unless changed).
+    void setPlaylistPaging(FakeAudioStationLibrary::PlaylistPaging paging);
     // Library requests whose query or form matches get this answer instead.
     void failWhen(std::function<bool(const QueryParams &params)> when,
                   FakeResponse response = FakeResponse::text("server error", 500));
     // Every session issued so far stops being valid.
     void expireSessions();
 
-    // The session id and device id of the last successful sign-in.
+    // The session id and device id of the last successful sign-in. Like the
+    // server, a sign-in hands out a device id only when it asks for one
+    // ("enable_device_token"); "" otherwise.
     QString lastSid() const;
     QString lastDid() const;
     int signInCount() const;

@@ -1,6 +1,7 @@
 #include "fakeaudiostationlibrary.h"
 
 #include "fakelibrary.h"
+#include "fixtures.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,10 +22,11 @@ int intParam(const FakeAudioStationLibrary::Params &params, const QString &name,
 
 // The page [offset, offset + limit) of a list; no limit means to the end.
 template <typename T>
-QList<T> page(const QList<T> &all, const FakeAudioStationLibrary::Params &params)
+QList<T> page(const QList<T> &all, const FakeAudioStationLibrary::Params &params,
+              const QString &prefix = QString())
 {
-    const int offset = qBound(0, intParam(params, u"offset"_s, 0), int(all.size()));
-    const int limit = intParam(params, u"limit"_s, -1);
+    const int offset = qBound(0, intParam(params, prefix + u"offset"_s, 0), int(all.size()));
+    const int limit = intParam(params, prefix + u"limit"_s, -1);
     const int count = limit < 0 ? int(all.size()) - offset : qMin(limit, int(all.size()) - offset);
     return all.mid(offset, count);
 }
@@ -76,7 +78,7 @@ QJsonObject withAdditional(QJsonObject song, const QString &additional, const QS
 
 QString fakeAudioStationFixturePath(const QString &name)
 {
-    return QStringLiteral(VELLORIA_FIXTURES_DIR) + u"/audiostation/"_s + name;
+    return fixturePath(u"audiostation/"_s + name);
 }
 
 QByteArray fakeAudioStationFixture(const QString &name)
@@ -268,7 +270,8 @@ QJsonObject FakeAudioStationLibrary::playlistList(const Params &params) const
                        {u"total"_s, int(entries.size())}};
 }
 
-std::optional<QJsonObject> FakeAudioStationLibrary::playlistInfo(const Params &params) const
+std::optional<QJsonObject> FakeAudioStationLibrary::playlistInfo(const Params &params,
+                                                                 PlaylistPaging paging) const
 {
     const PlaylistEntry *entry = playlist(params.value(u"id"_s));
     if (!entry)
@@ -280,13 +283,17 @@ std::optional<QJsonObject> FakeAudioStationLibrary::playlistInfo(const Params &p
     for (const QString &id : entry->songIds)
         if (byId.contains(id))
             entrySongs.append(songs.at(byId.value(id)));
+    // The playlist's own "offset" and "limit" do not page its songs.
+    const bool paged = paging == PlaylistPaging::songsKeys;
     QJsonArray shown;
-    for (const QJsonObject &song : page(entrySongs, params))
+    for (const QJsonObject &song : paged ? page(entrySongs, params, u"songs_"_s) : entrySongs)
         shown.append(withAdditional(song, params.value(u"additional"_s), u"songs_"_s));
+    QJsonObject additional{{u"songs"_s, shown},
+                           {u"songs_offset"_s, paged ? intParam(params, u"songs_offset"_s, 0) : 0}};
+    if (paging != PlaylistPaging::ignoredWithoutTotal)
+        additional.insert(u"songs_total"_s, int(entrySongs.size()));
     QJsonObject info = entry->entry;
-    info.insert(u"additional"_s, QJsonObject{{u"songs"_s, shown},
-                                             {u"songs_offset"_s, intParam(params, u"offset"_s, 0)},
-                                             {u"songs_total"_s, int(entrySongs.size())}});
+    info.insert(u"additional"_s, additional);
     return QJsonObject{{u"playlists"_s, QJsonArray{info}}};
 }
 

@@ -21,6 +21,10 @@ public:
         QStringList songIds;
     };
     using Params = QHash<QString, QString>;
+    // How "getinfo" of a playlist pages its songs: by "songs_offset" and
+    // "songs_limit" with "songs_total", as the server does; or not at all
+    // (every song in every answer), with or without "songs_total".
+    enum class PlaylistPaging { songsKeys, ignored, ignoredWithoutTotal };
 
     // The small library of the fixture file.
     static FakeAudioStationLibrary fromFixture();
@@ -44,7 +48,8 @@ public:
     QJsonObject artistList(const Params &params) const;
     QJsonObject playlistList(const Params &params) const;
     // None when the playlist is unknown.
-    std::optional<QJsonObject> playlistInfo(const Params &params) const;
+    std::optional<QJsonObject>
+    playlistInfo(const Params &params, PlaylistPaging paging = PlaylistPaging::songsKeys) const;
 
     // Changes; false when the playlist or song is unknown.
     QString createPlaylist(const QString &name);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -77,6 +78,31 @@ FakeResponse FakeResponse::hanging()
     return r;
 }
 
+FakeResponse FakeResponse::generated(qint64 length, QByteArray contentType)
+{
+    FakeResponse r;
+    r.generatedLength = length;
+    r.contentType = std::move(contentType);
+    r.chunkSize = 64 * 1024;
+    return r;
+}
+
+QByteArray FakeResponse::patternBytes(qint64 offset, qint64 length)
+{
+    QByteArray out(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i) {
+        const quint64 at = quint64(offset + i);
+        out[i] = char(((at * 0x9E3779B1u) >> 16) ^ (at >> 20));
+    }
+    return out;
+}
+
+FakeResponse &FakeResponse::cutAfterBytes(qint64 bytes)
+{
+    cutAfter = bytes;
+    return *this;
+}
+
 FakeResponse &FakeResponse::withHeader(QByteArray name, QByteArray value)
 {
     headers.append({std::move(name), std::move(value)});
@@ -96,6 +122,80 @@ FakeResponse &FakeResponse::asChunked(int size)
     return *this;
 }
 
+FakeResponse &FakeResponse::paddedWith(qint64 bytes, char byte, QByteArray tail)
+{
+    fillBytes = bytes;
+    fillByte = byte;
+    fillTail = std::move(tail);
+    return *this;
+}
+
+FakeResponse &FakeResponse::withoutLength()
+{
+    untilClose = true;
+    return *this;
+}
+
+FakeResponse &FakeResponse::trickled(int intervalMs, int size)
+{
+    chunkSize = size;
+    chunkIntervalMs = intervalMs;
+    return *this;
+}
+
+FakeResponse &FakeResponse::stalledAfterBody()
+{
+    stallAfterBody = true;
+    return *this;
+}
+
+FakeResponse &FakeResponse::cutOffAfterBody()
+{
+    cutOff = true;
+    return *this;
+}
+
+FakeResponse &FakeResponse::countingSentBytes(std::shared_ptr<std::atomic<qint64>> counter)
+{
+    sentBytes = std::move(counter);
+    return *this;
+}
+
+namespace {
+
+// The bytes of an answer's body, made as they are asked for.
+struct BodySource {
+    QByteArray head;
+    qint64 fill = 0;
+    char fillByte = ' ';
+    QByteArray tail;
+
+    qint64 size() const { return head.size() + fill + tail.size(); }
+    void copy(qint64 offset, char *out, qint64 length) const
+    {
+        const qint64 end = offset + length;
+        const qint64 fillStart = head.size();
+        const qint64 tailStart = fillStart + fill;
+        // Each part's overlap with [offset, end), in turn.
+        const auto part = [&](qint64 from, qint64 to, auto write) {
+            const qint64 a = qMax(offset, from);
+            const qint64 b = qMin(end, to);
+            if (a < b)
+                write(out + (a - offset), a - from, b - a);
+        };
+        part(0, fillStart, [&](char *to, qint64 at, qint64 n) {
+            std::memcpy(to, head.constData() + at, size_t(n));
+        });
+        part(fillStart, tailStart,
+             [&](char *to, qint64, qint64 n) { std::memset(to, fillByte, size_t(n)); });
+        part(tailStart, size(), [&](char *to, qint64 at, qint64 n) {
+            std::memcpy(to, tail.constData() + at, size_t(n));
+        });
+    }
+};
+
+} // namespace
+
 struct FakeHttpServer::Private {
     struct Route {
         QString method;
@@ -112,6 +212,7 @@ struct FakeHttpServer::Private {
     bool releasing = false;
     QList<Route> routes;
     FakeHandler fallback;
+    FakeMisbehaviour misbehaviour;
     QList<FakeRequest> requests;
 
     FakeRequest toFake(const httplib::Request &req) const
@@ -172,6 +273,66 @@ struct FakeHttpServer::Private {
                                   [this] { return releasing; });
     }
 
+    // Sends the answer's body piece by piece, as its misbehaviour says.
+    void stream(const FakeResponse &answer, httplib::Response &res);
+
+    // Sends a generated body chunk by chunk, so that no copy of it is ever held.
+    void generate(const FakeResponse &answer, httplib::Response &res)
+    {
+        struct Progress {
+            qint64 sent = 0;
+            bool started = false;
+        };
+        auto progress = std::make_shared<Progress>();
+        const qint64 total = answer.generatedLength;
+        const qint64 cut = answer.cutAfter;
+        const qint64 size = qMax(answer.chunkSize, 1);
+        const int delay = answer.chunkDelayMs;
+        const std::function<void()> first = answer.onFirstByte;
+        // Writes the next chunk from `offset` up to `end`: the bytes written, or
+        // -1 to end the connection.
+        auto step = [this, progress, cut, size, delay, first](qint64 offset, qint64 end,
+                                                              httplib::DataSink &sink) -> qint64 {
+            if (cut >= 0 && progress->sent >= cut)
+                return -1;
+            if (delay > 0 && !waitFor(delay))
+                return -1;
+            qint64 n = qMin(size, end - offset);
+            if (cut >= 0)
+                n = qMin(n, cut - progress->sent);
+            const QByteArray bytes = FakeResponse::patternBytes(offset, n);
+            if (!progress->started) {
+                progress->started = true;
+                if (first)
+                    first();
+            }
+            if (!sink.write(bytes.constData(), size_t(bytes.size())))
+                return -1;
+            progress->sent += n;
+            return n;
+        };
+        if (answer.chunked) {
+            res.set_chunked_content_provider(answer.contentType.toStdString(),
+                                             [step, total](size_t offset, httplib::DataSink &sink) {
+                                                 qint64 written = 0;
+                                                 if (qint64(offset) < total) {
+                                                     written = step(qint64(offset), total, sink);
+                                                     if (written < 0)
+                                                         return false;
+                                                 }
+                                                 if (qint64(offset) + written >= total)
+                                                     sink.done();
+                                                 return true;
+                                             });
+            return;
+        }
+        res.set_content_provider(size_t(total), answer.contentType.toStdString(),
+                                 [step](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return step(qint64(offset), qint64(offset + length), sink) >=
+                                            0;
+                                 });
+    }
+
     void handle(const httplib::Request &req, httplib::Response &res)
     {
         const FakeRequest request = toFake(req);
@@ -179,8 +340,16 @@ struct FakeHttpServer::Private {
             std::lock_guard lock(mutex);
             requests.append(request);
         }
-        const FakeHandler handler = handlerFor(request);
-        FakeResponse answer = handler ? handler(request) : FakeResponse::text("not found", 404);
+        FakeMisbehaviour script;
+        {
+            std::lock_guard lock(mutex);
+            script = misbehaviour;
+        }
+        std::optional<FakeResponse> scripted = script ? script(request) : std::nullopt;
+        const FakeHandler handler = scripted ? FakeHandler() : handlerFor(request);
+        FakeResponse answer = scripted  ? std::move(*scripted)
+                              : handler ? handler(request)
+                                        : FakeResponse::text("not found", 404);
         if (answer.hang || answer.delayMs > 0) {
             if (!waitFor(answer.hang ? std::nullopt : std::optional<int>(answer.delayMs))) {
                 res.status = 503;
@@ -192,23 +361,79 @@ struct FakeHttpServer::Private {
         res.status = answer.status == 200 ? -1 : answer.status;
         for (const auto &[name, value] : answer.headers)
             res.headers.emplace(name.toStdString(), value.toStdString());
-        if (answer.chunked) {
-            auto body = std::make_shared<std::string>(answer.body.toStdString());
-            const size_t size = size_t(qMax(answer.chunkSize, 1));
-            res.set_chunked_content_provider(answer.contentType.toStdString(),
-                                             [body, size](size_t offset, httplib::DataSink &sink) {
-                                                 if (offset < body->size())
-                                                     sink.write(body->data() + offset,
-                                                                qMin(size, body->size() - offset));
-                                                 if (offset + size >= body->size())
-                                                     sink.done();
-                                                 return true;
-                                             });
+        if (answer.generatedLength >= 0) {
+            generate(answer, res);
+            return;
+        }
+        const bool streamed = answer.chunked || answer.fillBytes > 0 || answer.untilClose ||
+                              answer.stallAfterBody || answer.cutOff ||
+                              answer.chunkIntervalMs > 0 || answer.sentBytes;
+        if (streamed) {
+            stream(answer, res);
             return;
         }
         res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     }
 };
+
+void FakeHttpServer::Private::stream(const FakeResponse &answer, httplib::Response &res)
+{
+    auto source = std::make_shared<BodySource>(
+        BodySource{answer.body, answer.fillBytes, answer.fillByte, answer.fillTail});
+    const qint64 chunk = qMax(answer.chunkSize, 1);
+    const int interval = answer.chunkIntervalMs;
+    const bool stall = answer.stallAfterBody;
+    const auto counter = answer.sentBytes;
+    // Hands out the piece at `offset`; false ends the answer early (the
+    // client went away, or the server is stopping).
+    auto piece = [this, source, chunk, interval, stall, counter](size_t offset,
+                                                                 httplib::DataSink &sink) {
+        const qint64 at = qint64(offset);
+        if (at >= source->size()) {
+            if (stall)
+                waitFor(std::nullopt);
+            return false;
+        }
+        if (interval > 0 && at > 0 && !waitFor(interval))
+            return false;
+        const qint64 length = qMin(chunk, source->size() - at);
+        std::string bytes(size_t(length), '\0');
+        source->copy(at, bytes.data(), length);
+        if (!sink.write(bytes.data(), bytes.size()))
+            return false;
+        if (counter)
+            *counter += length;
+        return true;
+    };
+    const std::string type = answer.contentType.toStdString();
+    if (answer.chunked) {
+        res.set_chunked_content_provider(
+            type, [piece, source, stall](size_t offset, httplib::DataSink &sink) {
+                if (!stall && qint64(offset) >= source->size()) {
+                    sink.done();
+                    return true;
+                }
+                return piece(offset, sink);
+            });
+        return;
+    }
+    if (answer.untilClose) {
+        res.set_content_provider(type,
+                                 [piece, source, stall](size_t offset, httplib::DataSink &sink) {
+                                     if (!stall && qint64(offset) >= source->size()) {
+                                         sink.done();
+                                         return true;
+                                     }
+                                     return piece(offset, sink);
+                                 });
+        return;
+    }
+    // A stalled or cut-off body claims a byte it never sends.
+    const qint64 declared = source->size() + (stall || answer.cutOff ? 1 : 0);
+    res.set_content_provider(
+        size_t(declared), type,
+        [piece](size_t offset, size_t, httplib::DataSink &sink) { return piece(offset, sink); });
+}
 
 FakeHttpServer::FakeHttpServer(quint16 port) : d(std::make_unique<Private>())
 {
@@ -308,6 +533,12 @@ void FakeHttpServer::setFallback(FakeHandler handler)
 {
     std::lock_guard lock(d->mutex);
     d->fallback = std::move(handler);
+}
+
+void FakeHttpServer::misbehave(FakeMisbehaviour script)
+{
+    std::lock_guard lock(d->mutex);
+    d->misbehaviour = std::move(script);
 }
 
 QList<FakeRequest> FakeHttpServer::requests() const

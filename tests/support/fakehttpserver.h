@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,29 @@ struct FakeResponse {
     bool hang = false;    // accept, read the request and never answer (until the server stops)
     bool chunked = false; // send the body with chunked transfer encoding
     int chunkSize = 1024;
+    // Misbehaviour. The body is sent as `body`, then `fillBytes` copies of
+    // `fillByte`, then `fillTail`, made as they are sent: a reply of any size
+    // costs the server no memory. Unless chunked, its length is declared, or
+    // with `untilClose` not given at all (the body ends with the connection).
+    // Only a chunked body may go out compressed, as the library decides.
+    qint64 fillBytes = 0;
+    char fillByte = ' ';
+    QByteArray fillTail;
+    bool untilClose = false;
+    int chunkIntervalMs = 0;     // wait this long before every chunk after the first
+    bool stallAfterBody = false; // send it all, then neither end nor send (until released)
+    bool cutOff = false;         // declare one byte more than is sent, then hang up
+    // Counts the body bytes the server managed to hand to the connection.
+    std::shared_ptr<std::atomic<qint64>> sentBytes;
+    // A body made as it is sent: `generatedLength` bytes of patternBytes, with
+    // its length (ranges answered with 206) or, with `chunked`, in chunks.
+    qint64 generatedLength = -1;
+    // Ends the connection after this many body bytes: a cut body.
+    qint64 cutAfter = -1;
+    // A pause before each chunk of a generated body.
+    int chunkDelayMs = 0;
+    // Runs on the server's thread just before the first body byte goes out.
+    std::function<void()> onFirstByte;
 
     static FakeResponse text(QByteArray body, int status = 200);
     static FakeResponse json(QByteArray body, int status = 200);
@@ -44,15 +68,34 @@ struct FakeResponse {
     static FakeResponse bytes(QByteArray body, QByteArray contentType);
     static FakeResponse redirect(QByteArray location, int status = 302);
     static FakeResponse hanging();
+    static FakeResponse generated(qint64 length, QByteArray contentType);
+    // The bytes of a generated body from `offset` on.
+    static QByteArray patternBytes(qint64 offset, qint64 length);
 
     FakeResponse &withHeader(QByteArray name, QByteArray value);
     FakeResponse &withDelay(int ms);
     FakeResponse &asChunked(int size = 1024);
+    // `body` + `bytes` times `byte` + `tail`.
+    FakeResponse &paddedWith(qint64 bytes, char byte, QByteArray tail = {});
+    // Without a declared length: the body ends when the connection closes.
+    FakeResponse &withoutLength();
+    // Pieces of `size` bytes, `intervalMs` apart.
+    FakeResponse &trickled(int intervalMs, int size = 1);
+    // The body is sent and then the answer stalls: it claims a byte more.
+    FakeResponse &stalledAfterBody();
+    // The body is sent, a byte short of the length it claims, and the
+    // connection closed.
+    FakeResponse &cutOffAfterBody();
+    FakeResponse &countingSentBytes(std::shared_ptr<std::atomic<qint64>> counter);
+    FakeResponse &cutAfterBytes(qint64 bytes);
 };
 
 // Handlers run on the server's own threads: keep them free of Qt objects
 // that live on the test's thread, and of unguarded shared state.
 using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;
+// Asked before the routes: an answer replaces what the routes would give;
+// none lets the request be served as usual. Runs on the server's threads.
+using FakeMisbehaviour = std::function<std::optional<FakeResponse>(const FakeRequest &)>;
 
 // A scripted HTTP server on 127.0.0.1 with a port the system picks. Runs on
 // threads of its own, so a test's event loop stays free for the client.
@@ -81,6 +124,9 @@ public:
     }
     // Answers what no route matches; 404 by default.
     void setFallback(FakeHandler handler);
+    // Scripts the server to misbehave on the requests the script picks, over
+    // whatever kind it answers as; an empty script ends it.
+    void misbehave(FakeMisbehaviour script);
 
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requestsTo(const QString &path) const;

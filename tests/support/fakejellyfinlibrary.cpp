@@ -1,6 +1,7 @@
 // The fake's library: the fixture files, or one generated to a size.
 
 #include "fakejellyfin.h"
+#include "fixtures.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 
 QJsonDocument readFixture(const QString &kind, const QString &name)
 {
-    QFile file(QStringLiteral(VELLORIA_FIXTURES_DIR) + u'/' + kind + u'/' + name);
+    QFile file(fixturePath(kind + u'/' + name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll());
@@ -40,6 +41,19 @@ QJsonArray references(const QList<QPair<QString, QString>> &idsAndNames)
 QString isoUtc(const QDateTime &time)
 {
     return time.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz'0000Z'"_s);
+}
+
+// The user's data of an item. The server leaves out what is null (the last
+// play of an item never played).
+QJsonObject userData(bool favourite, int plays, const QDateTime &lastPlayed)
+{
+    QJsonObject data{{u"PlaybackPositionTicks"_s, 0},
+                     {u"PlayCount"_s, plays},
+                     {u"IsFavorite"_s, favourite},
+                     {u"Played"_s, plays > 0}};
+    if (plays > 0)
+        data.insert(u"LastPlayedDate"_s, isoUtc(lastPlayed));
+    return data;
 }
 
 // A file name part of a title: no folder separators.
@@ -69,8 +83,7 @@ void FakeJellyfin::loadFixtures()
     library.scheduledTasks = readFixture(kind, u"scheduled_tasks.json"_s).array();
     library.systemInfo = readFixture(kind, u"system_info.json"_s).object();
     library.authReply = readFixture(kind, u"authenticate.json"_s).object();
-    const QStringList lyricFiles = QDir(QStringLiteral(VELLORIA_FIXTURES_DIR) + u'/' + kind)
-                                       .entryList({u"subtitles_*.json"_s});
+    const QStringList lyricFiles = QDir(fixturePath(kind)).entryList({u"subtitles_*.json"_s});
     for (const QString &file : lyricFiles) {
         const QString songId = file.mid(10).chopped(5);
         library.subtitles.insert(songId, readFixture(kind, file).object());
@@ -113,7 +126,7 @@ void FakeJellyfin::serveLibrary(const FakeLibrary &source)
                                 {u"IsFolder"_s, true},
                                 {u"AlbumCount"_s, albumsOfArtist[a]},
                                 {u"SongCount"_s, songsOfArtist[a]},
-                                {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, false}}}});
+                                {u"UserData"_s, userData(artist.starred, 0, QDateTime())}});
     }
     for (const FakeAlbum &album : source.albums) {
         qint64 seconds = 0;
@@ -129,7 +142,7 @@ void FakeJellyfin::serveLibrary(const FakeLibrary &source)
                                {u"ChildCount"_s, album.songs.size()},
                                {u"ArtistItems"_s, artistRef(album.artist)},
                                {u"AlbumArtists"_s, artistRef(album.artist)},
-                               {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, false}}}});
+                               {u"UserData"_s, userData(album.starred, 0, QDateTime())}});
     }
     for (const FakeSong &song : source.songs) {
         const FakeAlbum &album = source.albums[song.album];
@@ -159,7 +172,7 @@ void FakeJellyfin::serveLibrary(const FakeLibrary &source)
              {u"Album"_s, album.title},
              {u"AlbumId"_s, album.id},
              {u"AlbumArtists"_s, artistRef(album.artist)},
-             {u"UserData"_s, QJsonObject{{u"IsFavorite"_s, song.starred}, {u"PlayCount"_s, 0}}},
+             {u"UserData"_s, userData(song.starred, song.playCount, song.created.addDays(10))},
              {u"MediaSources"_s, QJsonArray{mediaSource}}});
     }
     for (const FakePlaylist &playlist : source.playlists) {

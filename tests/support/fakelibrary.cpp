@@ -67,8 +67,11 @@ void FakeLibrary::build(int count, int albumCount, int artistCount, int playlist
                         const std::function<int(int)> &artistOfAlbum)
 {
     const QDateTime epoch(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    // Favourites, ratings and plays on a few of each, so readers meet both the
+    // values and their absence.
     for (int a = 0; a < artistCount; ++a)
-        artists.append({u"ar"_s + QString::number(a + 1), titleFor(u"Artist"_s, a + 1)});
+        artists.append(
+            {u"ar"_s + QString::number(a + 1), titleFor(u"Artist"_s, a + 1), a % 4 == 3});
     for (int a = 0; a < albumCount; ++a) {
         FakeAlbum album;
         album.id = u"al"_s + QString::number(a + 1);
@@ -76,6 +79,8 @@ void FakeLibrary::build(int count, int albumCount, int artistCount, int playlist
         album.artist = artistOfAlbum(a);
         album.year = 1990 + a % 35;
         album.created = epoch.addDays(a);
+        album.starred = a % 6 == 2;
+        album.rating = a % 5 == 1 ? 4 : 0;
         albums.append(album);
     }
     for (int s = 0; s < count; ++s) {
@@ -87,6 +92,8 @@ void FakeLibrary::build(int count, int albumCount, int artistCount, int playlist
         song.track = int(albums[song.album].songs.size()) + 1;
         song.created = albums[song.album].created.addSecs(song.track);
         song.starred = s % 9 == 0;
+        song.rating = s % 7 == 3 ? 1 + s % 5 : 0;
+        song.playCount = s % 4 == 1 ? 1 + s % 11 : 0;
         song.bitRate = kSampleRate * 16 / 1000;
         albums[song.album].songs.append(s);
         songs.append(song);

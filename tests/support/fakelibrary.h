@@ -14,6 +14,7 @@
 struct FakeArtist {
     QString id;
     QString name;
+    bool starred = false;
 };
 
 struct FakeAlbum {
@@ -23,6 +24,8 @@ struct FakeAlbum {
     int year = 2000;
     QDateTime created;
     QList<int> songs; // indexes into songs, in track order
+    bool starred = false;
+    int rating = 0; // 0 to 5; 0 for none
 };
 
 struct FakeSong {
@@ -36,6 +39,8 @@ struct FakeSong {
     int bitRate = 128;
     QDateTime created;
     bool starred = false;
+    int rating = 0; // 0 to 5; 0 for none
+    int playCount = 0;
     QString suffix = QStringLiteral("wav");
     QString contentType = QStringLiteral("audio/wav");
 };

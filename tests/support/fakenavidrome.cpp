@@ -1,5 +1,6 @@
 #include "fakenavidrome.h"
 #include "fakenavidromejson.h"
+#include "fixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,6 +30,16 @@ public:
     {
         const QMutexLocker lock(&m_mutex);
         m_library = std::move(library);
+    }
+    bool omitsEmpty() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_omitEmpty;
+    }
+    void setOmitsEmpty(bool omit)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_omitEmpty = omit;
     }
 
     struct Login {
@@ -74,6 +85,7 @@ private:
     QList<Login> m_issued;
     Login m_last;
     int m_logins = 0;
+    bool m_omitEmpty = true;
 };
 
 namespace {
@@ -135,7 +147,7 @@ template <typename Key> void sortIndexes(QList<int> &indexes, bool descending, K
                      [&](int a, int b) { return descending ? key(b) < key(a) : key(a) < key(b); });
 }
 
-FakeResponse songs(const FakeLibrary &library, const FakeRequest &request)
+FakeResponse songs(const FakeLibrary &library, const FakeRequest &request, bool omitEmpty)
 {
     QList<int> indexes;
     const bool starredOnly = request.queryValue(u"starred"_s) == u"true"_s;
@@ -151,11 +163,11 @@ FakeResponse songs(const FakeLibrary &library, const FakeRequest &request)
         sortIndexes(indexes, descending, [&](int i) { return library.songs.at(i).created; });
     QJsonArray items;
     for (int i : indexes)
-        items.append(songJson(library, i));
+        items.append(songJson(library, i, omitEmpty));
     return page(request, items);
 }
 
-FakeResponse albums(const FakeLibrary &library, const FakeRequest &request)
+FakeResponse albums(const FakeLibrary &library, const FakeRequest &request, bool omitEmpty)
 {
     QList<int> indexes;
     for (int i = 0; i < library.albums.size(); ++i)
@@ -168,7 +180,7 @@ FakeResponse albums(const FakeLibrary &library, const FakeRequest &request)
         sortIndexes(indexes, descending, [&](int i) { return library.albums.at(i).title; });
     QJsonArray items;
     for (int i : indexes)
-        items.append(albumJson(library, i));
+        items.append(albumJson(library, i, omitEmpty));
     return page(request, items);
 }
 
@@ -182,7 +194,7 @@ template <typename T> int indexById(const QList<T> &items, const QString &id)
 }
 
 FakeResponse playlistTracks(const FakeLibrary &library, const FakeRequest &request,
-                            const QString &id)
+                            const QString &id, bool omitEmpty)
 {
     const int p = indexById(library.playlists, id);
     if (p < 0)
@@ -194,7 +206,7 @@ FakeResponse playlistTracks(const FakeLibrary &library, const FakeRequest &reque
     QJsonArray entries;
     const FakePlaylist &playlist = library.playlists.at(p);
     for (int position = 0; position < playlist.songs.size(); ++position) {
-        QJsonObject entry = songJson(library, playlist.songs.at(position));
+        QJsonObject entry = songJson(library, playlist.songs.at(position), omitEmpty);
         entry.insert(u"mediaFileId"_s, entry.value(u"id"_s));
         entry.insert(u"id"_s, QString::number(position + 1));
         entry.insert(u"playlistId"_s, playlist.id);
@@ -209,16 +221,17 @@ FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
     const FakeLibrary &library = *served;
     const QString path = request.path.mid(qsizetype(strlen("/api/")));
     const bool get = request.method == u"GET";
+    const bool omitEmpty = c.state->omitsEmpty();
     if (path == u"keepalive/keepalive")
         return jsonReply(QJsonObject{{u"response"_s, u"ok"_s}, {u"id"_s, u"keepalive"_s}});
     if (get && path == u"song")
-        return songs(library, request);
+        return songs(library, request, omitEmpty);
     if (get && path == u"album")
-        return albums(library, request);
+        return albums(library, request, omitEmpty);
     if (get && path == u"artist") {
         QJsonArray items;
         for (int i = 0; i < library.artists.size(); ++i)
-            items.append(artistJson(library, i));
+            items.append(artistJson(library, i, omitEmpty));
         return page(request, items);
     }
     if (path == u"playlist") {
@@ -236,19 +249,23 @@ FakeResponse nativeAnswer(const Context &c, const FakeRequest &request)
     };
     if (const auto id = item(u"song/"_s); get && id) {
         const int s = indexById(library.songs, *id);
-        return s < 0 ? errorReply(u"data not found"_s, 404) : jsonReply(songJson(library, s));
+        return s < 0 ? errorReply(u"data not found"_s, 404)
+                     : jsonReply(songJson(library, s, omitEmpty));
     }
     if (const auto id = item(u"album/"_s); get && id) {
         const int a = indexById(library.albums, *id);
-        return a < 0 ? errorReply(u"data not found"_s, 404) : jsonReply(albumJson(library, a));
+        return a < 0 ? errorReply(u"data not found"_s, 404)
+                     : jsonReply(albumJson(library, a, omitEmpty));
     }
     if (const auto id = item(u"artist/"_s); get && id) {
         const int a = indexById(library.artists, *id);
-        return a < 0 ? errorReply(u"data not found"_s, 404) : jsonReply(artistJson(library, a));
+        return a < 0 ? errorReply(u"data not found"_s, 404)
+                     : jsonReply(artistJson(library, a, omitEmpty));
     }
     if (const auto rest = item(u"playlist/"_s)) {
         if (rest->endsWith(u"/tracks"_s))
-            return playlistTracks(library, request, rest->chopped(qsizetype(strlen("/tracks"))));
+            return playlistTracks(library, request, rest->chopped(qsizetype(strlen("/tracks"))),
+                                  omitEmpty);
         if (indexById(library.playlists, *rest) < 0)
             return errorReply(u"data not found"_s, 404);
         return jsonReply(QJsonObject{{u"id"_s, *rest}});
@@ -315,12 +332,12 @@ FakeResponse subsonicAnswer(const Context &c, const FakeRequest &request)
         const int a = indexById(library.artists, request.queryValue(u"id"_s).value_or(QString()));
         if (a < 0)
             return failedEnvelope(70, u"Artist not found"_s);
+        // The entries are of the API's plain artist type: no album count.
         QJsonArray similar;
         for (int i = 0; i < library.artists.size() && similar.size() < 2; ++i) {
             if (i != a)
                 similar.append(QJsonObject{{u"id"_s, library.artists.at(i).id},
-                                           {u"name"_s, library.artists.at(i).name},
-                                           {u"albumCount"_s, 5}});
+                                           {u"name"_s, library.artists.at(i).name}});
         }
         return jsonReply(envelope(
             {{u"artistInfo"_s,
@@ -416,6 +433,11 @@ void FakeNavidrome::replaceLibrary(const FakeLibrary &library)
     m_state->setLibrary(std::make_shared<const FakeLibrary>(library));
 }
 
+void FakeNavidrome::setOmitsEmptyFields(bool omit)
+{
+    m_state->setOmitsEmpty(omit);
+}
+
 std::shared_ptr<const FakeLibrary> FakeNavidrome::library() const
 {
     return m_state->library();
@@ -460,7 +482,7 @@ void FakeNavidrome::serveFixture(const QString &method, const QString &path, con
 
 QString FakeNavidrome::fixturesDir()
 {
-    return QStringLiteral(VELLORIA_FIXTURES_DIR "/navidrome");
+    return fixturePath(QStringLiteral("navidrome"));
 }
 
 QByteArray FakeNavidrome::fixture(const QString &name)

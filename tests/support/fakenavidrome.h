@@ -18,7 +18,8 @@ class FakeNavidromeState;
 // hands out a new bearer token and Subsonic salt each time; "api/" resources
 // answer only that bearer token and page with X-Total-Count; "rest/" methods
 // answer JSON envelopes only to the salt and token of a login (error 40
-// otherwise). Every request is recorded.
+// otherwise). Items are written as current servers write them (see
+// FakeNavidromeJson). Every request is recorded.
 class FakeNavidrome {
 public:
     explicit FakeNavidrome(int songCount = 0, QString username = QStringLiteral("alice"),
@@ -29,6 +30,9 @@ public:
 
     // Serves another library from now on (a server whose library grew).
     void replaceLibrary(const FakeLibrary &library);
+    // Whether keys whose value is empty are left out, as current servers do
+    // (the default), or written, as older ones do.
+    void setOmitsEmptyFields(bool omit);
 
     FakeHttpServer &server() { return m_server; }
     QString baseUrl() const { return m_server.baseUrl(); }

@@ -1,6 +1,7 @@
 #include "fakeplexserver.h"
 
 #include "fakelibrary.h"
+#include "fixtures.h"
 #include "servers/plex/plexxml.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ QString nowSeconds()
 
 QByteArray plexFixture(const QString &relativePath)
 {
-    QFile file(QStringLiteral(PLEX_FIXTURES_DIR "/") + relativePath);
+    QFile file(fixturePath(u"plex/"_s + relativePath));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing Plex fixture %s", qPrintable(relativePath));
     return file.readAll();
@@ -157,23 +158,34 @@ FakePlexLibrary FakePlexLibrary::fromLibrary(const FakeLibrary &source)
     library.sections = fixtureElement(u"server/sections.xml"_s);
     library.musicSectionKey = u"3"_s;
     auto seconds = [](const QDateTime &time) { return QString::number(time.toSecsSinceEpoch()); };
+    // Attributes without a value are left out; a favourite is rated 10.
+    const auto favourite = [&seconds](QList<std::pair<QString, QString>> &attributes,
+                                      const QDateTime &ratedAt) {
+        attributes.append({u"userRating"_s, u"10"_s});
+        attributes.append({u"lastRatedAt"_s, seconds(ratedAt)});
+    };
     for (const FakeArtist &artist : source.artists) {
-        library.artists.append(makeElement(
-            u"Directory"_s,
-            {{u"ratingKey"_s, artist.id}, {u"type"_s, u"artist"_s}, {u"title"_s, artist.name}}));
+        QList<std::pair<QString, QString>> attributes{
+            {u"ratingKey"_s, artist.id}, {u"type"_s, u"artist"_s}, {u"title"_s, artist.name}};
+        if (artist.starred)
+            favourite(attributes, QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC));
+        library.artists.append(makeElement(u"Directory"_s, attributes));
     }
     for (const FakeAlbum &album : source.albums) {
         const FakeArtist &artist = source.artists.at(album.artist);
-        library.albums.append(makeElement(
-            u"Directory"_s, {{u"ratingKey"_s, album.id},
-                             {u"parentRatingKey"_s, artist.id},
-                             {u"type"_s, u"album"_s},
-                             {u"title"_s, album.title},
-                             {u"parentTitle"_s, artist.name},
-                             {u"year"_s, QString::number(album.year)},
-                             {u"thumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(album.id)},
-                             {u"leafCount"_s, QString::number(album.songs.size())},
-                             {u"addedAt"_s, seconds(album.created)}}));
+        QList<std::pair<QString, QString>> attributes{
+            {u"ratingKey"_s, album.id},
+            {u"parentRatingKey"_s, artist.id},
+            {u"type"_s, u"album"_s},
+            {u"title"_s, album.title},
+            {u"parentTitle"_s, artist.name},
+            {u"year"_s, QString::number(album.year)},
+            {u"thumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(album.id)},
+            {u"leafCount"_s, QString::number(album.songs.size())},
+            {u"addedAt"_s, seconds(album.created)}};
+        if (album.starred)
+            favourite(attributes, album.created.addDays(3));
+        library.albums.append(makeElement(u"Directory"_s, attributes));
     }
     for (const FakeSong &song : source.songs) {
         const FakeAlbum &album = source.albums.at(song.album);
@@ -202,9 +214,11 @@ FakePlexLibrary FakePlexLibrary::fromLibrary(const FakeLibrary &source)
             {u"parentThumb"_s, u"/library/metadata/%1/thumb/1"_s.arg(album.id)},
             {u"duration"_s, QString::number(qint64(song.durationSeconds) * 1000)},
             {u"addedAt"_s, seconds(song.created)}};
-        if (song.starred) {
-            attributes.append({u"userRating"_s, u"10"_s});
-            attributes.append({u"lastRatedAt"_s, seconds(song.created)});
+        if (song.starred)
+            favourite(attributes, song.created);
+        if (song.playCount > 0) {
+            attributes.append({u"viewCount"_s, QString::number(song.playCount)});
+            attributes.append({u"lastViewedAt"_s, seconds(song.created.addDays(10))});
         }
         library.tracks.append(makeElement(u"Track"_s, attributes, {std::move(media)}));
     }

@@ -2,7 +2,7 @@
 
 #include "fakehttpserver.h"
 #include "fakeserverkinds.h"
-#include "servers/subsonic/xmlelement.h"
+#include "servers/xmlelement.h"
 
 #include <QHash>
 #include <QList>

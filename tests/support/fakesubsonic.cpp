@@ -1,4 +1,5 @@
 #include "fakesubsonic.h"
+#include "fixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -131,7 +132,7 @@ QList<FakeRequest> FakeSubsonic::requestsTo(const QString &method) const
 
 QString FakeSubsonic::fixturesDir()
 {
-    return QStringLiteral(VELLORIA_FIXTURES_DIR "/subsonic");
+    return fixturePath(QStringLiteral("subsonic"));
 }
 
 QByteArray FakeSubsonic::fixture(const QString &name)

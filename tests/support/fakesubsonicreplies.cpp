@@ -66,8 +66,13 @@ void writeSong(QXmlStreamWriter &xml, const QString &element, const FakeLibrary 
                        artist.name + u'/' + album.title + u'/' + song.title + u'.' + song.suffix);
     xml.writeAttribute(u"isVideo"_s, u"false"_s);
     xml.writeAttribute(u"created"_s, iso(song.created));
+    // The user's marks are optional attributes, left out while unset.
     if (song.starred)
         xml.writeAttribute(u"starred"_s, iso(song.created.addDays(30)));
+    if (song.rating > 0)
+        xml.writeAttribute(u"userRating"_s, QString::number(song.rating));
+    if (song.playCount > 0)
+        xml.writeAttribute(u"playCount"_s, QString::number(song.playCount));
     xml.writeAttribute(u"albumId"_s, album.id);
     xml.writeAttribute(u"artistId"_s, artist.id);
     xml.writeAttribute(u"type"_s, u"music"_s);
@@ -148,6 +153,10 @@ QByteArray albumList2(const FakeLibrary &library, const QUrlQuery &query)
         body.xml().writeAttribute(u"artist"_s, artist.name);
         body.xml().writeAttribute(u"artistId"_s, artist.id);
         body.xml().writeAttribute(u"year"_s, QString::number(album.year));
+        if (album.starred)
+            body.xml().writeAttribute(u"starred"_s, iso(album.created.addDays(3)));
+        if (album.rating > 0)
+            body.xml().writeAttribute(u"userRating"_s, QString::number(album.rating));
     }
     body.xml().writeEndElement();
     return body.envelope();
@@ -181,6 +190,8 @@ QByteArray indexes(const FakeLibrary &library)
             xml.writeAttribute(u"id"_s, library.artists[a].id);
             xml.writeAttribute(u"name"_s, library.artists[a].name);
             xml.writeAttribute(u"albumCount"_s, QString::number(albumCounts.value(a)));
+            if (library.artists[a].starred)
+                xml.writeAttribute(u"starred"_s, u"2024-02-01T10:00:00.000Z"_s);
         }
         xml.writeEndElement();
     }

@@ -67,3 +67,14 @@ template <typename T> TaskOutcome<T> runTask(QCoro::Task<T> task)
 {
     return QCoro::waitFor(TaskRunnerDetail::catching(std::move(task)));
 }
+
+// Runs the event loop until the task ends and gives its value, or rethrows the
+// failure it ended with.
+template <typename T> T awaitTask(QCoro::Task<T> task)
+{
+    TaskOutcome<T> outcome = runTask(std::move(task));
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}

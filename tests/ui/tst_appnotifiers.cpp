@@ -1,4 +1,4 @@
-#include "../data/librarytestdatabase.h"
+#include "librarytestdatabase.h"
 #include "core/appsettings.h"
 #include "core/eventbus.h"
 #include "core/events.h"

@@ -1,4 +1,5 @@
-#include "../data/librarytestdatabase.h"
+#include "servers/serverruntime.h"
+#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"

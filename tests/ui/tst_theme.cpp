@@ -1,3 +1,4 @@
+#include "servers/musicserversettings.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "logcapture.h"

@@ -7,6 +7,8 @@
 // when no server is configured yet, then goes to each route in turn. Run it
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
 
+#include "core/clock.h"
+#include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
 
@@ -19,6 +21,7 @@
 #include "servers/librarysyncer.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
+#include "shellpictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -209,6 +212,11 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (dialogs < 0)
             co_return 1;
         written += dialogs;
+        const int shell =
+            co_await takeShellPictures(engine, window, dir, theme == ThemeType::lightTheme);
+        if (shell < 0)
+            co_return 1;
+        written += shell;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -2,9 +2,9 @@
 #include "servers/mserror.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
-#include "servers/masking.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverauth.h"
@@ -47,7 +47,7 @@ QString cookieText(const QStringList &setCookies)
 void printAudioStationConsoleLine(const QString &prefix, const std::exception &error)
 {
     const auto *http = dynamic_cast<const HttpError *>(&error);
-    const QString detail = http ? http->toString() : maskSecrets(QString::fromUtf8(error.what()));
+    const QString detail = http ? http->toString() : QString::fromUtf8(error.what());
     printToConsole(prefix + detail);
 }
 
@@ -169,9 +169,17 @@ QCoro::Task<bool> AudioStationApi::authLogin()
     const QJsonObject data = answer->json().toObject().value(u"data"_s).toObject();
     const QJsonValue sid = data.value(u"sid"_s);
     const QJsonValue did = data.value(u"did"_s);
-    if (!sid.isString() || !did.isString())
+    if (!sid.isString() || !(did.isString() || did.isUndefined() || did.isNull()))
         throw parseFailure(request, answer);
-    credential->audioStationToken = AudioStationToken{sid.toString(), did.toString()};
+    // The server hands out a trusted-device id only to a sign-in that asked
+    // for one (with a two-factor code); later answers carry the session alone,
+    // and the device stays trusted by the id it was given then.
+    std::optional<QString> deviceId;
+    if (did.isString())
+        deviceId = did.toString();
+    else if (credential->audioStationToken)
+        deviceId = credential->audioStationToken->did;
+    credential->audioStationToken = AudioStationToken{sid.toString(), deviceId};
 
     bool changed = false;
     const QStringList setCookies = answer->headerValuesOf(u"set-cookie"_s);

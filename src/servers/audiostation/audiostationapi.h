@@ -3,6 +3,7 @@
 #include "servers/audiostation/quickconnectserverinfo.h"
 #include "servers/musicserverapi.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <optional>
@@ -82,7 +83,17 @@ private:
                                                           std::optional<QString> artist, int start,
                                                           std::optional<int> ratingFilter,
                                                           bool passOnFailure);
-    QCoro::Task<QList<Song>> fetchPlaylistSongPage(QString playlistId, int offset);
+    // One page of a playlist's songs as the server sent them, with the
+    // playlist's length when the server gives it.
+    struct PlaylistSongPage {
+        QJsonArray entries;
+        std::optional<int> total;
+    };
+    QCoro::Task<PlaylistSongPage> fetchPlaylistSongPage(QString playlistId, int offset);
+    // Song entries of a list as songs, rows without an id left out; playlist
+    // entries take offset + their position as their removeId.
+    QList<Song> songsOf(const QJsonArray &entries,
+                        std::optional<int> playlistOffset = std::nullopt) const;
     QCoro::Task<QList<LyricsInfo>> searchServerLyrics(QString title, QString artist, int limit);
     QCoro::Task<std::optional<QuickConnectServerInfo>>
     lookupQuickConnectServerAt(QString quickConnectId, std::optional<QString> site, int hops);
@@ -94,6 +105,6 @@ private:
     std::optional<QJsonObject> m_apiInfo;
 };
 
-// What a failed request is written to the console as: its text with every
-// secret masked.
+// Writes a failed request to the console: the prefix and the failure's text
+// (the console sink masks every secret).
 void printAudioStationConsoleLine(const QString &prefix, const std::exception &error);

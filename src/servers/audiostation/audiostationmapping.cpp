@@ -50,6 +50,11 @@ QStringList oneNameOrNone(const QJsonObject &object, const QString &key)
 
 } // namespace
 
+bool hasAudioStationId(const QJsonObject &entry)
+{
+    return !textOf(entry, u"id"_s).value_or(QString()).isEmpty();
+}
+
 Song songFromAudioStationJson(const QJsonObject &entry, int position)
 {
     const QJsonObject additional = entry.value(u"additional"_s).toObject();

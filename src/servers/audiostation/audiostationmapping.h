@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/serverrecords.h"
+#include "data/serverrecords.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -8,6 +8,9 @@
 // The server gives no album or artist ids: albums and artists are told apart
 // by name and by their position in the answer's list, and songs refer to them
 // by name. A numeric entry that is not a JSON integer fails the mapping.
+
+// False for an entry whose "id" is absent or empty: it is left out of its list.
+bool hasAudioStationId(const QJsonObject &entry);
 
 Song songFromAudioStationJson(const QJsonObject &entry, int position);
 Album albumFromAudioStationJson(const QJsonObject &entry, int position);

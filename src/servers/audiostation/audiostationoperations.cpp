@@ -16,16 +16,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPlaylistPageSize = 500;
+// No playlist holds this many entries; a server that never stops answering
+// new pages is cut off here.
+constexpr int kPlaylistEntryBound = 500'000;
 const QString kSongAdditional = u"song_tag,song_audio,song_rating"_s;
-
-QList<Song> songsOf(const QJsonArray &entries)
-{
-    QList<Song> songs;
-    songs.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        songs.append(songFromAudioStationJson(entries.at(i).toObject(), int(i)));
-    return songs;
-}
 
 // Title and artist of a cover URL are encoded like a URI component: letters,
 // digits and - _ . ! ~ * ' ( ) stay, every other UTF-8 byte is escaped.
@@ -35,6 +29,26 @@ QString uriComponent(const QString &text)
 }
 
 } // namespace
+
+QList<Song> AudioStationApi::songsOf(const QJsonArray &entries,
+                                     std::optional<int> playlistOffset) const
+{
+    QList<Song> songs;
+    songs.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        if (!hasAudioStationId(entry)) {
+            skipRow(ListedRecord::song, u"id"_s);
+            continue;
+        }
+        // Positions count the rows left out too: they are the server's.
+        Song song = songFromAudioStationJson(entry, int(i));
+        if (playlistOffset)
+            song.removeId = QString::number(*playlistOffset + i);
+        songs.append(std::move(song));
+    }
+    return songs;
+}
 
 QCoro::Task<std::optional<QJsonObject>>
 AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> artist, int start,
@@ -168,13 +182,22 @@ QCoro::Task<QList<Playlist>> AudioStationApi::getPlaylists()
         co_return playlists;
     const std::shared_ptr<ServerCredential> credential = currentCredential();
     const QString owner = credential ? credential->username : QString();
-    for (const QJsonValue &entry : data->value(u"playlists"_s).toArray())
-        playlists.append(playlistFromAudioStationJson(entry.toObject(), owner));
+    for (const QJsonValue &value : data->value(u"playlists"_s).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (!hasAudioStationId(entry)) {
+            skipRow(ListedRecord::playlist, u"id"_s);
+            continue;
+        }
+        playlists.append(playlistFromAudioStationJson(entry, owner));
+    }
     co_return playlists;
 }
 
-QCoro::Task<QList<Song>> AudioStationApi::fetchPlaylistSongPage(QString playlistId, int offset)
+QCoro::Task<AudioStationApi::PlaylistSongPage>
+AudioStationApi::fetchPlaylistSongPage(QString playlistId, int offset)
 {
+    // The server pages a playlist's songs by "songs_offset" and "songs_limit";
+    // "offset" and "limit" go along for servers that read those.
     QueryParams params{{u"method"_s, u"getinfo"_s},
                        {u"library"_s, u"all"_s},
                        {u"api"_s, u"SYNO.AudioStation.Playlist"_s},
@@ -183,7 +206,9 @@ QCoro::Task<QList<Song>> AudioStationApi::fetchPlaylistSongPage(QString playlist
                        {u"version"_s, u"3"_s},
                        {u"sort_direction"_s, u"ASC"_s},
                        {u"limit"_s, QString::number(kPlaylistPageSize)},
-                       {u"offset"_s, QString::number(offset)}};
+                       {u"offset"_s, QString::number(offset)},
+                       {u"songs_limit"_s, QString::number(kPlaylistPageSize)},
+                       {u"songs_offset"_s, QString::number(offset)}};
     std::optional<QJsonObject> data;
     try {
         data = co_await callApi(u"SYNO.AudioStation.Playlist"_s, std::move(params), false);
@@ -193,33 +218,35 @@ QCoro::Task<QList<Song>> AudioStationApi::fetchPlaylistSongPage(QString playlist
         printAudioStationConsoleLine(u"failed to get playlist: "_s, error);
         throw;
     }
-    QList<Song> songs;
+    PlaylistSongPage page;
     if (!data)
-        co_return songs;
-    const QJsonArray entries = data->value(u"playlists"_s)
-                                   .toArray()
-                                   .first()
-                                   .toObject()
-                                   .value(u"additional"_s)
-                                   .toObject()
-                                   .value(u"songs"_s)
-                                   .toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        Song song = songFromAudioStationJson(entries.at(i).toObject(), int(i));
-        song.removeId = QString::number(offset + i);
-        songs.append(std::move(song));
-    }
-    co_return songs;
+        co_return page;
+    const QJsonObject additional =
+        data->value(u"playlists"_s).toArray().first().toObject().value(u"additional"_s).toObject();
+    page.entries = additional.value(u"songs"_s).toArray();
+    const QJsonValue total = additional.value(u"songs_total"_s);
+    if (total.isDouble())
+        page.total = total.toInt();
+    co_return page;
 }
 
 QCoro::Task<QList<Song>> AudioStationApi::getPlaylistSongs(QString playlistId)
 {
     QList<Song> songs;
-    for (int offset = 0;; offset += kPlaylistPageSize) {
-        const QList<Song> page = co_await fetchPlaylistSongPage(playlistId, offset);
-        if (page.isEmpty())
+    QJsonArray previous;
+    int offset = 0;
+    while (offset < kPlaylistEntryBound) {
+        const PlaylistSongPage page = co_await fetchPlaylistSongPage(playlistId, offset);
+        // A server that does not page answers the same page again. A playlist
+        // may hold a song twice, so only a whole page repeated counts.
+        if (page.entries.isEmpty() || (offset > 0 && page.entries == previous))
             break;
-        songs.append(page);
+        songs.append(songsOf(page.entries, offset));
+        // The next page starts after what came, however much that was.
+        offset += int(page.entries.size());
+        if (page.total && offset >= *page.total)
+            break;
+        previous = page.entries;
     }
     co_return songs;
 }

@@ -2,6 +2,7 @@
 #include "audiostationapi.h"
 #include "servers/mserror.h"
 
+#include "core/logging.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverclient.h"

@@ -1,6 +1,7 @@
 #include "servers/jellyfin/jellyfinapi.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/jellyfin/jellyfinmapping.h"

@@ -92,6 +92,7 @@ protected:
     QCoro::Task<HttpResponse> userItems(QueryParams query);
     QList<Playlist> playlistsOf(const HttpResponse &response) const;
     QList<Song> songsOf(const HttpResponse &response) const;
+    QList<Artist> artistsOf(const HttpResponse &response) const;
     // The reply as the JSON it must be; a decoding HttpError otherwise.
     static QJsonObject objectOf(const HttpResponse &response);
     static QJsonArray itemsOf(const HttpResponse &response);

@@ -130,6 +130,12 @@ std::optional<QString> lyricOf(const QJsonObject &source)
 
 } // namespace
 
+bool hasItemId(const QJsonObject &item)
+{
+    const QJsonValue id = item.value(u"Id"_s);
+    return present(item, u"Id"_s) && !(id.isString() && id.toString().isEmpty());
+}
+
 Song songFromMediaItem(const QJsonObject &item)
 {
     Song song;

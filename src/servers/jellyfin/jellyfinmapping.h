@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/enums.h"
-#include "servers/serverrecords.h"
+#include "core/enums.h"
+#include "data/serverrecords.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +18,10 @@ class MediaItemError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// False for an item whose "Id" is absent, null or empty: it is left out of its
+// list. An "Id" of another type is left to the mapping, which fails on it.
+bool hasItemId(const QJsonObject &item);
 
 Song songFromMediaItem(const QJsonObject &item);
 // Emby names the item that holds an album's cover; Jellyfin's albums carry their own.

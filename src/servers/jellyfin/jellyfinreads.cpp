@@ -28,9 +28,29 @@ HttpError unexpectedStatus(const HttpResponse &response, const QString &what)
 QList<Song> JellyfinApi::songsOf(const HttpResponse &response) const
 {
     QList<Song> songs;
-    for (const QJsonValue &entry : itemsOf(response))
-        songs.append(songFromMediaItem(entry.toObject()));
+    for (const QJsonValue &entry : itemsOf(response)) {
+        const QJsonObject item = entry.toObject();
+        if (!hasItemId(item)) {
+            skipRow(ListedRecord::song, u"Id"_s);
+            continue;
+        }
+        songs.append(songFromMediaItem(item));
+    }
     return songs;
+}
+
+QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response) const
+{
+    QList<Artist> artists;
+    for (const QJsonValue &entry : itemsOf(response)) {
+        const QJsonObject item = entry.toObject();
+        if (!hasItemId(item)) {
+            skipRow(ListedRecord::artist, u"Id"_s);
+            continue;
+        }
+        artists.append(artistFromMediaItem(item));
+    }
+    return artists;
 }
 
 QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response) const
@@ -38,8 +58,14 @@ QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response) const
     const std::shared_ptr<ServerCredential> credential = currentCredential();
     const QString owner = credential ? credential->username : QString();
     QList<Playlist> playlists;
-    for (const QJsonValue &entry : itemsOf(response))
-        playlists.append(playlistFromMediaItem(entry.toObject(), owner));
+    for (const QJsonValue &entry : itemsOf(response)) {
+        const QJsonObject item = entry.toObject();
+        if (!hasItemId(item)) {
+            skipRow(ListedRecord::playlist, u"Id"_s);
+            continue;
+        }
+        playlists.append(playlistFromMediaItem(item, owner));
+    }
     return playlists;
 }
 
@@ -99,8 +125,14 @@ QCoro::Task<QList<Album>> JellyfinApi::getAlbums(int start, int end, QList<Sort>
     if (response.statusCode != 200)
         co_return QList<Album>();
     QList<Album> albums;
-    for (const QJsonValue &entry : itemsOf(response))
-        albums.append(albumFromMediaItem(entry.toObject(), serverType()));
+    for (const QJsonValue &entry : itemsOf(response)) {
+        const QJsonObject item = entry.toObject();
+        if (!hasItemId(item)) {
+            skipRow(ListedRecord::album, u"Id"_s);
+            continue;
+        }
+        albums.append(albumFromMediaItem(item, serverType()));
+    }
     co_return albums;
 }
 
@@ -131,10 +163,7 @@ QCoro::Task<QList<Artist>> JellyfinApi::getArtists()
     const HttpResponse response = co_await send(std::move(request));
     if (response.statusCode != 200)
         co_return QList<Artist>();
-    QList<Artist> artists;
-    for (const QJsonValue &entry : itemsOf(response))
-        artists.append(artistFromMediaItem(entry.toObject()));
-    co_return artists;
+    co_return artistsOf(response);
 }
 
 QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
@@ -149,18 +178,21 @@ QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
     if (found)
         artist = artistFromMediaItem(objectOf(item));
 
-    HttpRequest similarRequest =
-        signedRequest(u"Artists/"_s + encodePathSegment(id) + u"/Similar"_s,
-                      {{u"limit"_s, u"20"_s}, {u"Fields"_s, kSimilarArtistFields}});
-    const HttpResponse similar = co_await send(std::move(similarRequest));
-    if (similar.statusCode != 200) {
-        // The artist itself was read: a missing similar list does not make it unknown.
-        if (found)
-            co_return artist;
-        co_return std::nullopt;
+    // When the similar artists cannot be read, the artist that was read stays,
+    // without them.
+    try {
+        HttpRequest similarRequest =
+            signedRequest(u"Artists/"_s + encodePathSegment(id) + u"/Similar"_s,
+                          {{u"limit"_s, u"20"_s}, {u"Fields"_s, kSimilarArtistFields}});
+        const HttpResponse similar = co_await send(std::move(similarRequest));
+        if (similar.statusCode != 200)
+            throw std::runtime_error("status " + std::to_string(similar.statusCode));
+        artist.similarArtists = artistsOf(similar);
+    } catch (const std::exception &e) {
+        logSimilarArtistsFailure(e);
+        if (!found)
+            co_return std::nullopt;
     }
-    for (const QJsonValue &entry : itemsOf(similar))
-        artist.similarArtists.append(artistFromMediaItem(entry.toObject()));
     co_return artist;
 }
 

@@ -201,8 +201,14 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
         params.append({u"starred"_s, u"true"_s});
     const HttpResponse response = co_await native(u"api/song"_s, std::move(params));
     QList<Song> songs;
-    for (const QJsonValue &item : listOrEmpty(response))
-        songs.append(songFromNavidromeJson(objectOf(response, item)));
+    for (const QJsonValue &item : listOrEmpty(response)) {
+        const QJsonObject object = objectOf(response, item);
+        if (!hasNavidromeId(object)) {
+            skipRow(ListedRecord::song, u"id"_s);
+            continue;
+        }
+        songs.append(songFromNavidromeJson(object));
+    }
     co_return songs;
 }
 
@@ -222,8 +228,14 @@ QCoro::Task<QList<Album>> NavidromeApi::getAlbums(int start, int end, QList<Sort
         {u"_sort"_s, listOrderKey(sort, MusicServerType::navidrome).value_or(u"createdAt"_s)}};
     const HttpResponse response = co_await native(u"api/album"_s, params);
     QList<Album> albums;
-    for (const QJsonValue &item : requiredList(response))
-        albums.append(albumFromNavidromeJson(objectOf(response, item)));
+    for (const QJsonValue &item : requiredList(response)) {
+        const QJsonObject object = objectOf(response, item);
+        if (!hasNavidromeId(object)) {
+            skipRow(ListedRecord::album, u"id"_s);
+            continue;
+        }
+        albums.append(albumFromNavidromeJson(object));
+    }
     co_return albums;
 }
 
@@ -241,8 +253,14 @@ QCoro::Task<QList<Artist>> NavidromeApi::getArtists()
                                 {u"_start"_s, u"0"_s}};
     const HttpResponse response = co_await native(u"api/artist"_s, params);
     QList<Artist> artists;
-    for (const QJsonValue &item : requiredList(response))
-        artists.append(artistFromNavidromeJson(objectOf(response, item)));
+    for (const QJsonValue &item : requiredList(response)) {
+        const QJsonObject object = objectOf(response, item);
+        if (!hasNavidromeId(object)) {
+            skipRow(ListedRecord::artist, u"id"_s);
+            continue;
+        }
+        artists.append(artistFromNavidromeJson(object));
+    }
     co_return artists;
 }
 
@@ -251,23 +269,43 @@ QCoro::Task<std::optional<Artist>> NavidromeApi::getArtist(QString id)
     Artist artist;
     artist.indexType = u"#"_s;
     const HttpResponse own = co_await native(u"api/artist/"_s + encodePathSegment(id));
-    if (own.statusCode == 200)
+    const bool found = own.statusCode == 200;
+    if (found)
         artist = artistFromNavidromeJson(objectOf(own, replyJson(own)));
 
-    const QueryParams params = {{u"id"_s, id}};
-    const std::pair<int, QJsonObject> reply = co_await restWithStatus(u"getArtistInfo"_s, params);
-    if (reply.first != 200)
-        co_return std::nullopt;
-    const QJsonValue info = reply.second.value(u"artistInfo"_s);
-    if (!info.isObject())
-        throw MSError(MSErrorInfo(MSExceptionType::responseParseError),
-                      u"Response parse error: no artistInfo"_s);
-    const QJsonObject details = info.toObject();
-    const QJsonValue biography = details.value(u"biography"_s);
-    artist.biography = biography.isString() ? std::optional(biography.toString()) : std::nullopt;
-    artist.similarArtists.clear();
-    for (const QJsonValue &similar : details.value(u"similarArtist"_s).toArray())
-        artist.similarArtists.append(similarArtistFromSubsonicJson(similar.toObject()));
+    // The biography and the similar artists come from the Subsonic side; when
+    // that read fails, the artist that was read stays, without them.
+    std::optional<QString> biography;
+    QList<Artist> similarArtists;
+    try {
+        const QueryParams params = {{u"id"_s, id}};
+        const std::pair<int, QJsonObject> reply =
+            co_await restWithStatus(u"getArtistInfo"_s, params);
+        if (reply.first != 200)
+            throw std::runtime_error("status " + std::to_string(reply.first));
+        const QJsonValue info = reply.second.value(u"artistInfo"_s);
+        if (!info.isObject())
+            throw std::runtime_error("no artistInfo in the reply");
+        const QJsonObject details = info.toObject();
+        const QJsonValue text = details.value(u"biography"_s);
+        if (text.isString())
+            biography = text.toString();
+        for (const QJsonValue &similar : details.value(u"similarArtist"_s).toArray()) {
+            const QJsonObject object = similar.toObject();
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::artist, u"id"_s);
+                continue;
+            }
+            similarArtists.append(similarArtistFromSubsonicJson(object));
+        }
+    } catch (const std::exception &e) {
+        logSimilarArtistsFailure(e);
+        if (!found)
+            co_return std::nullopt;
+        co_return artist;
+    }
+    artist.biography = biography;
+    artist.similarArtists = similarArtists;
     co_return artist;
 }
 
@@ -277,8 +315,14 @@ QCoro::Task<QList<Playlist>> NavidromeApi::getPlaylists()
         {u"_start"_s, u"0"_s}, {u"_end"_s, u"0"_s}, {u"_sort"_s, u"name"_s}};
     const HttpResponse response = co_await native(u"api/playlist"_s, params);
     QList<Playlist> playlists;
-    for (const QJsonValue &item : listOrEmpty(response))
-        playlists.append(playlistFromNavidromeJson(objectOf(response, item)));
+    for (const QJsonValue &item : listOrEmpty(response)) {
+        const QJsonObject object = objectOf(response, item);
+        if (!hasNavidromeId(object)) {
+            skipRow(ListedRecord::playlist, u"id"_s);
+            continue;
+        }
+        playlists.append(playlistFromNavidromeJson(object));
+    }
     co_return playlists;
 }
 
@@ -292,8 +336,14 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
     const HttpResponse response =
         co_await native(u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s, params);
     QList<Song> songs;
-    for (const QJsonValue &item : requiredList(response))
-        songs.append(songFromNavidromePlaylistEntry(objectOf(response, item)));
+    for (const QJsonValue &item : requiredList(response)) {
+        const QJsonObject object = objectOf(response, item);
+        if (!hasNavidromeId(object, u"mediaFileId"_s)) {
+            skipRow(ListedRecord::song, u"mediaFileId"_s);
+            continue;
+        }
+        songs.append(songFromNavidromePlaylistEntry(object));
+    }
     co_return songs;
 }
 
@@ -303,8 +353,14 @@ QCoro::Task<QList<Song>> NavidromeApi::subsonicSongs(QString method, QString lis
     const QJsonObject envelope = co_await rest(method, std::move(params));
     const QJsonValue list = envelope.value(listKey).toObject().value(u"song"_s);
     QList<Song> songs;
-    for (const QJsonValue &entry : list.toArray())
-        songs.append(songFromSubsonicJson(entry.toObject()));
+    for (const QJsonValue &entry : list.toArray()) {
+        const QJsonObject object = entry.toObject();
+        if (!hasNavidromeId(object)) {
+            skipRow(ListedRecord::song, u"id"_s);
+            continue;
+        }
+        songs.append(songFromSubsonicJson(object));
+    }
     co_return songs;
 }
 

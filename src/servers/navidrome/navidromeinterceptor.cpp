@@ -1,4 +1,6 @@
 #include "navidromeinterceptor.h"
+
+#include "core/logging.h"
 #include "servers/mserror.h"
 
 #include <QJsonArray>

@@ -140,10 +140,13 @@ public:
         return v ? QStringList{*v} : QStringList{};
     }
 
-    // "starred" decides; "starredAt" only says since when.
+    // "starred" decides; "starredAt" only says since when. The server leaves
+    // "starred" out when false, and keeps "starredAt" after an unstar.
     std::optional<QDateTime> starred() const
     {
-        return requiredBool(u"starred"_s) ? date(u"starredAt"_s) : std::nullopt;
+        if (isAbsent(u"starred"_s) || !requiredBool(u"starred"_s))
+            return std::nullopt;
+        return date(u"starredAt"_s).value_or(appClock().now());
     }
 
 private:
@@ -255,16 +258,17 @@ Album albumFromNavidromeJson(const QJsonObject &object)
     album.id = r.requiredText(u"id"_s);
     album.coverArtId = album.id;
     album.title = r.requiredText(u"name"_s);
-    album.artists = r.oneElementList(u"artist"_s);
-    album.artistIds = r.oneElementList(u"artistId"_s);
     album.albumArtists = r.oneElementList(u"albumArtist"_s);
     album.albumArtistIds = r.oneElementList(u"albumArtistId"_s);
+    // Newer servers name an album's artists as its album artists only.
+    album.artists = r.isAbsent(u"artist"_s) ? album.albumArtists : r.oneElementList(u"artist"_s);
+    album.artistIds =
+        r.isAbsent(u"artistId"_s) ? album.albumArtistIds : r.oneElementList(u"artistId"_s);
     album.year = r.integer32(u"maxYear"_s, 1970);
     album.songCount = r.requiredInteger32(u"songCount"_s);
     album.duration = r.wholeSeconds(r.number(u"duration"_s, 0), u"duration"_s);
     album.createdTime = r.dateOrNow(u"createdAt"_s);
-    // An album has no "starred" flag of its own: the time alone says it.
-    album.starred = r.date(u"starredAt"_s);
+    album.starred = r.starred();
     album.rating = r.number(u"rating"_s, 0);
     computeAlbumAlphaKeys(album);
     return album;
@@ -278,11 +282,13 @@ Artist artistFromNavidromeJson(const QJsonObject &object)
     artist.name = r.requiredText(u"name"_s);
     artist.indexType = nameIndexLetter(artist.name);
     artist.biography = r.text(u"biography"_s);
-    artist.albumCount = r.requiredInteger32(u"albumCount"_s);
+    // The counts and the size are left out when zero.
+    artist.albumCount = r.integer32(u"albumCount"_s, 0);
     artist.songCount = r.integer32(u"songCount"_s);
     artist.playCount = r.integer32(u"playCount"_s);
     artist.rating = r.integer32(u"rating"_s);
-    artist.size = r.number(u"size"_s);
+    if (!r.isAbsent(u"size"_s))
+        artist.size = r.number(u"size"_s);
     artist.playDate = r.date(u"playDate"_s);
     artist.starred = r.starred();
     return artist;
@@ -303,13 +309,21 @@ Playlist playlistFromNavidromeJson(const QJsonObject &object)
     return playlist;
 }
 
+bool hasNavidromeId(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue id = object.value(key);
+    // A value of another type is left to the mapping, which fails on it.
+    return !id.isUndefined() && !id.isNull() && !(id.isString() && id.toString().isEmpty());
+}
+
 Artist similarArtistFromSubsonicJson(const QJsonObject &object)
 {
     const Reader r(object, "a similar artist");
     Artist artist;
     artist.id = r.textOrEmpty(u"id"_s);
     artist.name = r.requiredText(u"name"_s);
-    artist.albumCount = r.requiredInteger32(u"albumCount"_s);
+    // The artist entries of "artistInfo" carry no album count.
+    artist.albumCount = r.integer32(u"albumCount"_s, 0);
     artist.artistImageUrl = r.text(u"artistImageUrl"_s);
     artist.indexType = u"#"_s;
     return artist;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "servers/serverrecords.h"
+#include "data/serverrecords.h"
 
 #include <QJsonObject>
 
-// Navidrome's JSON objects to the shared records. A key the record cannot do
-// without that is missing or of another type, or a number that does not read,
-// throws MSError (responseParseError): one bad item fails its whole page.
+// Navidrome's JSON objects to the shared records. The server leaves a key out
+// when its value is empty (false, 0, ""): such a key reads as that value. A
+// key the server always writes that is missing, a key of another type, or a
+// number that does not read throws MSError (responseParseError).
 
 // An item of "api/song", the object of "api/song/<id>" or a playlist's track entry.
 Song songFromNavidromeJson(const QJsonObject &object);
@@ -20,5 +21,8 @@ Album albumFromNavidromeJson(const QJsonObject &object);
 Artist artistFromNavidromeJson(const QJsonObject &object);
 // An item of "api/playlist".
 Playlist playlistFromNavidromeJson(const QJsonObject &object);
+// False when `key` (the row's id) is absent, null or empty: such a row is left
+// out of its list.
+bool hasNavidromeId(const QJsonObject &object, const QString &key = QStringLiteral("id"));
 // A "similarArtist" entry of "artistInfo".
 Artist similarArtistFromSubsonicJson(const QJsonObject &object);

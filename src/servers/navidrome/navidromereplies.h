@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/serverrecords.h"
 #include "servers/accountrecords.h"
 #include "servers/httptypes.h"
-#include "servers/serverrecords.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

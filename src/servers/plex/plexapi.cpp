@@ -1,5 +1,6 @@
 #include "servers/plex/plexapi.h"
 
+#include "core/logging.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
@@ -134,7 +135,7 @@ QCoro::Task<bool> PlexApi::ping()
         try {
             co_await login();
         } catch (const std::exception &error) {
-            printPlexConsole(u"loginError: "_s + describe(error));
+            printToConsole(u"loginError: "_s + describe(error));
         }
     }
     if (!selectedPlexResource(*config))

@@ -67,6 +67,9 @@ private:
     QCoro::Task<XmlElement> fetchXml(HttpRequest request);
     QCoro::Task<> sendOnly(HttpRequest request);
     QCoro::Task<XmlElement> fetchMetadata(QString id, bool extended);
+    // The items of a list as records; rows that lack their key are left out.
+    QList<Song> tracksOf(const XmlElement &root) const;
+    QList<Artist> artistsOf(const QList<XmlElement> &items) const;
     QCoro::Task<QString> machineIdentifier();
     QCoro::Task<std::optional<LyricsInfo>> fetchLyric(QString streamId, QString artist,
                                                       QString title);

@@ -1,9 +1,7 @@
 #include "servers/plex/plexinterceptor.h"
 
-#include "servers/masking.h"
+#include "core/logging.h"
 #include "servers/plex/plexxml.h"
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -14,21 +12,14 @@ const QString kVerificationCodeNeeded = u"1029"_s;
 
 } // namespace
 
-void printPlexConsole(const QString &text)
-{
-    const QByteArray line = maskSecrets(text).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
 void PlexInterceptor::handleError(const HttpError &error)
 {
     const std::optional<HttpResponse> &response = error.response();
     const HttpRequest &request = error.request();
     const QString status = response ? QString::number(response->statusCode) : u"null"_s;
-    printPlexConsole(u"Plex Error ["_s + request.method + u"] "_s + request.url.path() + u" ["_s +
-                     status + u']');
-    printPlexConsole(response ? QString::fromUtf8(response->body) : u"null"_s);
+    printToConsole(u"Plex Error ["_s + request.method + u"] "_s + request.url.path() + u" ["_s +
+                   status + u']');
+    printToConsole(response ? QString::fromUtf8(response->body) : u"null"_s);
 
     if (!response || response->statusCode != 401)
         return;

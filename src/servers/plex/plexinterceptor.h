@@ -13,7 +13,3 @@ public:
 protected:
     void handleError(const HttpError &error) override;
 };
-
-// One line on standard output, for the diagnostics that stay out of the log
-// file. Secrets are masked first: the console may end up in a bug report.
-void printPlexConsole(const QString &text);

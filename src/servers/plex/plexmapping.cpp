@@ -88,6 +88,23 @@ int millisToSeconds(const XmlElement &element, const QString &attribute)
 
 } // namespace
 
+bool plexItemHasKey(const XmlElement &item)
+{
+    return !plexText(item, u"ratingKey"_s).isEmpty();
+}
+
+std::optional<QString> plexTrackMissingPart(const XmlElement &track)
+{
+    if (!plexItemHasKey(track))
+        return u"ratingKey"_s;
+    const XmlElement *media = track.firstChild(u"Media"_s);
+    if (!media)
+        return u"Media"_s;
+    if (!media->firstChild(u"Part"_s))
+        return u"Part"_s;
+    return std::nullopt;
+}
+
 Song songFromPlexTrack(const XmlElement &track)
 {
     const XmlElement *media = track.firstChild(u"Media"_s);

@@ -3,6 +3,7 @@
 
 #include "servers/plex/plexapi.h"
 
+#include "core/logging.h"
 #include "core/utils.h"
 #include "servers/httpclient.h"
 #include "servers/musicserversettings.h"
@@ -151,6 +152,33 @@ QueryParams playReportParams(const QString &key)
 
 } // namespace
 
+QList<Song> PlexApi::tracksOf(const XmlElement &root) const
+{
+    QList<Song> songs;
+    songs.reserve(root.children.size());
+    for (const XmlElement &track : root.children) {
+        if (const std::optional<QString> missing = plexTrackMissingPart(track)) {
+            skipRow(ListedRecord::song, *missing);
+            continue;
+        }
+        songs.append(songFromPlexTrack(track));
+    }
+    return songs;
+}
+
+QList<Artist> PlexApi::artistsOf(const QList<XmlElement> &items) const
+{
+    QList<Artist> artists;
+    for (const XmlElement &directory : items) {
+        if (!plexItemHasKey(directory)) {
+            skipRow(ListedRecord::artist, u"ratingKey"_s);
+            continue;
+        }
+        artists.append(artistFromPlexDirectory(directory));
+    }
+    return artists;
+}
+
 QCoro::Task<QList<Song>> PlexApi::getSongs(int end, int start, SongQuery query)
 {
     auto self = shared_from_this();
@@ -160,11 +188,7 @@ QCoro::Task<QList<Song>> PlexApi::getSongs(int end, int start, SongQuery query)
     HttpRequest request =
         plexRequest(sectionItemsPath(*section), songListParams(start, end, query));
     const XmlElement root = co_await fetchXml(std::move(request));
-    QList<Song> songs;
-    songs.reserve(root.children.size());
-    for (const XmlElement &track : root.children)
-        songs.append(songFromPlexTrack(track));
-    co_return songs;
+    co_return tracksOf(root);
 }
 
 QCoro::Task<XmlElement> PlexApi::fetchMetadata(QString id, bool extended)
@@ -196,8 +220,13 @@ QCoro::Task<QList<Album>> PlexApi::getAlbums(int start, int end, QList<Sort> ord
     const XmlElement root = co_await fetchXml(std::move(request));
     QList<Album> albums;
     albums.reserve(root.children.size());
-    for (const XmlElement &directory : root.children)
+    for (const XmlElement &directory : root.children) {
+        if (!plexItemHasKey(directory)) {
+            skipRow(ListedRecord::album, u"ratingKey"_s);
+            continue;
+        }
         albums.append(albumFromPlexDirectory(directory));
+    }
     co_return albums;
 }
 
@@ -221,17 +250,19 @@ QCoro::Task<QList<Artist>> PlexApi::getArtists()
         HttpRequest request = plexRequest(sectionItemsPath(*section),
                                           pageParams(u"8"_s, start, kArtistPageSize, true));
         QList<Artist> page;
+        // A page of rows that were all left out is not the end of the list.
+        qsizetype served = 0;
         try {
             const XmlElement root = co_await fetchXml(std::move(request));
-            for (const XmlElement &directory : root.children)
-                page.append(artistFromPlexDirectory(directory));
+            served = root.children.size();
+            page = artistsOf(root.children);
         } catch (const std::exception &error) {
             // Handing back the earlier pages as the whole list would make the
             // sync drop every artist of the missing pages from the library.
-            printPlexConsole(u"artistsError: "_s + describe(error));
+            printToConsole(u"artistsError: "_s + describe(error));
             throw;
         }
-        if (page.isEmpty())
+        if (served == 0)
             break;
         artists += page;
     }
@@ -252,8 +283,7 @@ QCoro::Task<std::optional<Artist>> PlexApi::getArtist(QString id)
     for (const XmlElement &hub : related->children) {
         if (hub.attribute(u"type") != u"artist"_s)
             continue;
-        for (const XmlElement &similar : hub.children)
-            artist.similarArtists.append(artistFromPlexDirectory(similar));
+        artist.similarArtists = artistsOf(hub.children);
         break;
     }
     co_return artist;
@@ -266,8 +296,13 @@ QCoro::Task<QList<Playlist>> PlexApi::getPlaylists()
     HttpRequest request = plexRequest(u"playlists"_s, oneParam(u"playlistType"_s, u"audio"_s));
     const XmlElement root = co_await fetchXml(std::move(request));
     QList<Playlist> playlists;
-    for (const XmlElement &playlist : root.children)
+    for (const XmlElement &playlist : root.children) {
+        if (!plexItemHasKey(playlist)) {
+            skipRow(ListedRecord::playlist, u"ratingKey"_s);
+            continue;
+        }
         playlists.append(playlistFromPlexPlaylist(playlist, owner));
+    }
     co_return playlists;
 }
 
@@ -277,11 +312,7 @@ QCoro::Task<QList<Song>> PlexApi::getPlaylistSongs(QString playlistId)
     HttpRequest request = plexRequest(u"playlists/"_s + encodePathSegment(playlistId) + u"/items"_s,
                                       oneParam(u"type"_s, u"track"_s));
     const XmlElement root = co_await fetchXml(std::move(request));
-    QList<Song> songs;
-    songs.reserve(root.children.size());
-    for (const XmlElement &track : root.children)
-        songs.append(songFromPlexTrack(track));
-    co_return songs;
+    co_return tracksOf(root);
 }
 
 QCoro::Task<QString> PlexApi::machineIdentifier()
@@ -414,7 +445,7 @@ QCoro::Task<std::optional<LyricsInfo>> PlexApi::fetchLyric(QString streamId, QSt
         lyric.lyric = plexLyricToLrc(stream.children);
         co_return lyric;
     } catch (const std::exception &error) {
-        printPlexConsole(u"lyricError: "_s + describe(error));
+        printToConsole(u"lyricError: "_s + describe(error));
         co_return std::nullopt;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/subsonic/xmlelement.h"
+#include "servers/xmlelement.h"
 
 #include <QString>
 

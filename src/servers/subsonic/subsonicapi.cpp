@@ -1,6 +1,7 @@
 #include "subsonicapi.h"
 #include "servers/mserror.h"
 
+#include "core/logging.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverclient.h"
@@ -14,18 +15,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<Song> songsNamed(const std::optional<XmlElement> &payload, QStringView name)
+// A row without an id cannot be stored or asked for again: it is left out.
+bool hasId(const XmlElement &element)
+{
+    return !element.attribute(u"id").value_or(QString()).isEmpty();
+}
+
+} // namespace
+
+QList<Song> SubsonicApi::songsNamed(const std::optional<XmlElement> &payload,
+                                    QStringView name) const
 {
     QList<Song> songs;
     if (!payload)
         return songs;
-    for (const XmlElement &child : payload->children)
-        if (child.name == name)
-            songs.append(songFromSubsonicElement(child));
+    for (const XmlElement &child : payload->children) {
+        if (child.name != name)
+            continue;
+        if (!hasId(child)) {
+            skipRow(ListedRecord::song, u"id"_s);
+            continue;
+        }
+        songs.append(songFromSubsonicElement(child));
+    }
     return songs;
 }
-
-} // namespace
 
 SubsonicApi::SubsonicApi(const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient)
     : MusicServerApi(MusicServerType::subsonic, server, httpClient)
@@ -141,9 +155,15 @@ QCoro::Task<QList<Album>> SubsonicApi::getAlbums(int start, int end, QList<Sort>
                                 {u"offset"_s, QString::number(start)}};
     const SubsonicResponse reply = envelopeOf(co_await call(u"getAlbumList2"_s, params));
     QList<Album> albums;
-    if (reply.payload)
-        for (const XmlElement &child : reply.payload->children)
+    if (reply.payload) {
+        for (const XmlElement &child : reply.payload->children) {
+            if (!hasId(child)) {
+                skipRow(ListedRecord::album, u"id"_s);
+                continue;
+            }
             albums.append(albumFromSubsonicElement(child));
+        }
+    }
     co_return albums;
 }
 
@@ -166,8 +186,13 @@ QCoro::Task<QList<Artist>> SubsonicApi::getArtists()
     for (const XmlElement &index : reply.payload->children) {
         if (index.name != u"index"_s)
             continue;
-        for (const XmlElement &artist : index.children)
+        for (const XmlElement &artist : index.children) {
+            if (!hasId(artist)) {
+                skipRow(ListedRecord::artist, u"id"_s);
+                continue;
+            }
             artists.append(artistFromSubsonicElement(artist));
+        }
     }
     co_return artists;
 }
@@ -184,21 +209,36 @@ QCoro::Task<std::optional<Artist>> SubsonicApi::getArtist(QString id)
     if (found.payload)
         artist = artistFromSubsonicElement(*found.payload);
 
-    const SubsonicResponse info = envelopeOf(co_await call(u"getArtistInfo2"_s, params, auth));
-    if (!info.payload)
-        co_return std::nullopt;
-    artist.similarArtists = {};
-    if (info.payload->children.isEmpty()) {
-        if (const std::optional<QString> biography = info.payload->attribute(u"biography"_s))
-            artist.biography = biography;
+    // The biography and the similar artists: when their read fails, the
+    // artist that was read stays, without them.
+    std::optional<QString> biography;
+    QList<Artist> similarArtists;
+    try {
+        const SubsonicResponse info = envelopeOf(co_await call(u"getArtistInfo2"_s, params, auth));
+        if (!info.payload)
+            throw std::runtime_error("no artist info in the reply");
+        if (info.payload->children.isEmpty())
+            biography = info.payload->attribute(u"biography"_s);
+        for (const XmlElement &child : info.payload->children) {
+            if (child.name == u"biography"_s) {
+                biography = child.text;
+            } else if (child.name == u"similarArtist"_s) {
+                if (!hasId(child)) {
+                    skipRow(ListedRecord::artist, u"id"_s);
+                    continue;
+                }
+                similarArtists.append(artistFromSubsonicElement(child));
+            }
+        }
+    } catch (const std::exception &e) {
+        logSimilarArtistsFailure(e);
+        if (!found.payload)
+            co_return std::nullopt;
         co_return artist;
     }
-    for (const XmlElement &child : info.payload->children) {
-        if (child.name == u"biography"_s)
-            artist.biography = child.text;
-        else if (child.name == u"similarArtist"_s)
-            artist.similarArtists.append(artistFromSubsonicElement(child));
-    }
+    if (biography)
+        artist.biography = biography;
+    artist.similarArtists = similarArtists;
     co_return artist;
 }
 
@@ -206,10 +246,17 @@ QCoro::Task<QList<Playlist>> SubsonicApi::getPlaylists()
 {
     const SubsonicResponse reply = envelopeOf(co_await call(u"getPlaylists"_s));
     QList<Playlist> playlists;
-    if (reply.payload)
-        for (const XmlElement &child : reply.payload->children)
-            if (child.name == u"playlist"_s)
-                playlists.append(playlistFromSubsonicElement(child));
+    if (reply.payload) {
+        for (const XmlElement &child : reply.payload->children) {
+            if (child.name != u"playlist"_s)
+                continue;
+            if (!hasId(child)) {
+                skipRow(ListedRecord::playlist, u"id"_s);
+                continue;
+            }
+            playlists.append(playlistFromSubsonicElement(child));
+        }
+    }
     co_return playlists;
 }
 

@@ -53,6 +53,8 @@ private:
                                    std::optional<int> timeoutMs = std::nullopt);
     // The envelope of an answer that went through the interceptor.
     static SubsonicResponse envelopeOf(const HttpResponse &response);
+    // The payload's children of that name as songs; rows without an id are left out.
+    QList<Song> songsNamed(const std::optional<XmlElement> &payload, QStringView name) const;
 
     QCoro::Task<> sendStarring(QString method, ItemIds ids);
     // The base URL of the line in use + "rest/<method>?" + the encoded query.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "servers/serverrecords.h"
-#include "servers/subsonic/xmlelement.h"
+#include "data/serverrecords.h"
+#include "servers/xmlelement.h"
 
 // Subsonic XML elements to the shared records. Every value comes from an
 // attribute; a missing attribute takes the field's default, and an attribute

@@ -23,10 +23,7 @@ std::variant<SubsonicResponse, SubsonicFailure> readSubsonicEnvelope(const QByte
 
     const std::optional<QString> status = envelope->attribute(u"status");
     const XmlElement *error = envelope->firstChild(u"error");
-    // A status other than "ok" without an "error" child still counts as a success.
-    if (status == u"ok"_s || !error) {
-        if (!status)
-            throw XmlParseError("subsonic-response without status");
+    if (status == u"ok"_s) {
         SubsonicResponse response;
         response.type = envelope->attribute(u"type");
         response.serverVersion = envelope->attribute(u"serverVersion");
@@ -35,6 +32,13 @@ std::variant<SubsonicResponse, SubsonicFailure> readSubsonicEnvelope(const QByte
             response.payload = std::move(envelope->children.first());
         return response;
     }
-    return SubsonicFailure{error->attribute(u"code").value_or(QString()),
-                           error->attribute(u"message").value_or(QString())};
+    if (error)
+        return SubsonicFailure{error->attribute(u"code").value_or(QString()),
+                               error->attribute(u"message").value_or(QString())};
+    if (!status)
+        throw XmlParseError("subsonic-response without status");
+    // Any other status is a failure too, told or not: taken as an empty
+    // answer, a failed page would end a sync early and leave its songs out.
+    return SubsonicFailure{QString(), u"The server answered with the status \""_s + *status +
+                                          u"\" and gave no error message"_s};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/subsonic/xmlelement.h"
+#include "servers/xmlelement.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -25,7 +25,10 @@ struct SubsonicFailure {
     QString message;
 };
 
-// Reads a reply body as a Subsonic envelope. Throws XmlParseError when the body
-// is not well-formed XML, holds no "subsonic-response" element, or the envelope
-// has neither a status nor an "error" child.
+// Reads a reply body as a Subsonic envelope: a success only with the status
+// "ok". Any other status is a failure, with the "error" child's code and
+// message, or with no code and a message that says the server gave none.
+// Throws XmlParseError when the body is not well-formed XML, holds no
+// "subsonic-response" element, or the envelope has neither a status nor an
+// "error" child.
 std::variant<SubsonicResponse, SubsonicFailure> readSubsonicEnvelope(const QByteArray &body);

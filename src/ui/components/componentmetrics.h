@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/eventbus.h"
-#include "data/enums.h"
+#include "core/enums.h"
 
 #include <QObject>
 #include <QQmlEngine>

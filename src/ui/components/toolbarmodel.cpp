@@ -1,4 +1,6 @@
 #include "toolbarmodel.h"
+#include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 
 #include "componentmetrics.h"
 #include "core/appruntime.h"
@@ -28,9 +30,15 @@ QString normalisedPath(const QString &path)
     return path.startsWith(u'/') ? path : u"/"_s + path;
 }
 
+QCoro::Task<> pingThenRefreshStatus()
+{
+    co_await AppRuntime::connectionState().pingCurrentServer();
+    co_await AppRuntime::librarySyncer().refreshServerStatus();
+}
+
 QCoro::Task<> pingAndRefresh()
 {
-    co_await runWithErrorToast(AppRuntime::librarySyncer().pingAndRefreshServerStatus());
+    co_await runWithErrorToast(pingThenRefreshStatus());
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "core/utils.h"
-#include "data/enums.h"
+#include "core/enums.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
 

@@ -3,7 +3,7 @@
 #include "core/localization.h"
 #include "core/logging.h"
 #include "servers/httptypes.h"
-#include "servers/masking.h"
+#include "core/masking.h"
 #include "servers/mserror.h"
 #include "toastlist.h"
 

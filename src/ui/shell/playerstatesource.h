@@ -1,17 +1,10 @@
 #pragma once
 
-#include "data/enums.h"
+#include "core/enums.h"
+#include "playback/playertypes.h"
 
 #include <QObject>
 #include <QVariant>
-
-namespace PlayerEnums {
-Q_NAMESPACE
-// The processing stage of an output.
-enum class PlayerProcessingState { idle, loading, buffering, ready, completed };
-Q_ENUM_NS(PlayerProcessingState)
-} // namespace PlayerEnums
-using PlayerEnums::PlayerProcessingState;
 
 // The current output as the player holder has it at one moment.
 struct OutputSnapshot {

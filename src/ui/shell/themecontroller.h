@@ -1,7 +1,7 @@
 #pragma once
 
 #include "colorscheme.h"
-#include "data/enums.h"
+#include "core/enums.h"
 
 #include <QColor>
 #include <QObject>

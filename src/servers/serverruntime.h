@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/appruntime.h"
+
+class LibrarySyncer;
+class MusicServerClient;
+class ServerConnectionState;
+
+// The process-wide objects of this floor, beside those of core/appruntime.h.
+namespace AppRuntime {
+// The server client (HTTP client, attached registry, keep-alive).
+MusicServerClient &musicServerClient();
+// The connection state; made on first use.
+ServerConnectionState &connectionState();
+bool hasConnectionState();
+// The library syncer; made on first use.
+LibrarySyncer &librarySyncer();
+} // namespace AppRuntime

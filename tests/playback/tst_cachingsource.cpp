@@ -45,7 +45,7 @@ bool logIn(MusicServerType kind, const FakeHttpServer &server)
                              controller.chooseLoginUrl(first);
                          });
                      });
-    controller.setServerType(kind);
+    controller.selectServerType(kind);
     LoginInput input;
     input.username = kAccount.username;
     input.password = kAccount.password;

@@ -85,24 +85,10 @@ Item {
         visible: GlobalFlags.nowPlayingOpen
     }
 
-    // 4. The login page over everything while a login is required.
-    Loader {
+    // 4. The login page over everything while a login is required; the
+    // overlay, the dialogs and the toasts of the window stay above it.
+    LoginOverlay {
         id: loginPageSlot
-        objectName: "loginPageSlot"
         anchors.fill: parent
-        active: OnboardingNotifier.showOnboarding
-        sourceComponent: Rectangle {
-            color: Theme.colors.background
-            // Keeps taps from reaching the shell below.
-            TapHandler {}
-
-            Label {
-                anchors.centerIn: parent
-                text: AppTexts.pick("登录服务器", "Sign in to your server")
-                textFormat: Text.PlainText
-                font.pixelSize: 20
-                color: Theme.colors.onBackground
-            }
-        }
     }
 }

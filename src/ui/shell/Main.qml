@@ -66,12 +66,6 @@ ApplicationWindow {
                 HomeShell {
                     anchors.fill: parent
                 }
-
-                // Over everything of the shell while login is required; the
-                // overlay, the dialogs and the toasts stay above it.
-                LoginOverlay {
-                    anchors.fill: parent
-                }
             }
 
             ModalOverlayLayer {

@@ -47,6 +47,7 @@ struct Attempt {
 struct AttemptState {
     Abort abort = Abort::none;
     QByteArray body;
+    qint64 received = 0; // body bytes as they came off the wire, sink or memory
 };
 
 bool isJsonContentType(const std::optional<QString> &contentType)
@@ -224,15 +225,17 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
                     refuseBody();
             });
     }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, goesToSink, keep] {
-        const QByteArray chunk = reply->readAll();
-        if (goesToSink(reply)) {
-            if (sink)
-                sink->write(chunk);
-        } else {
-            keep(chunk);
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, sink, goesToSink, keep, state] {
+                         const QByteArray chunk = reply->readAll();
+                         state->received += chunk.size();
+                         if (goesToSink(reply)) {
+                             if (sink)
+                                 sink->write(chunk);
+                         } else {
+                             keep(chunk);
+                         }
+                     });
     if (progress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [progress](qint64 received, qint64 total) { progress(received, total); });
@@ -245,6 +248,7 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     }
     // Whatever arrived with the last signal; an aborted reply is closed already.
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    state->received += rest.size();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (goesToSink(reply)) {
         if (sink)
@@ -256,6 +260,22 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     attempt.abort = state->abort;
     attempt.error = reply->error();
     attempt.errorString = reply->errorString();
+    if (attempt.abort == Abort::none && attempt.error == QNetworkReply::NoError && !isHead &&
+        statusAttr.isValid() && statusAttr.toInt() != 204 && statusAttr.toInt() != 304 &&
+        reply->rawHeader("content-encoding").isEmpty()) {
+        // The network stack now and then finishes a reply whose connection
+        // closed before the declared length without an error: the length
+        // decides, so a part of a body is never taken for the whole.
+        bool known = false;
+        const qint64 declared =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && state->received < declared) {
+            attempt.error = QNetworkReply::RemoteHostClosedError;
+            attempt.errorString = u"the connection closed after "_s +
+                                  QString::number(state->received) + u" of "_s +
+                                  QString::number(declared) + u" bytes"_s;
+        }
+    }
     if (statusAttr.isValid() && state->abort == Abort::none) {
         attempt.status = statusAttr.toInt();
         attempt.statusMessage = QString::fromUtf8(

@@ -13,7 +13,8 @@ struct OutsideServices {
     QString baiduTranslate = QStringLiteral("https://fanyi-api.baidu.com/api/trans/vip/translate");
     QString quoteService = QStringLiteral("https://v1.hitokoto.cn/");
     // Where this build's "latest_version.json" is published; empty: no check.
-    QString latestVersionFile;
+    QString latestVersionFile =
+        QStringLiteral("https://download.velloria.app/velloria/latest_version.json");
 
     // The process-wide addresses.
     static OutsideServices &instance()

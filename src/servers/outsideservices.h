@@ -15,6 +15,8 @@ struct OutsideServices {
     // Where this build's "latest_version.json" is published; empty: no check.
     QString latestVersionFile =
         QStringLiteral("https://download.velloria.app/velloria/latest_version.json");
+    // How long the whole fetch of that file may take.
+    int latestVersionTimeoutMs = 15 * 1000;
 
     // The process-wide addresses.
     static OutsideServices &instance()

@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kFetchTimeoutMs = 15 * 1000;
-
 [[noreturn]] void refuse(const char *key)
 {
     throw std::invalid_argument(std::string("latest_version.json: bad or missing \"") + key + "\"");
@@ -79,14 +77,15 @@ LatestVersionInfo latestVersionInfoFromJson(const QJsonObject &json)
 
 QCoro::Task<std::optional<LatestVersionInfo>> fetchLatestVersion()
 {
-    const QString address = OutsideServices::instance().latestVersionFile;
+    const OutsideServices &services = OutsideServices::instance();
+    const QString address = services.latestVersionFile;
     if (address.trimmed().isEmpty())
         co_return std::nullopt;
     HttpRequest request;
     request.url = QUrl(address);
     // Decoded here whatever content type the download host sends.
     request.responseType = HttpResponseType::bytes;
-    request.timeoutMs = kFetchTimeoutMs;
+    request.timeoutMs = services.latestVersionTimeoutMs;
     try {
         const HttpResponse response = co_await generalHttpClient().send(std::move(request));
         const QJsonDocument document = QJsonDocument::fromJson(response.body);

@@ -1,3 +1,4 @@
+#include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "core/logging.h"
@@ -9,6 +10,7 @@
 #include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "testenvironment.h"
+#include "ui/settings/aboutpagemodel.h"
 #include "ui/settings/audioquality.h"
 #include "ui/settings/autoplaydialogstate.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
@@ -240,6 +242,33 @@ private Q_SLOTS:
         timers.advance(5000ms);
         QCOMPARE(routes.count(), 0);
         QCOMPARE(timers.pendingCount(), 0);
+    }
+
+    // Each tap of the version row toasts the count so far; a new page counts from 0.
+    void theVersionRowCountsTapsPerPage()
+    {
+        AppRuntime::setPackageInfo({u"1.0.0"_s, u"7"_s});
+        {
+            AboutPageModel page;
+            page.componentComplete();
+            QCOMPARE(page.versionText(), u"1.0.0 (7)"_s);
+            for (int i = 0; i < 3; ++i)
+                page.tapVersion();
+        }
+        AboutPageModel again;
+        again.componentComplete();
+        again.tapVersion();
+        const bool zh = isChineseLocale();
+        QCOMPARE(toastTexts(),
+                 (QStringList{versionTapToastText(1, zh), versionTapToastText(3, zh),
+                              versionTapToastText(2, zh), versionTapToastText(1, zh)}));
+        QCOMPARE(versionTapToastText(2, false),
+                 u"You have tapped 2 times in a row, are you trying to do something?"_s);
+        QCOMPARE(versionTapToastText(2, true), u"你已经连续点击2次了，你是不是想干点什么？"_s);
+        // Without a check's record the page says it is the latest.
+        QVERIFY(!again.updateAvailable() && !again.canShowUpdate());
+        QCOMPARE(updateStatusText(false, false), u"Already the latest version"_s);
+        QCOMPARE(updateStatusText(true, true), u"有新版本"_s);
     }
 
     void noOfferWithTheSettingOff()

@@ -7,6 +7,7 @@
 #include "ui/shell/linkopener.h"
 #include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
+#include "ui/shell/toastlist.h"
 #include "ui/shell/versionupdatenotifier.h"
 
 using namespace Qt::StringLiterals;
@@ -68,6 +69,8 @@ void AboutPageModel::tapVersion()
     const QString text = versionTapToastText(m_tapCount, isChineseLocale());
     if (auto *overlay = appNotifier<ModalOverlayNotifier>(this))
         overlay->closeOverlayWithInfoToast(text);
+    else
+        ToastList::instance().showInfo(text);
 }
 
 void AboutPageModel::openFeedback()

@@ -39,6 +39,8 @@
 #include "ui/shell/traystatusbarnative.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
+#include "ui/settings/latestversion.h"
+#include "ui/shell/versionupdatenotifier.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -358,6 +360,8 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     } catch (const std::exception &e) {
         logError(QString::fromUtf8(e.what()));
     }
+    // Only the app itself asks the maker's host; views loaded elsewhere never do.
+    VersionUpdateNotifier::setChecker(checkLatestVersion);
     if (!createRootView(*engine))
         logError(u"主界面加载失败"_s);
 }

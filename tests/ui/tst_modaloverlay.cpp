@@ -587,6 +587,5 @@ private Q_SLOTS:
     }
 };
 
-
 VELLORIA_TEST_GUI_MAIN(TestModalOverlay)
 #include "tst_modaloverlay.moc"

@@ -60,8 +60,14 @@ Item {
             anchors.fill: parent
             visible: bar.inShell && bar.blurSource !== null
             source: bar.blurSource
-            windowX: bar.x
-            windowY: bar.y + box.y
+            // Where the box lies in the page behind; read again as the window resizes.
+            readonly property point origin: {
+                bar.y; bar.height; bar.parent ? bar.parent.y : 0; bar.blurSource ? bar.blurSource.height : 0
+                return bar.blurSource ? bar.mapToItem(bar.blurSource, 0, box.y)
+                                      : Qt.point(0, 0)
+            }
+            windowX: origin.x
+            windowY: origin.y
             sigmaX: 5
             sigmaY: 5
         }

@@ -63,14 +63,17 @@ Item {
                 onTapped: controls.hovering = true
             }
 
+            // Both stay built in the shell, so hovering only swaps them.
             Loader {
                 anchors.fill: parent
-                active: controls.hovering || !controls.bar.inShell
+                visible: controls.hovering || !controls.bar.inShell
+                active: visible || controls.bar.inShell
                 sourceComponent: titleBlock
             }
             Loader {
                 anchors.fill: parent
-                active: !(controls.hovering || !controls.bar.inShell)
+                visible: controls.bar.inShell && !controls.hovering
+                active: controls.bar.inShell
                 sourceComponent: IdleTitleCarousel { dark: controls.dark }
             }
         }

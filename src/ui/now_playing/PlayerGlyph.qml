@@ -49,7 +49,7 @@ Item {
 
         ShapePath {
             strokeColor: glyph.outlined[glyph.name] !== undefined ? glyph.color : "transparent"
-            strokeWidth: glyph.outlined[glyph.name] !== undefined ? 1.8 : 0
+            strokeWidth: glyph.outlined[glyph.name] !== undefined ? 1.8 : -1
             fillColor: glyph.filled[glyph.name] !== undefined ? glyph.color : "transparent"
             capStyle: ShapePath.RoundCap
             joinStyle: ShapePath.RoundJoin

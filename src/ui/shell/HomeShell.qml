@@ -90,7 +90,7 @@ Item {
         objectName: "nowPlayingPanelSlot"
         anchors.fill: parent
         // Shown while it slides, not only while the flag is set.
-        visible: nowPlayingPanel.visible
+        visible: nowPlayingPanel.shown > 0
 
         NowPlayingPanel {
             id: nowPlayingPanel

@@ -95,7 +95,10 @@ Item {
             verify(!GlobalFlags.nowPlayingOpen)
             tryCompare(panel, "shown", 0)
             compare(panel.model.shownPane, 0)
+            GlobalFlags.nowPlayingOpen = true
+            tryCompare(panel, "shown", 1)
             verify(findChild(panel, "albumDisc").visible)
+            GlobalFlags.nowPlayingOpen = false
         }
     }
 }

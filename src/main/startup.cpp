@@ -34,6 +34,7 @@
 #include "storage/audiocachelimit.h"
 #include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/engineplayerstatesource.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/traystatusbarnative.h"
@@ -143,6 +144,7 @@ void installPlayerSteps()
     PlayerManager &manager = PlayerManager::instance();
     installLyricSteps(manager);
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
+    setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

@@ -11,6 +11,7 @@
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
+#include "playerbarpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -222,6 +223,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (settings < 0)
             co_return 1;
         written += settings;
+        const int bar = co_await takePlayerBarPictures(window, dir);
+        if (bar < 0)
+            co_return 1;
+        written += bar;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

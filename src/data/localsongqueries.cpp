@@ -43,6 +43,18 @@ QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs)
     });
 }
 
+QCoro::Task<> createLocalSongs(QStringList songIds)
+{
+    return onLibrary(u"createLocalSongs"_s, [songIds](SqliteConnection &c) {
+        static const QString sql =
+            insertStatement(u"INSERT OR IGNORE"_s, kTable, localSongColumnNames());
+        SqlTransaction transaction(c);
+        for (const QString &id : songIds)
+            c.execute(sql, localSongToRow(LocalSong(id)).values());
+        transaction.commit();
+    });
+}
+
 QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId)
 {
     return onLibrary(u"getLocalSong"_s, [songId](SqliteConnection &c) {

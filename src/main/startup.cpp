@@ -30,6 +30,7 @@
 #include "lyrics/overlayprocesshost.h"
 #include "overlay.h"
 #include "playback/playermanager.h"
+#include "playback/playtracker.h"
 #include "ui/shell/applifecyclewatcher.h"
 #include "storage/audiocachelimit.h"
 #include "storage/storagesteps.h"
@@ -141,6 +142,7 @@ void installPlayerSteps()
     PlayerManager &manager = PlayerManager::instance();
     installLyricSteps(manager);
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
+    installPlayTracking(manager);
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

@@ -58,6 +58,7 @@ public:
     std::optional<QString> songId() const { return m_songId; }
     int quarter() const { return m_quarter; }
     bool waiting() const { return m_waiting; }
+    bool recheckPending() const { return m_recheck.isActive(); }
 
 private:
     void track(const QString &id, const QString &logText);

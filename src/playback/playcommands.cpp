@@ -70,15 +70,16 @@ QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
 }
 
 // Every queued song needs a local_song row: the queue's order is kept there.
+// A song read from the library carries a local state whether or not its row
+// exists, so the rows are made for all of them; rows that exist stay as they are.
 QCoro::Task<> createMissingLocalStates(const QList<LibrarySong> &songs)
 {
-    QStringList missing;
-    for (const LibrarySong &song : songs) {
-        if (!song.localSong)
-            missing.append(song.id);
-    }
-    if (!missing.isEmpty())
-        co_await createLocalSongs(std::move(missing));
+    QStringList ids;
+    ids.reserve(songs.size());
+    for (const LibrarySong &song : songs)
+        ids.append(song.id);
+    if (!ids.isEmpty())
+        co_await createLocalSongs(std::move(ids));
 }
 
 QCoro::Task<> waitForTranscodedStream(std::shared_ptr<PlayListContext> context,
@@ -215,8 +216,7 @@ QCoro::Task<> playSongNow(std::shared_ptr<PlayViewContext> context, QString song
             break;
         }
     }
-    if (!song->localSong)
-        fireAndForget(createLocalSongs(QStringList(songId)), u"保存歌曲本地状态失败："_s);
+    fireAndForget(createLocalSongs(QStringList(songId)), u"保存歌曲本地状态失败："_s);
     const std::optional<int> currentIndex = manager.currentQueueIndex();
     queue.insertIntoQueue(currentIndex ? *currentIndex + 1 : 1, queueItemFromSong(*song));
     co_await queue.playQueuedSongById(songId);

@@ -71,15 +71,17 @@ QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
 
 // Every queued song needs a local_song row: the queue's order is kept there.
 // A song read from the library carries a local state whether or not its row
-// exists, so the rows are made for all of them; rows that exist stay as they are.
-QCoro::Task<> createMissingLocalStates(const QList<LibrarySong> &songs)
+// exists, so the rows are made for all of them; rows that exist stay as they
+// are. Not awaited: the database runs its statements in the order they were
+// issued, so the rows are in place before anything the queue stores later.
+void createMissingLocalStates(const QList<LibrarySong> &songs)
 {
     QStringList ids;
     ids.reserve(songs.size());
     for (const LibrarySong &song : songs)
         ids.append(song.id);
     if (!ids.isEmpty())
-        co_await createLocalSongs(std::move(ids));
+        fireAndForget(createLocalSongs(std::move(ids)), u"保存歌曲本地状态失败："_s);
 }
 
 QCoro::Task<> waitForTranscodedStream(std::shared_ptr<PlayListContext> context,
@@ -177,7 +179,7 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
     items.reserve(songs.size());
     for (const LibrarySong &song : songs)
         items.append(queueItemFromSong(song));
-    co_await createMissingLocalStates(songs);
+    createMissingLocalStates(songs);
 
     std::optional<int> current;
     if (index && tapped) {

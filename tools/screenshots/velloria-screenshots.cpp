@@ -11,6 +11,7 @@
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
+#include "playpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -212,6 +213,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (dialogs < 0)
             co_return 1;
         written += dialogs;
+        const int prompts = co_await takePlayPromptPictures(engine, window, dir);
+        if (prompts < 0)
+            co_return 1;
+        written += prompts;
         const int shell =
             co_await takeShellPictures(engine, window, dir, theme == ThemeType::lightTheme);
         if (shell < 0)

@@ -55,7 +55,9 @@ ModalPanel {
                 objectName: "liftOnceButton"
                 width: parent.width
                 text: AppTexts.pick("仅本次解除", "Lift this time only")
-                fillColor: Theme.colors.primary
+                // The theme's own primary colour, which white reads on in
+                // both looks (the dark scheme's primary role is a light tint).
+                fillColor: ThemeNotifier.primaryColor
                 labelColor: "white"
                 onClicked: ModalOverlayNotifier.close("liftThisTime")
             }
@@ -63,8 +65,13 @@ ModalPanel {
                 objectName: "cancelButton"
                 width: parent.width
                 text: AppTexts.pick("取消", "Cancel")
-                fillColor: "#3DFFFFFF"
-                labelColor: "white"
+                // Translucent white over the dark look; over the light panel
+                // white would not read, so it takes the text colour, faintly.
+                fillColor: AppearanceNotifier.dark ? "#3DFFFFFF"
+                                                   : Qt.rgba(Theme.colors.onSurface.r,
+                                                             Theme.colors.onSurface.g,
+                                                             Theme.colors.onSurface.b, 0.12)
+                labelColor: AppearanceNotifier.dark ? "white" : Theme.colors.onSurface
                 onClicked: ModalOverlayNotifier.close("cancel")
             }
             Item {

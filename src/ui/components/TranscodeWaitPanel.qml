@@ -2,35 +2,60 @@ import QtQuick
 import QtQuick.Controls
 import Velloria
 
-// The wait for the server's transcoded stream: the loading box with its
-// text, and a button that gives up waiting (the song then plays as it is).
-Item {
+// The wait for the server's transcoded stream: the loading box with its text
+// and, inside it, a button that gives up waiting (the song then plays as it
+// is). Black at 90 % with corner radius 8, as the loading box; a faint edge
+// keeps it apart from a dark page.
+Rectangle {
     id: panel
     objectName: "transcodeWaitPanel"
 
     property string text: ""
 
-    implicitWidth: Math.max(box.width, cancel.implicitWidth)
-    implicitHeight: box.height + 16 + cancel.implicitHeight
-    width: implicitWidth
-    height: implicitHeight
+    width: Math.max(column.implicitWidth + 32, 200)
+    height: column.implicitHeight + 32
+    radius: 8
+    color: "#E6000000"
+    border.width: 1
+    border.color: "#3DFFFFFF"
 
-    LoadingBox {
-        id: box
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: panel.text
-    }
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: text
 
-    DialogButton {
-        id: cancel
-        objectName: "stopWaitingButton"
-        anchors.top: box.bottom
-        anchors.topMargin: 16
-        anchors.horizontalCenter: parent.horizontalCenter
-        focus: true
-        text: AppTexts.pick("不再等待", "Play now")
-        fillColor: "#E6000000"
-        labelColor: "white"
-        onClicked: ModalOverlayNotifier.close(false)
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 16
+
+        ProgressRing {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 20
+            height: 20
+            strokeWidth: 2.5
+            color: "white"
+            running: panel.visible
+        }
+
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: panel.text
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "white"
+        }
+
+        DialogButton {
+            objectName: "stopWaitingButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitHeight: 36
+            leftPadding: 20
+            rightPadding: 20
+            focus: true
+            font.pixelSize: 16
+            text: AppTexts.pick("不再等待", "Play now")
+            fillColor: "#3DFFFFFF"
+            labelColor: "white"
+            onClicked: ModalOverlayNotifier.close(false)
+        }
     }
 }

@@ -191,7 +191,10 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
     QueueState state(std::move(items), current, QList<int>(), source.key, source.playMode,
                      source.pageArgs);
 
-    if (transcoded && AppSettings::transform().waitForTranscode.value_or(false))
+    // Without a chosen song there is nothing to wait for (the check would
+    // answer at once, and the box only flash).
+    if (transcoded && AppSettings::transform().waitForTranscode.value_or(false) &&
+        state.currentItem())
         co_await waitForTranscodedStream(context, state.currentItem());
 
     co_await engine().startQueue(std::move(context), std::move(state));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/eventbus.h"
+#include "core/events.h"
 #include "playback/playertypes.h"
 #include "playback/queueitem.h"
 #include "servers/playreport.h"
@@ -16,13 +16,6 @@
 #include <optional>
 
 class PlayerManager;
-
-// Posted on the app event bus: true while playback waits for the server to
-// finish transcoding the current song, false once it is ready.
-struct TranscodeWaitEvent : AppEvent {
-    explicit TranscodeWaitEvent(bool isWaiting) : waiting(isWaiting) {}
-    bool waiting;
-};
 
 // Follows the app-wide player events: reports a play once a quarter of the
 // track has been heard, asks the server ahead for the streams of the songs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/eventbus.h"
+#include "core/events.h"
 #include "playback/playertypes.h"
 
 #include <QDateTime>
@@ -13,17 +13,14 @@
 
 class PlayerManager;
 
-// Posted on the app event bus whenever the sleep timer's state, or the
-// remaining time the views show, changes.
-struct SleepTimerEvent : AppEvent {};
-
 // Stops playback after a chosen time: at once when the time is up or, with
 // "stop when the song finished" on and a song playing, at the end of that
 // song. The song end is that song's own end: the next song becoming current,
 // a restart of the same song (play mode one, a one-song loop) or the end of
 // the queue; a refresh of the same song (favourite, library update, resume,
 // download) is no end. A pause, a stop or a new queue drops the pending stop,
-// so it never pauses a later list.
+// so it never pauses a later list. Posts SleepTimerEvent whenever its state,
+// or the remaining time the views show, changes.
 class SleepTimer : public QObject {
     Q_OBJECT
 public:

@@ -141,8 +141,8 @@ void installPlayerSteps()
     static ShellNowPlayingSurfaces surfaces;
     PlayerManager &manager = PlayerManager::instance();
     installLyricSteps(manager);
-    installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
     installPlayTracking(manager);
+    installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

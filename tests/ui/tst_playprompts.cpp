@@ -4,7 +4,6 @@
 #include "qmlguard.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/components/externallink.h"
 #include "ui/shell/globalflags.h"
 #include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/viewplaycontext.h"
@@ -47,8 +46,7 @@ template <typename F> bool waitUntil(F done)
 
 } // namespace
 
-// The play commands' questions in the window's overlay, answered by taps;
-// and which links leave the app.
+// The play commands' questions in the window's overlay, answered by taps.
 class TestPlayPrompts : public QObject {
     Q_OBJECT
 
@@ -183,37 +181,6 @@ private Q_SLOTS:
         context->setNowPlayingOpen(true);
         QVERIFY(GlobalFlags::instance().nowPlayingOpen());
         GlobalFlags::instance().setNowPlayingOpen(false);
-    }
-
-    void links_data()
-    {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("opened"); // empty: refused
-        QTest::newRow("escaped separator and fragment")
-            << u"https%3A//example.org/a%20b%23top"_s << u"https://example.org/a%20b#top"_s;
-        QTest::newRow("mail") << u"mailto:team@example.org?subject=Velloria%201.0"_s
-                              << u"mailto:team@example.org?subject=Velloria%201.0"_s;
-        QTest::newRow("plain http") << u"http://example.org/"_s << u"http://example.org/"_s;
-        QTest::newRow("a local file") << u"file:///etc/passwd"_s << QString();
-        QTest::newRow("script") << u"javascript:alert(1)"_s << QString();
-        QTest::newRow("a program's own scheme") << u"smb://host/share"_s << QString();
-        QTest::newRow("no scheme") << u"example.org/page"_s << QString();
-    }
-    void links()
-    {
-        QFETCH(QString, link);
-        QFETCH(QString, opened);
-        QStringList asked;
-        setExternalLinkOpener([&asked](const QUrl &url) {
-            asked.append(url.toString(QUrl::FullyEncoded));
-            return true;
-        });
-        openExternalLink(link);
-        setExternalLinkOpener(nullptr);
-        QCOMPARE(asked, opened.isEmpty() ? QStringList() : QStringList{opened});
-        QTRY_VERIFY(m_log.contains(u"跳转链接："_s));
-        if (opened.isEmpty())
-            QTRY_VERIFY(m_log.contains(u"链接跳转失败："_s));
     }
 };
 

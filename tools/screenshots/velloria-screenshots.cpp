@@ -11,7 +11,6 @@
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
-#include "playpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -21,6 +20,7 @@
 #include "data/songqueries.h"
 #include "servers/librarysyncer.h"
 #include "servers/musicserversettings.h"
+#include "playpictures.h"
 #include "servers/serverlogincontroller.h"
 #include "shellpictures.h"
 #include "startup.h"

@@ -43,6 +43,18 @@ QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs)
     });
 }
 
+QCoro::Task<> createLocalSongs(QStringList songIds)
+{
+    return onLibrary(u"createLocalSongs"_s, [songIds](SqliteConnection &c) {
+        // Every other column of a new row is NULL, as LocalSong(id) has it.
+        static const QString sql = u"INSERT OR IGNORE INTO "_s + kTable + u" (_id) VALUES (?)"_s;
+        SqlTransaction transaction(c);
+        for (const QString &id : songIds)
+            c.execute(sql, {id});
+        transaction.commit();
+    });
+}
+
 QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId)
 {
     return onLibrary(u"getLocalSong"_s, [songId](SqliteConnection &c) {

@@ -18,6 +18,9 @@ class SqlBatch;
 // Replace the whole row: a field the record leaves empty clears the column.
 QCoro::Task<qint64> saveLocalSong(LocalSong localSong);
 QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs);
+// Creates the rows of songs that have none, in one transaction; a row that
+// exists meanwhile (a progress or lyric stored since the list was read) stays.
+QCoro::Task<> createLocalSongs(QStringList songIds);
 QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId);
 QCoro::Task<QList<LocalSong>> getLocalSongsByIds(QStringList songIds);
 QCoro::Task<QList<LocalSong>> getCachedLocalSongs();

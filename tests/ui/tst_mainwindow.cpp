@@ -116,10 +116,12 @@ private Q_SLOTS:
         });
         WindowManager::instance().attach(m_window);
         for (int step = 0; step < 8; ++step) {
+            // Timed from before the call: the pause counts from the resize
+            // event, which the events processed after it may follow by a while.
+            sinceLastResize.start();
             m_window->resize(1000 + step * 10, 600 + step * 5);
             QCoreApplication::processEvents();
         }
-        sinceLastResize.start();
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 5000);
         QCOMPARE(saved.first(), QSizeF(1070, 635));
         QVERIFY2(savedAfter >= 480, qPrintable(QString::number(savedAfter)));

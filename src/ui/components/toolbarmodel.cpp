@@ -12,9 +12,9 @@
 #include "ui/shell/appearancenotifier.h"
 #include "ui/shell/appnotifiers.h"
 #include "ui/shell/errortoast.h"
+#include "ui/shell/linkopener.h"
 #include "ui/settings/latestversion.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -189,10 +189,5 @@ void ToolbarModel::reconnect()
 
 void ToolbarModel::openLatestVersionPage()
 {
-    const QUrl url(latestPage());
-    if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s)) {
-        logWarning(u"没有可打开的下载页："_s + latestPage());
-        return;
-    }
-    QDesktopServices::openUrl(url);
+    openExternalLink(latestPage());
 }

@@ -1,6 +1,7 @@
 #include "linkopener.h"
 
 #include "core/logging.h"
+#include "core/masking.h"
 
 #include <QDesktopServices>
 
@@ -20,14 +21,16 @@ QUrl externalLinkUrl(const QString &address)
 
 void openExternalLink(const QString &address)
 {
-    logInfo(u"跳转链接："_s + address);
     const QUrl url = externalLinkUrl(address);
+    // Links can come from server data and carry its tokens: logged masked.
+    const QString shown = url.isEmpty() ? maskSecrets(address) : maskSecrets(url);
+    logInfo(u"跳转链接："_s + shown);
     if (url.isEmpty()) {
-        logError(u"链接跳转失败：不支持的链接 "_s + address);
+        logError(u"链接跳转失败：不支持的链接 "_s + shown);
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        logError(u"链接跳转失败：系统未能打开 "_s + address);
+        logError(u"链接跳转失败：系统未能打开 "_s + shown);
 }
 
 QString websiteAddress()

@@ -4,9 +4,10 @@
 #include "songqueries.h"
 #include "sqlite.h"
 
-#include <string>
+#include <QByteArray>
+#include <QHash>
+
 #include <string_view>
-#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 using namespace LibraryQuery;
@@ -40,14 +41,16 @@ template <typename Value> class TextCache {
 public:
     template <typename Make> const Value &get(std::string_view bytes, Make make)
     {
-        auto found = m_values.find(std::string(bytes));
-        if (found == m_values.end())
-            found = m_values.emplace(std::string(bytes), make()).first;
-        return found->second;
+        // Looked up by the statement's own bytes; copied only when new.
+        const QByteArray probe = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+        auto found = m_values.constFind(probe);
+        if (found == m_values.cend())
+            found = m_values.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), make());
+        return *found;
     }
 
 private:
-    std::unordered_map<std::string, Value> m_values;
+    QHash<QByteArray, Value> m_values;
 };
 
 struct RowCaches {

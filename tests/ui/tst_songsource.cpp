@@ -252,6 +252,34 @@ private Q_SLOTS:
         QCOMPARE(model.count(), 3);
     }
 
+    void aLongListIsSearchedInPartsInOrder()
+    {
+        // Past 20,000 rows a search runs in parts side by side.
+        QList<SongRow> rows;
+        QStringList expected;
+        for (int i = 0; i < 30000; ++i) {
+            SongRow row;
+            row.id = QString::number(i);
+            row.title = row.titleLower = i % 7 == 0 ? u"blue river"_s : u"night"_s;
+            row.size = 1;
+            rows.append(row);
+            if (i % 7 == 0)
+                expected.append(row.id);
+        }
+        SongSourceModel model;
+        model.setRows(rows);
+        model.setSearchText(u"Riv"_s);
+        QCOMPARE(visibleIds(model), expected);
+        model.setSearchText(u"Ri"_s);
+        QCOMPARE(visibleIds(model), expected);
+        model.setSearchText(u"R"_s);
+        QCOMPARE(visibleIds(model), expected);
+        model.setSearchText(u"Ri"_s);
+        QCOMPARE(visibleIds(model), expected);
+        model.setSearchText(QString());
+        QCOMPARE(model.count(), 30000);
+    }
+
     void rowTexts()
     {
         LibrarySong plain = song(u"a"_s, u"Alpha"_s, {u"Amy"_s, u"Bob"_s});

@@ -17,6 +17,9 @@
 #include "storage/playablefile.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
@@ -121,6 +124,18 @@ QCoro::Task<> playThroughCommands(QPointer<SongSourceModel> model, std::optional
     co_await playSongList(std::move(play), std::move(context), index);
 }
 
+// Freeing a long list takes tens of milliseconds: a worker does it, off the UI
+// loop. The texts it shares with other rows are counted atomically.
+template <typename List> void disposeOffLoop(List &list)
+{
+    if (list.size() < 2000) {
+        list = {};
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [doomed = std::exchange(list, {})]() mutable { doomed = {}; });
+}
+
 QString tagText(const SongRow &row, bool localMusic)
 {
     if (row.size <= 0)
@@ -147,6 +162,9 @@ SongSourceModel::SongSourceModel(QObject *parent) : QAbstractListModel(parent)
 
 SongSourceModel::~SongSourceModel()
 {
+    disposeOffLoop(m_rows);
+    if (m_songs)
+        disposeOffLoop(*m_songs);
     // The bar of a list that goes away in multi-select mode goes with it.
     if (m_multiSelect && m_bar && GlobalFlags::instance().multiSelectBar() == m_bar)
         GlobalFlags::instance().setMultiSelectBar(nullptr);
@@ -242,9 +260,20 @@ void SongSourceModel::setSearchText(const QString &text)
     const QString needle = text.toLower();
     // A longer text that holds the old one can only narrow what is shown.
     const bool narrowing = !m_needle.isEmpty() && needle.contains(m_needle);
+    if (narrowing)
+        m_typed.emplace_back(m_needle, m_visible);
     m_searchText = text;
     m_needle = needle;
     Q_EMIT searchTextChanged();
+    // Back to a text typed on the way here: its rows are known.
+    while (!m_typed.empty() && !needle.startsWith(m_typed.back().first))
+        m_typed.pop_back();
+    if (!narrowing && !m_typed.empty() && m_typed.back().first == needle) {
+        std::vector<int> known = std::move(m_typed.back().second);
+        m_typed.pop_back();
+        applyVisible(std::move(known));
+        return;
+    }
     updateVisible(narrowing);
 }
 
@@ -254,6 +283,7 @@ void SongSourceModel::setFilter(std::optional<FilterCondition> filter)
         return;
     m_filter = std::move(filter);
     m_filtered.clear();
+    m_typed.clear();
     updateVisible(false);
 }
 
@@ -269,6 +299,7 @@ void SongSourceModel::setRatingDivisor(int divisor)
 {
     m_divisor = divisor;
     m_filtered.clear();
+    m_typed.clear();
     updateVisible(false);
 }
 
@@ -321,6 +352,8 @@ void SongSourceModel::setSongs(QList<LibrarySong> songs)
     ++m_generation; // a read still running is overtaken
     setLoading(false);
     QList<SongRow> rows = songRowsFromSongs(songs);
+    if (m_songs)
+        disposeOffLoop(*m_songs);
     m_songs = std::move(songs);
     installRows(std::move(rows), true);
 }
@@ -402,6 +435,7 @@ QCoro::Task<QList<LibrarySong>> SongSourceModel::fullSongs()
 void SongSourceModel::installRows(QList<SongRow> rows, bool complete)
 {
     const qsizetype shown = m_rows.size();
+    m_typed.clear();
     // The whole list after its first page: when the page is its beginning,
     // the rest is appended and the view keeps its place.
     bool extends = shown > 0 && !m_filter && m_needle.isEmpty() && rows.size() >= shown &&
@@ -409,6 +443,7 @@ void SongSourceModel::installRows(QList<SongRow> rows, bool complete)
     for (qsizetype i = 0; extends && i < shown; ++i)
         extends = rows.at(i).id == m_rows.at(i).id;
     if (extends) {
+        disposeOffLoop(m_rows);
         m_rows = std::move(rows);
         m_filtered.resize(size_t(m_rows.size()));
         std::iota(m_filtered.begin(), m_filtered.end(), 0);
@@ -419,6 +454,7 @@ void SongSourceModel::installRows(QList<SongRow> rows, bool complete)
         }
     } else {
         beginResetModel();
+        disposeOffLoop(m_rows);
         m_rows = std::move(rows);
         m_filtered.clear();
         m_visible = visiblePositions(false);
@@ -443,19 +479,48 @@ std::vector<int> SongSourceModel::visiblePositions(bool narrowing)
     if (m_needle.isEmpty())
         return m_filtered;
     const std::vector<int> &from = narrowing ? m_visible : m_filtered;
+    const QString needle = m_needle;
+    const QList<SongRow> &rows = m_rows;
+    const auto search = [&](size_t begin, size_t end, std::vector<int> &found) {
+        for (size_t k = begin; k < end; ++k) {
+            const SongRow &row = rows.at(from[k]);
+            if (passesSearch(needle, row.titleLower, row.artistsLower, row.albumLower))
+                found.push_back(from[k]);
+        }
+    };
     std::vector<int> next;
-    next.reserve(from.size());
-    for (int i : from) {
-        const SongRow &row = m_rows.at(i);
-        if (passesSearch(m_needle, row.titleLower, row.artistsLower, row.albumLower))
-            next.push_back(i);
+    const size_t n = from.size();
+    const int parts = n < 20000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (parts == 1) {
+        next.reserve(n);
+        search(0, n, next);
+        return next;
     }
+    // A keystroke over a whole long list: its parts are searched side by
+    // side and put together in order.
+    std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+    std::vector<int> indexes(static_cast<size_t>(parts));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](int part) {
+        search(n * size_t(part) / size_t(parts), n * size_t(part + 1) / size_t(parts),
+               found[size_t(part)]);
+    });
+    size_t total = 0;
+    for (const std::vector<int> &part : found)
+        total += part.size();
+    next.reserve(total);
+    for (const std::vector<int> &part : found)
+        next.insert(next.end(), part.begin(), part.end());
     return next;
 }
 
 void SongSourceModel::updateVisible(bool narrowing)
 {
-    std::vector<int> next = visiblePositions(narrowing);
+    applyVisible(visiblePositions(narrowing));
+}
+
+void SongSourceModel::applyVisible(std::vector<int> next)
+{
     if (next == m_visible)
         return;
     // A new visible list is one change of the whole list.

@@ -167,6 +167,7 @@ private:
     // Works the visible positions out again; `narrowing` keeps to the
     // positions visible now (the search text only grew).
     void updateVisible(bool narrowing);
+    void applyVisible(std::vector<int> next);
     std::vector<int> visiblePositions(bool narrowing);
     void updateRowsRole(const QList<int> &roles);
     void setSelection(QList<int> selection);
@@ -188,6 +189,9 @@ private:
     std::optional<QList<LibrarySong>> m_songs;
     std::vector<int> m_filtered; // positions in m_rows passing the filter
     std::vector<int> m_visible;  // positions in m_rows passing the filter and search
+    // The visible positions of the texts typed on the way to the current one,
+    // so that deleting a letter goes back without a search.
+    std::vector<std::pair<QString, std::vector<int>>> m_typed;
 
     bool m_loading = false;
     quint64 m_generation = 0;

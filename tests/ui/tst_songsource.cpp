@@ -1,4 +1,5 @@
 #include "core/localization.h"
+#include "playback/playcommands.h"
 #include "data/songqueries.h"
 #include "data/songrows.h"
 #include "ui/shell/globalflags.h"
@@ -364,6 +365,30 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(model.selectedIndexes(), QList<int>{0});
         QCOMPARE(played.size(), 2);
+    }
+
+    void playingTakesTheFullListAndTheTappedVisibleSong()
+    {
+        SongSourceModel model;
+        model.setType(u"album"_s);
+        model.setSourceId(u"42"_s);
+        model.setShuffle(true);
+        model.setSongs(
+            {song(u"a"_s, u"Alpha"_s), song(u"b"_s, u"Beta"_s), song(u"c"_s, u"Gamma"_s)});
+        model.setSearchText(u"ma"_s); // Gamma only
+        QList<LibrarySong> full{song(u"a"_s, u"Alpha"_s), song(u"c"_s, u"Gamma"_s)};
+        full[1].path = u"Music/c.flac"_s;
+        const SongListPlay play = songListPlayOf(model, model.visibleSongIds(), full);
+        QCOMPARE(play.key, u"album=42"_s);
+        QCOMPARE(play.type, u"album"_s);
+        QCOMPARE(play.playMode, PlayMode::shuffle);
+        QCOMPARE(play.songs.size(), 2);
+        QCOMPARE(play.visibleSong(0)->path, std::optional(u"Music/c.flac"_s));
+        QVERIFY(!play.visibleSong(1));
+        QVERIFY(!play.visibleSong(-1));
+        // A row whose song left the library plays nothing.
+        const SongListPlay gone = songListPlayOf(model, {u"b"_s}, full);
+        QVERIFY(!gone.visibleSong(0));
     }
 
     void theLastListInMultiSelectOwnsTheBar()

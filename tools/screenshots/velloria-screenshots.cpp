@@ -22,6 +22,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
 #include "shellpictures.h"
+#include "songlistpictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -217,6 +218,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (shell < 0)
             co_return 1;
         written += shell;
+        const int songList = co_await takeSongListPictures(engine, window, dir);
+        if (songList < 0)
+            co_return 1;
+        written += songList;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

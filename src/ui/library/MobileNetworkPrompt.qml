@@ -30,6 +30,7 @@ ModalPanel {
             color: Theme.colors.onSurface
         }
         DialogButton {
+            objectName: "liftButton"
             width: parent.width
             text: AppTexts.pick("解除", "Lift")
             fillColor: "#FF5252"
@@ -37,12 +38,14 @@ ModalPanel {
             onClicked: ModalOverlayNotifier.close("lift")
         }
         DialogButton {
+            objectName: "liftOnceButton"
             width: parent.width
             text: AppTexts.pick("仅本次解除", "Lift this time only")
             labelColor: "white"
             onClicked: ModalOverlayNotifier.close("liftThisTime")
         }
         DialogButton {
+            objectName: "cancelButton"
             width: parent.width
             text: AppTexts.pick("取消", "Cancel")
             fillColor: "#3DFFFFFF"

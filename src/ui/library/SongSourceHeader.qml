@@ -102,7 +102,7 @@ Item {
             ToolbarButton {
                 objectName: "locateButton"
                 visible: header.showLocate
-                glyph: "\u2316"
+                glyph: "\u25C9"
                 label: AppTexts.pick("定位", "Locate")
                 onClicked: header.locate()
             }

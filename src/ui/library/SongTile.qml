@@ -85,13 +85,25 @@ ItemDelegate {
                 color: tile.accent
             }
 
-            CheckBox {
+            AbstractButton {
                 objectName: "rowCheck"
                 anchors.centerIn: parent
+                width: 28
+                height: 28
                 visible: tile.multiSelect
-                checked: tile.selected
+                checkable: false
+                Accessible.role: Accessible.CheckBox
+                Accessible.checked: tile.selected
                 Accessible.name: AppTexts.pick("选择", "Select") + " " + tile.title
                 onClicked: tile.tapped(tile.index)
+                contentItem: Text {
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: tile.selected ? "\u2611" : "\u2610"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 22
+                    color: Theme.colors.primary
+                }
             }
         }
 

@@ -39,12 +39,15 @@ SongSourceModel::PlayRoute &playRoute()
     return route;
 }
 
+QString installedQueueId()
+{
+    const std::optional<QueueState> &state = PlayerManager::instance().queueManager().state();
+    return state ? state->id : QString();
+}
+
 std::function<QString()> &queueIdReader()
 {
-    static std::function<QString()> reader = [] {
-        const std::optional<QueueState> &state = PlayerManager::instance().queueManager().state();
-        return state ? state->id : QString();
-    };
+    static std::function<QString()> reader = installedQueueId;
     return reader;
 }
 
@@ -93,35 +96,13 @@ QCoro::Task<> playThroughCommands(QPointer<SongSourceModel> model, std::optional
 {
     if (!model)
         co_return;
-    // The rows as they stand at the tap: the visible positions and their ids.
-    std::vector<QString> visibleIds;
-    visibleIds.reserve(size_t(model->count()));
-    for (int i = 0; i < model->count(); ++i)
-        visibleIds.push_back(model->visibleRow(i)->id);
     std::shared_ptr<PlayListContext> context = ListPlayContext::forView(model);
-    SongListPlay play;
-    play.type = model->type();
-    play.key = model->key();
-    play.playMode = model->playMode();
-    play.pageArgs = model->songSource().headerArgs;
-    play.songs = co_await model->fullSongs();
+    // The rows as they stand at the tap; the full records come after.
+    const QStringList ids = model->visibleSongIds();
+    QList<LibrarySong> songs = co_await model->fullSongs();
     if (!model || !context)
         co_return;
-    // A song that left the library since the rows were read is not played.
-    auto positions = std::make_shared<QHash<QString, qsizetype>>();
-    positions->reserve(play.songs.size());
-    for (qsizetype i = play.songs.size() - 1; i >= 0; --i)
-        positions->insert(play.songs.at(i).id, i);
-    play.visibleSong = [songs = play.songs, ids = std::move(visibleIds),
-                        positions](int row) -> std::optional<LibrarySong> {
-        if (row < 0 || size_t(row) >= ids.size())
-            return std::nullopt;
-        const auto found = positions->constFind(ids[size_t(row)]);
-        if (found == positions->cend())
-            return std::nullopt;
-        return songs.at(*found);
-    };
-    co_await playSongList(std::move(play), std::move(context), index);
+    co_await playSongList(songListPlayOf(*model, ids, std::move(songs)), std::move(context), index);
 }
 
 // Freeing a long list takes tens of milliseconds: a worker does it, off the UI
@@ -641,6 +622,42 @@ QStringList SongSourceModel::selectedSongIds() const
     return ids;
 }
 
+QStringList SongSourceModel::visibleSongIds() const
+{
+    QStringList ids;
+    ids.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        ids.append(visibleRow(i)->id);
+    return ids;
+}
+
+SongListPlay songListPlayOf(const SongSourceModel &model, QStringList visibleIds,
+                            QList<LibrarySong> songs)
+{
+    SongListPlay play;
+    play.type = model.type();
+    play.key = model.key();
+    play.playMode = model.playMode();
+    play.pageArgs = model.songSource().headerArgs;
+    play.songs = std::move(songs);
+    // The rows reach the full records by id: a song that left the library
+    // since its row was read is not played.
+    auto positions = std::make_shared<QHash<QString, qsizetype>>();
+    positions->reserve(play.songs.size());
+    for (qsizetype i = play.songs.size() - 1; i >= 0; --i)
+        positions->insert(play.songs.at(i).id, i);
+    play.visibleSong = [songs = play.songs, ids = std::move(visibleIds),
+                        positions](int row) -> std::optional<LibrarySong> {
+        if (row < 0 || row >= ids.size())
+            return std::nullopt;
+        const auto found = positions->constFind(ids.at(row));
+        if (found == positions->cend())
+            return std::nullopt;
+        return songs.at(*found);
+    };
+    return play;
+}
+
 void SongSourceModel::setPlayRoute(PlayRoute route)
 {
     playRoute() = std::move(route);
@@ -648,5 +665,5 @@ void SongSourceModel::setPlayRoute(PlayRoute route)
 
 void SongSourceModel::setQueueIdReader(std::function<QString()> reader)
 {
-    queueIdReader() = std::move(reader);
+    queueIdReader() = reader ? std::move(reader) : installedQueueId;
 }

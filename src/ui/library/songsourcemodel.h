@@ -15,6 +15,7 @@
 #include <vector>
 
 class PlayListContext;
+struct SongListPlay;
 
 // The rows of one song source as a list view shows them. It holds the
 // source's songs as narrow rows and the positions of the visible ones (those
@@ -124,6 +125,7 @@ public:
     Q_INVOKABLE void toggleMultiSelect(QQmlComponent *bar = nullptr);
     Q_INVOKABLE void toggleSelected(int index);
     Q_INVOKABLE void toggleSelectAll();
+    QStringList visibleSongIds() const;
     // The ids of the selected songs that are still visible, in selection order.
     Q_INVOKABLE QStringList selectedSongIds() const;
     Q_INVOKABLE bool isPlayable(int index) const;
@@ -141,7 +143,8 @@ public:
     // How a tap or "Play All" reaches the player; replaceable for tests.
     using PlayRoute = std::function<void(SongSourceModel &model, std::optional<int> index)>;
     static void setPlayRoute(PlayRoute route);
-    // The id of the installed play queue; replaceable for tests.
+    // The id of the installed play queue; replaceable for tests (none puts
+    // the engine's back).
     static void setQueueIdReader(std::function<QString()> reader);
 
     // The full records of the source's songs, read when they are not held.
@@ -205,3 +208,8 @@ private:
     bool m_queueSource = false;
     bool m_offline = false;
 };
+
+// What the play commands take of a list: its key, mode and page, the full
+// records, and the visible rows (by their ids at the tap) matched to them.
+SongListPlay songListPlayOf(const SongSourceModel &model, QStringList visibleIds,
+                            QList<LibrarySong> songs);

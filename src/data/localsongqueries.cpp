@@ -46,11 +46,11 @@ QCoro::Task<> saveLocalSongs(QList<LocalSong> localSongs)
 QCoro::Task<> createLocalSongs(QStringList songIds)
 {
     return onLibrary(u"createLocalSongs"_s, [songIds](SqliteConnection &c) {
-        static const QString sql =
-            insertStatement(u"INSERT OR IGNORE"_s, kTable, localSongColumnNames());
+        // Every other column of a new row is NULL, as LocalSong(id) has it.
+        static const QString sql = u"INSERT OR IGNORE INTO "_s + kTable + u" (_id) VALUES (?)"_s;
         SqlTransaction transaction(c);
         for (const QString &id : songIds)
-            c.execute(sql, localSongToRow(LocalSong(id)).values());
+            c.execute(sql, {id});
         transaction.commit();
     });
 }

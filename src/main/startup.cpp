@@ -30,6 +30,7 @@
 #include "lyrics/overlayprocesshost.h"
 #include "overlay.h"
 #include "playback/playermanager.h"
+#include "playback/playtracker.h"
 #include "ui/shell/applifecyclewatcher.h"
 #include "storage/audiocachelimit.h"
 #include "storage/storagesteps.h"
@@ -140,6 +141,7 @@ void installPlayerSteps()
     static ShellNowPlayingSurfaces surfaces;
     PlayerManager &manager = PlayerManager::instance();
     installLyricSteps(manager);
+    installPlayTracking(manager);
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;

@@ -70,15 +70,18 @@ QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
 }
 
 // Every queued song needs a local_song row: the queue's order is kept there.
-QCoro::Task<> createMissingLocalStates(const QList<LibrarySong> &songs)
+// A song read from the library carries a local state whether or not its row
+// exists, so the rows are made for all of them; rows that exist stay as they
+// are. Not awaited: the database runs its statements in the order they were
+// issued, so the rows are in place before anything the queue stores later.
+void createMissingLocalStates(const QList<LibrarySong> &songs)
 {
-    QStringList missing;
-    for (const LibrarySong &song : songs) {
-        if (!song.localSong)
-            missing.append(song.id);
-    }
-    if (!missing.isEmpty())
-        co_await createLocalSongs(std::move(missing));
+    QStringList ids;
+    ids.reserve(songs.size());
+    for (const LibrarySong &song : songs)
+        ids.append(song.id);
+    if (!ids.isEmpty())
+        fireAndForget(createLocalSongs(std::move(ids)), u"保存歌曲本地状态失败："_s);
 }
 
 QCoro::Task<> waitForTranscodedStream(std::shared_ptr<PlayListContext> context,
@@ -176,7 +179,7 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
     items.reserve(songs.size());
     for (const LibrarySong &song : songs)
         items.append(queueItemFromSong(song));
-    co_await createMissingLocalStates(songs);
+    createMissingLocalStates(songs);
 
     std::optional<int> current;
     if (index && tapped) {
@@ -188,7 +191,10 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
     QueueState state(std::move(items), current, QList<int>(), source.key, source.playMode,
                      source.pageArgs);
 
-    if (transcoded && AppSettings::transform().waitForTranscode.value_or(false))
+    // Without a chosen song there is nothing to wait for (the check would
+    // answer at once, and the box only flash).
+    if (transcoded && AppSettings::transform().waitForTranscode.value_or(false) &&
+        state.currentItem())
         co_await waitForTranscodedStream(context, state.currentItem());
 
     co_await engine().startQueue(std::move(context), std::move(state));
@@ -215,8 +221,7 @@ QCoro::Task<> playSongNow(std::shared_ptr<PlayViewContext> context, QString song
             break;
         }
     }
-    if (!song->localSong)
-        fireAndForget(createLocalSongs(QStringList(songId)), u"保存歌曲本地状态失败："_s);
+    fireAndForget(createLocalSongs(QStringList(songId)), u"保存歌曲本地状态失败："_s);
     const std::optional<int> currentIndex = manager.currentQueueIndex();
     queue.insertIntoQueue(currentIndex ? *currentIndex + 1 : 1, queueItemFromSong(*song));
     co_await queue.playQueuedSongById(songId);

@@ -6,6 +6,7 @@
 #include "core/tasks.h"
 #include "playback/playqueuemanager.h"
 #include "playback/playviewcontext.h"
+#include "playback/sleeptimer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,7 @@ PlayerManager::PlayerManager(QObject *parent) : QObject(parent)
 PlayerManager::~PlayerManager()
 {
     // The outputs refer to the queue: they go first.
+    m_sleepTimer.reset();
     m_players.clear();
     m_queueManager.reset();
 }
@@ -45,6 +47,13 @@ PlayQueueManager &PlayerManager::queueManager()
     if (!m_queueManager)
         m_queueManager = std::make_unique<PlayQueueManager>(*this);
     return *m_queueManager;
+}
+
+SleepTimer &PlayerManager::sleepTimer()
+{
+    if (!m_sleepTimer)
+        m_sleepTimer = std::make_unique<SleepTimer>(*this);
+    return *m_sleepTimer;
 }
 
 QList<std::pair<PlayerType, Player *>> PlayerManager::players() const

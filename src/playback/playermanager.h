@@ -19,6 +19,7 @@
 
 class PlayQueueManager;
 class PlayViewContext;
+class SleepTimer;
 
 // The steps of initPlayerManager whose parts live elsewhere in the engine.
 // Each starts as a stand-in; the part installs its real call at start-up.
@@ -62,6 +63,7 @@ public:
     // playingStream events().playing, playerEventStream events().playerEvent.
     PlayerEvents &events() { return m_events; }
     PlayQueueManager &queueManager();
+    SleepTimer &sleepTimer();
     PlayerManagerHooks &hooks() { return m_hooks; }
     // Guards startQueue: one play request per 500 ms.
     Throttle &playThrottle() { return m_playThrottle; }
@@ -92,6 +94,7 @@ private:
     PlayerEvents m_events;
     PlayerManagerHooks m_hooks;
     std::unique_ptr<PlayQueueManager> m_queueManager;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> m_players;
     Throttle m_playThrottle{std::chrono::milliseconds(500)};
     bool m_initialized = false;

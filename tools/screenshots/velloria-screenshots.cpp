@@ -20,6 +20,7 @@
 #include "data/songqueries.h"
 #include "servers/librarysyncer.h"
 #include "servers/musicserversettings.h"
+#include "playpictures.h"
 #include "servers/serverlogincontroller.h"
 #include "shellpictures.h"
 #include "songlistpictures.h"
@@ -213,6 +214,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (dialogs < 0)
             co_return 1;
         written += dialogs;
+        const int prompts = co_await takePlayPromptPictures(engine, window, dir);
+        if (prompts < 0)
+            co_return 1;
+        written += prompts;
         const int shell =
             co_await takeShellPictures(engine, window, dir, theme == ThemeType::lightTheme);
         if (shell < 0)

@@ -7,13 +7,13 @@
 #include "core/utils.h"
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
-#include "listplaycontext.h"
 #include "playback/playcommands.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
 #include "globalflags.h"
+#include "viewplaycontext.h"
 #include "storage/playablefile.h"
 
 #include <QFile>
@@ -96,7 +96,7 @@ QCoro::Task<> playThroughCommands(QPointer<SongSourceModel> model, std::optional
 {
     if (!model)
         co_return;
-    std::shared_ptr<PlayListContext> context = ListPlayContext::forView(model);
+    std::shared_ptr<PlayListContext> context = viewPlayContext(model);
     // The rows as they stand at the tap; the full records come after.
     const QStringList ids = model->visibleSongIds();
     QList<LibrarySong> songs = co_await model->fullSongs();

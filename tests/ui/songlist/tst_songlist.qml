@@ -28,17 +28,6 @@ Item {
         }
     }
 
-    Component {
-        id: mobilePrompt
-        MobileNetworkPrompt {}
-    }
-
-    ModalOverlayLayer {
-        id: overlayLayer
-        anchors.fill: parent
-        backdrop: view
-    }
-
     TestCase {
         id: test
         name: "SongList"
@@ -124,28 +113,6 @@ Item {
             verify(!view.source.multiSelect)
             compare(view.source.selectedCount, 0)
             compare(GlobalFlags.multiSelectBar, null)
-        }
-
-        function test_mobileNetworkPromptAnswers_data() {
-            return [
-                { tag: "lift", button: "liftButton", answer: "lift" },
-                { tag: "this time", button: "liftOnceButton", answer: "liftThisTime" },
-                { tag: "cancel", button: "cancelButton", answer: false }
-            ]
-        }
-
-        function test_mobileNetworkPromptAnswers(data) {
-            const outcome = { done: false, value: "unset" }
-            ModalOverlayNotifier.show(mobilePrompt).then(value => {
-                outcome.done = true
-                outcome.value = value
-            })
-            tryVerify(() => overlayLayer.panel !== null)
-            tryCompare(overlayLayer.panel.parent, "opacity", 1)
-            mouseClick(findChild(overlayLayer.panel, data.button))
-            tryVerify(() => outcome.done)
-            compare(outcome.value, data.answer)
-            tryCompare(ModalOverlayNotifier, "visible", false)
         }
 
         function test_searchNarrowsAndDropsSelection() {

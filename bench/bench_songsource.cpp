@@ -11,6 +11,7 @@
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "data/songrows.h"
+#include "data/sqlite.h"
 #include "ui/library/songsourcemodel.h"
 
 #include <QDir>
@@ -112,12 +113,33 @@ int main(int argc, char **argv)
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;
     QRandomGenerator random(20240501);
-    auto db = await(openLibraryDatabaseAt(dir.filePath(u"velloria.db"_s)));
-    setLibraryDatabase(db);
     {
+        // What keeping the artists' list in step costs the sync's save: the
+        // same songs saved into a file without its triggers, then with them.
         QList<LibrarySong> songs = makeSongs(random);
-        for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
-            awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
+        const auto saveAll = [&songs] {
+            QElapsedTimer timer;
+            timer.start();
+            for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
+                awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
+            return ms(timer);
+        };
+        auto plain = await(openLibraryDatabaseAt(dir.filePath(u"plain.db"_s)));
+        auto dropTriggers = [](SqliteConnection &c) {
+            for (const char *trigger : {"insert", "update", "delete"})
+                c.execute(u"DROP TRIGGER idx_song_artist_"_s + QLatin1StringView(trigger));
+            return 0;
+        };
+        await(plain->run(std::move(dropTriggers)));
+        setLibraryDatabase(plain);
+        const double withoutList = saveAll();
+        setLibraryDatabase(nullptr);
+        plain.reset();
+        auto db = await(openLibraryDatabaseAt(dir.filePath(u"velloria.db"_s)));
+        setLibraryDatabase(db);
+        const double withList = saveAll();
+        printFigure("save_all_songs_without_artist_list", withoutList, "ms", kSongs);
+        printFigure("save_all_songs_with_artist_list", withList, "ms", kSongs);
         saveAlbumsArtistsAndPlaylists(random, songs);
     }
     malloc_trim(0);

@@ -1,3 +1,6 @@
+#include "core/appruntime.h"
+#include "core/eventbus.h"
+#include "core/events.h"
 #include "core/localization.h"
 #include "playback/playcommands.h"
 #include "data/songqueries.h"
@@ -389,6 +392,15 @@ private Q_SLOTS:
         // A row whose song left the library plays nothing.
         const SongListPlay gone = songListPlayOf(model, {u"b"_s}, full);
         QVERIFY(!gone.visibleSong(0));
+    }
+
+    void batterySaveChangesReachTheRows()
+    {
+        SongSourceModel model;
+        QVERIFY(model.powerSaveMode()); // the setting's default
+        QSignalSpy changed(&model, &SongSourceModel::powerSaveModeChanged);
+        AppRuntime::eventBus().post(SettingsChangedEvent());
+        QTRY_COMPARE(changed.size(), 1);
     }
 
     void theLastListInMultiSelectOwnsTheBar()

@@ -1,6 +1,8 @@
 #include "songsourcemodel.h"
 
+#include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/events.h"
 #include "core/localization.h"
 #include "core/logging.h"
 #include "core/tasks.h"
@@ -139,6 +141,8 @@ SongSourceModel::SongSourceModel(QObject *parent) : QAbstractListModel(parent)
     m_offline = state.offline();
     connect(&state, &ServerConnectionState::offlineChanged, this,
             [this, &state] { setOffline(state.offline()); });
+    m_settingsChanged = AppRuntime::eventBus().listen<SettingsChangedEvent>(
+        this, [this](const SettingsChangedEvent &) { Q_EMIT powerSaveModeChanged(); });
 }
 
 SongSourceModel::~SongSourceModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/eventbus.h"
 #include "data/songrows.h"
 #include "songsource.h"
 
@@ -43,7 +44,8 @@ class SongSourceModel : public QAbstractListModel {
     Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY nowPlayingChanged)
     Q_PROPERTY(bool queueSource READ queueSource NOTIFY nowPlayingChanged)
     Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY offlineChanged)
-    Q_PROPERTY(bool powerSaveMode READ powerSaveMode CONSTANT)
+    // Battery save: the playing row shows a still mark in place of moving bars.
+    Q_PROPERTY(bool powerSaveMode READ powerSaveMode NOTIFY powerSaveModeChanged)
 public:
     enum Role {
         SongIdRole = Qt::UserRole + 1,
@@ -159,6 +161,7 @@ Q_SIGNALS:
     void selectionChanged();
     void nowPlayingChanged();
     void offlineChanged();
+    void powerSaveModeChanged();
     // A row's selection changed through a tap in multi-select mode.
     void rowSelectionChanged(int index);
     // The first page or the whole list arrived.
@@ -207,6 +210,7 @@ private:
     bool m_playing = false;
     bool m_queueSource = false;
     bool m_offline = false;
+    Subscription m_settingsChanged;
 };
 
 // What the play commands take of a list: its key, mode and page, the full

@@ -157,7 +157,56 @@ const QStringList kIndexStatements = {
     "WHERE last_queue_order IS NOT NULL"_s,
 };
 
+// The artists' songs: a song's artist and album-artist ids are slash lists
+// ("/a/b/"), which no index can search inside, so a list of (artist id, song
+// id) pairs stands beside the song table. Triggers keep it in step with every
+// write of a song, in the write's own transaction; NOCASE matches as the
+// LIKE it replaces did. An id list is split by quoting it as one JSON text
+// and turning each "/" into a string boundary.
+const QString kArtistIds = u"json_each('[' || replace(json_quote(coalesce(%1.artist_id, '') || "
+                           "coalesce(%1.album_artist_id, '')), '/', '\",\"') || ']')"_s;
+const QString kFillArtistIds =
+    u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, %1._id "
+    "FROM "_s +
+    kArtistIds + u" WHERE value != ''"_s;
+
+const QStringList &artistIndexStatements()
+{
+    static const QStringList statements = {
+        // One b-tree keyed by the artist, and one by the song for the deletes.
+        u"CREATE TABLE idx_song_artist (artist_id TEXT NOT NULL COLLATE NOCASE, "
+        "song_id TEXT NOT NULL, PRIMARY KEY (artist_id, song_id)) WITHOUT ROWID"_s,
+        u"CREATE INDEX idx_song_artist_song ON idx_song_artist (song_id)"_s,
+        // INSERT OR REPLACE deletes the old row without its delete trigger.
+        u"CREATE TRIGGER idx_song_artist_insert AFTER INSERT ON song BEGIN "
+        "DELETE FROM idx_song_artist WHERE song_id = new._id; "_s +
+            kFillArtistIds.arg(u"new"_s) + u"; END"_s,
+        u"CREATE TRIGGER idx_song_artist_update AFTER UPDATE OF _id, artist_id, "
+        "album_artist_id ON song BEGIN "
+        "DELETE FROM idx_song_artist WHERE song_id = old._id; "_s +
+            kFillArtistIds.arg(u"new"_s) + u"; END"_s,
+        u"CREATE TRIGGER idx_song_artist_delete AFTER DELETE ON song BEGIN "
+        "DELETE FROM idx_song_artist WHERE song_id = old._id; END"_s,
+        // The songs stored before the list existed.
+        u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, a._id "
+        "FROM song a, "_s +
+            kArtistIds.arg(u"a"_s) + u" WHERE value != ''"_s,
+    };
+    return statements;
+}
+
 } // namespace
+
+QStringList libraryArtistIndexStatements()
+{
+    return artistIndexStatements();
+}
+
+bool hasArtistIndex(SqliteConnection &connection)
+{
+    return connection.selectInteger(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name = 'idx_song_artist'"_s) > 0;
+}
 
 QStringList libraryIndexStatements()
 {
@@ -206,6 +255,14 @@ void prepareLibraryDatabase(SqliteConnection &connection)
         SqlTransaction transaction(connection);
         for (const QString &statement : kIndexStatements)
             connection.execute(statement);
+        if (!hasArtistIndex(connection)) {
+            // Triggers left without their list would fail every write of a song.
+            for (const char *trigger : {"insert", "update", "delete"})
+                connection.execute(u"DROP TRIGGER IF EXISTS idx_song_artist_"_s +
+                                   QLatin1StringView(trigger));
+            for (const QString &statement : artistIndexStatements())
+                connection.execute(statement);
+        }
         transaction.commit();
     }
     logDatabaseVersion(connection);

@@ -26,6 +26,10 @@ void logDatabaseVersion(SqliteConnection &connection);
 // on version-14 files only), then logDatabaseVersion.
 void prepareLibraryDatabase(SqliteConnection &connection);
 QStringList libraryIndexStatements();
+// The artists' song list beside the song table (a table, its indexes and the
+// triggers that keep it in step), made with the indexes where it is missing.
+QStringList libraryArtistIndexStatements();
+bool hasArtistIndex(SqliteConnection &connection);
 
 // Opens "velloria.db" in the application-support directory, creating or
 // upgrading it. Start-up keeps the result as libraryDatabase().

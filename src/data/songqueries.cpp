@@ -2,6 +2,7 @@
 
 #include "encodings.h"
 #include "queryhelpers.h"
+#include "schema.h"
 #include "songrecords.h"
 
 #include <algorithm>
@@ -179,6 +180,12 @@ QCoro::Task<QList<LibrarySong>> getFolderSongs(QString folderId, SortType sort)
 QCoro::Task<QList<LibrarySong>> getArtistSongs(QString artistId)
 {
     return onLibrary(u"getArtistSongs"_s, [artistId](SqliteConnection &c) {
+        if (hasArtistIndex(c))
+            return selectSongs(c,
+                               songSelect() + u" where a._id in (select song_id from "
+                                              "idx_song_artist where artist_id = ?) "
+                                              "order by a.create_time desc"_s,
+                               {artistId});
         const QString pattern = slashIdPattern(artistId);
         return selectSongs(c,
                            songSelect() + u" where "_s + slashIdCondition(u"a.artist_id"_s) +

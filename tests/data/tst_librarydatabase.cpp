@@ -230,9 +230,10 @@ private Q_SLOTS:
             QCOMPARE(db->path(), path);
             const QList<SqlRow> objects = awaitTask(db->run([](SqliteConnection &c) {
                 return c.select(u"SELECT type, name, sql FROM sqlite_master "
-                                "WHERE type = 'table' ORDER BY rowid"_s);
+                                "WHERE type = 'table' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' "
+                                "ORDER BY rowid"_s);
             }));
-            // Every object is one of the tables: no index, trigger or view.
+            // Every table is one of the declared tables, besides the artists' list.
             QCOMPARE(objects.size(), kTables.size());
             for (qsizetype i = 0; i < kTables.size(); ++i) {
                 QCOMPARE(objects[i].value(u"type").toString(), u"table"_s);
@@ -240,14 +241,18 @@ private Q_SLOTS:
                 QCOMPARE(objects[i].value(u"sql").toString(), asStored(kTables[i]));
             }
             QCOMPARE(awaitTask(db->run([](SqliteConnection &c) { return c.userVersion(); })), 14);
-            // Besides the tables only the list views' indexes: no trigger, no view.
+            // Besides the tables only the list views' indexes and the artists'
+            // list with its indexes and triggers, all named idx_: no view.
             const QList<SqlRow> others = awaitTask(db->run([](SqliteConnection &c) {
                 return c.select(u"SELECT type, name, sql FROM sqlite_master "
-                                "WHERE type != 'table' AND sql IS NOT NULL"_s);
+                                "WHERE sql IS NOT NULL AND (type != 'table' "
+                                "OR name LIKE 'idx\\_%' ESCAPE '\\')"_s);
             }));
-            QCOMPARE(others.size(), libraryIndexStatements().size());
+            // The artist list's last statement fills it and makes nothing.
+            QCOMPARE(others.size(),
+                     libraryIndexStatements().size() + libraryArtistIndexStatements().size() - 1);
             for (const SqlRow &other : others) {
-                QCOMPARE(other.value(u"type").toString(), u"index"_s);
+                QVERIFY(other.value(u"type").toString() != u"view"_s);
                 QVERIFY(other.value(u"name").toString().startsWith(u"idx_"_s));
             }
         }
@@ -476,7 +481,7 @@ private Q_SLOTS:
                                  "AND name LIKE 'idx%' ORDER BY name"_s);
              })))
             indexes.append(row.value(u"name").toString());
-        QStringList expected;
+        QStringList expected{u"idx_song_artist_song"_s};
         for (const QString &statement : libraryIndexStatements())
             expected.append(statement.section(u' ', 5, 5));
         expected.sort();

@@ -2,12 +2,15 @@
 #include "data/encodings.h"
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
+#include "data/schema.h"
 #include "data/songrecords.h"
 #include "data/syncqueries.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
+
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -211,6 +214,58 @@ private Q_SLOTS:
                                ? u"1_2"_s
                                : u"12"_s;
         QCOMPARE(awaitTask(getArtistSongs(id)).size(), found ? 1 : 0);
+    }
+
+    void artistListKeepsInStepWithTheSongs()
+    {
+        LibraryTestDatabase db;
+        const auto artistSongs = [](const QString &id) {
+            return idsOf(awaitTask(getArtistSongs(id)));
+        };
+        LibrarySong a = song(u"a"_s);
+        a.artistIds = {u"7"_s, u"say \"hi\""_s};
+        a.albumArtistIds = {u"Ab"_s};
+        LibrarySong b = song(u"b"_s);
+        b.artistIds = {u"7"_s};
+        b.createTime = at(5);
+        awaitTask(saveLibrarySongs({a, b}));
+        QCOMPARE(artistSongs(u"7"_s), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(artistSongs(u"say \"hi\""_s), QStringList{u"a"_s});
+        // ASCII case does not count, as with the pattern match before.
+        QCOMPARE(artistSongs(u"aB"_s), QStringList{u"a"_s});
+        // A song stored again with other artists leaves its old ones.
+        a.artistIds = {u"8"_s};
+        awaitTask(saveLibrarySong(a));
+        QCOMPARE(artistSongs(u"7"_s), QStringList{u"b"_s});
+        QCOMPARE(artistSongs(u"8"_s), QStringList{u"a"_s});
+        db.execute(u"UPDATE song SET artist_id = '/9/' WHERE _id = 'b'"_s);
+        QCOMPARE(artistSongs(u"9"_s), QStringList{u"b"_s});
+        QVERIFY(artistSongs(u"7"_s).isEmpty());
+        QCOMPARE(awaitTask(deleteSongsByIds({u"a"_s})), 1);
+        QVERIFY(artistSongs(u"8"_s).isEmpty());
+        QCOMPARE(db.count(u"idx_song_artist"_s), 1);
+        awaitTask(clearSongs());
+        QCOMPARE(db.count(u"idx_song_artist"_s), 0);
+    }
+
+    void artistListOfAnEarlierFileIsFilledOnOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"velloria.db"_s);
+        {
+            LibraryTestDatabase db;
+            LibrarySong a = song(u"a"_s);
+            a.artistIds = {u"7"_s, u"12"_s};
+            awaitTask(saveLibrarySong(a));
+            // The file as an earlier build left it: songs, and no artist list
+            // (its triggers, which stand on the song table, are left over).
+            db.execute(u"DROP TABLE idx_song_artist"_s);
+            db.execute(u"VACUUM INTO ?"_s, {path});
+        }
+        auto database = awaitTask(openLibraryDatabaseAt(path));
+        setLibraryDatabase(database);
+        QCOMPARE(idsOf(awaitTask(getArtistSongs(u"12"_s))), QStringList{u"a"_s});
+        setLibraryDatabase(nullptr);
     }
 
     void searchKeepsItsWildcards()

@@ -25,6 +25,7 @@
 #include "servers/serverlogincontroller.h"
 #include "shellpictures.h"
 #include "settingspictures.h"
+#include "songlistpictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -232,6 +233,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (bar < 0)
             co_return 1;
         written += bar;
+        const int songList = co_await takeSongListPictures(engine, window, dir);
+        if (songList < 0)
+            co_return 1;
+        written += songList;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

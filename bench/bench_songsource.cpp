@@ -1,0 +1,231 @@
+// The list of every song at 100,000 songs (8,000 albums, 3,000 artists): how
+// soon its first rows and the whole list arrive, the longest the UI loop is
+// held meanwhile, a keystroke of the search, an artist's songs, and what the
+// held list costs in memory. Prints one "figure:" line per measurement.
+
+#include "benchlibrary.h"
+#include "benchprobes.h"
+#include "core/clock.h"
+#include "core/logging.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
+#include "data/songqueries.h"
+#include "data/songrows.h"
+#include "data/sqlite.h"
+#include "ui/library/songsourcemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <malloc.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace BenchLibrary;
+
+namespace {
+
+constexpr int kSyncChunk = 2'500;
+
+// The heap in use in every arena (the reads run on a worker, whose arena the
+// main one's figures leave out): what the system gave, less what is free.
+double heapInUseMb()
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&text, &size);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const QByteArray xml(text, qsizetype(size));
+    std::free(text);
+    // The totals of all arenas come last, after the last </heap>.
+    const QByteArray totals = xml.mid(xml.lastIndexOf("</heap>"));
+    const auto sizeOf = [&totals](const QByteArray &tag) {
+        const qsizetype at = totals.indexOf(tag);
+        if (at < 0)
+            return 0.0;
+        const qsizetype from = totals.indexOf("size=\"", at) + 6;
+        return totals.mid(from, totals.indexOf('"', from) - from).toDouble();
+    };
+    const double inUse = sizeOf("<system type=\"current\"") - sizeOf("<total type=\"fast\"") -
+                         sizeOf("<total type=\"rest\"") + sizeOf("<total type=\"mmap\"");
+    return inUse / 1048576.0;
+}
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Loads every song into a fresh model; returns it with the three times.
+struct LoadTimes {
+    double firstRowsMs = 0;
+    double wholeListMs = 0;
+    double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+};
+
+LoadTimes loadAll(MeteredApplication &app, SongSourceModel &model)
+{
+    LoadTimes times;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    QObject::connect(&model, &SongSourceModel::rowsLoaded, &loop, [&](bool complete) {
+        if (!complete) {
+            times.firstRowsMs = ms(timer);
+            return;
+        }
+        times.wholeListMs = ms(timer);
+        loop.quit();
+    });
+    model.setType(u"all_music"_s);
+    app.resetLongestEvent();
+    timer.start();
+    model.load();
+    loop.exec();
+    times.longestEventMs = app.longestEventMs();
+    times.longestEventCpuMs = app.longestEventCpuMs();
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    pinLocalTimeZone();
+    MeteredApplication app(argc, argv);
+    AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
+    QTemporaryDir dir;
+    QRandomGenerator random(20240501);
+    {
+        // What keeping the artists' list in step costs the sync's save: the
+        // same songs saved into a file without its triggers, then with them.
+        QList<LibrarySong> songs = makeSongs(random);
+        const auto saveAll = [&songs] {
+            QElapsedTimer timer;
+            timer.start();
+            for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
+                awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
+            return ms(timer);
+        };
+        auto plain = await(openLibraryDatabaseAt(dir.filePath(u"plain.db"_s)));
+        auto dropTriggers = [](SqliteConnection &c) {
+            for (const char *trigger : {"insert", "update", "delete"})
+                c.execute(u"DROP TRIGGER idx_song_artist_"_s + QLatin1StringView(trigger));
+            return 0;
+        };
+        await(plain->run(std::move(dropTriggers)));
+        setLibraryDatabase(plain);
+        const double withoutList = saveAll();
+        setLibraryDatabase(nullptr);
+        plain.reset();
+        auto db = await(openLibraryDatabaseAt(dir.filePath(u"velloria.db"_s)));
+        setLibraryDatabase(db);
+        const double withList = saveAll();
+        printFigure("save_all_songs_without_artist_list", withoutList, "ms", kSongs);
+        printFigure("save_all_songs_with_artist_list", withList, "ms", kSongs);
+        saveAlbumsArtistsAndPlaylists(random, songs);
+    }
+    malloc_trim(0);
+
+    // A warm-up read, so that the file is in the page cache for every run.
+    await(getAllSongRows(SortType::addTimeDesc));
+
+    std::vector<double> first, whole, longest, longestCpu;
+    for (int run = 0; run < 5; ++run) {
+        SongSourceModel model;
+        const LoadTimes times = loadAll(app, model);
+        // What the running loop does between a load and the next: the
+        // finished reads' watchers go before the list does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        first.push_back(times.firstRowsMs);
+        whole.push_back(times.wholeListMs);
+        longest.push_back(times.longestEventMs);
+        longestCpu.push_back(times.longestEventCpuMs);
+    }
+    printFigure("all_songs_first_rows", median(first), "ms", kSongs);
+    printFigure("all_songs_whole_list", median(whole), "ms", kSongs);
+    // The median run's longest event; its CPU time is what a busy machine inflates least.
+    printFigure("all_songs_longest_ui_event", median(longest), "ms", kSongs);
+    printFigure("all_songs_longest_ui_event_cpu", median(longestCpu), "ms", kSongs);
+
+    // What the held list costs: the heap in use with the model, against without.
+    QThreadPool::globalInstance()->waitForDone(); // the lists given away are gone
+    const double before = heapInUseMb();
+    auto model = std::make_unique<SongSourceModel>();
+    loadAll(app, *model);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
+    printFigure("all_songs_list_memory", heapInUseMb() - before, "MB", kSongs);
+    {
+        const double fullBefore = heapInUseMb();
+        const QList<LibrarySong> full = await(getAllLibrarySongs(SortType::addTimeDesc));
+        printFigure("all_songs_full_records_memory", heapInUseMb() - fullBefore, "MB", full.size());
+    }
+
+    // Typing "night r" and deleting it again, one keystroke at a time; and a
+    // Chinese word.
+    std::vector<double> typing, deleting;
+    const QString typed = u"night r"_s;
+    for (int i = 1; i <= typed.size(); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        model->setSearchText(typed.left(i));
+        typing.push_back(ms(timer));
+    }
+    for (int i = int(typed.size()) - 1; i >= 0; --i) {
+        QElapsedTimer timer;
+        timer.start();
+        model->setSearchText(typed.left(i));
+        deleting.push_back(ms(timer));
+    }
+    for (const QString &text : {u"月"_s, u"月光"_s, u"artist 12"_s}) {
+        QElapsedTimer timer;
+        timer.start();
+        model->setSearchText(text);
+        typing.push_back(ms(timer));
+        model->setSearchText(QString());
+    }
+    printFigure("search_keystroke_median", median(typing), "ms", kSongs);
+    printFigure("search_keystroke_max", *std::max_element(typing.begin(), typing.end()), "ms",
+                kSongs);
+    printFigure("search_delete_keystroke_max", *std::max_element(deleting.begin(), deleting.end()),
+                "ms", kSongs);
+
+    // Play All: the full records read on demand.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<LibrarySong> full = await(model->fullSongs());
+        printFigure("all_songs_full_records_for_play", ms(timer), "ms", full.size());
+    }
+    model.reset();
+
+    std::vector<double> artist;
+    qsizetype artistSongs = 0;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        artistSongs = await(getArtistSongs(u"artist-42"_s)).size();
+        artist.push_back(ms(timer));
+    }
+    printFigure("artist_songs", median(artist), "ms", artistSongs);
+    setLibraryDatabase(nullptr);
+    return 0;
+}

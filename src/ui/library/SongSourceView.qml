@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Velloria
+
+// A song source's visible songs under its pinned header, one SongTile per
+// row, built only as rows scroll into view. The owner sets the source's type
+// and id on `source` and calls load(); `bar` is the batch-action bar that the
+// player-bar area shows while the list is in multi-select mode.
+ListView {
+    id: view
+    objectName: "songSourceView"
+
+    property alias source: songModel
+    property Component bar: null
+    property bool showLocate: false
+
+    signal rowSelectionChanged(int index)
+    signal menuRequested(int index, string songId)
+
+    model: SongSourceModel {
+        id: songModel
+        currentItem: CurrentSongNotifier.current
+        playing: PlayerStateNotifier.playing
+        onRowSelectionChanged: index => view.rowSelectionChanged(index)
+    }
+
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    headerPositioning: ListView.OverlayHeader
+    ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: AppTexts.pick("歌曲列表", "Song list")
+
+    header: SongSourceHeader {
+        z: 2
+        width: view.width
+        count: songModel.count
+        isShuffle: songModel.shuffle
+        multiSelect: songModel.multiSelect
+        allRowsSelected: songModel.allSelected
+        showLocate: view.showLocate
+        onPlayAll: songModel.playAll()
+        onPlayModeToggled: shuffle => songModel.shuffle = shuffle
+        onLocate: view.locateCurrent()
+        onToggleMultiSelect: songModel.toggleMultiSelect(view.bar)
+        onSelectAll: songModel.toggleSelectAll()
+    }
+
+    delegate: SongTile {
+        width: view.width
+        multiSelect: songModel.multiSelect
+        powerSaveMode: songModel.powerSaveMode
+        onTapped: index => {
+            view.forceActiveFocus()
+            songModel.tap(index)
+        }
+        onMenuRequested: index => {
+            view.forceActiveFocus()
+            view.menuRequested(index, songId)
+        }
+    }
+
+    // Scrolls to the playing row of this list, when it shows one.
+    function locateCurrent() {
+        const row = songModel.currentRow()
+        if (row >= 0)
+            positionViewAtIndex(row, ListView.Center)
+    }
+}

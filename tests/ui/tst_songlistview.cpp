@@ -1,0 +1,120 @@
+#include "data/songqueries.h"
+#include "librarytestdatabase.h"
+#include "testenvironment.h"
+#include "ui/library/songsourcemodel.h"
+
+#include <QMutex>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QMutex g_mutex;
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&g_mutex);
+        g_warnings << message;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+// What the list asked to play: the tapped rows (-1 for Play All).
+class PlayLog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+public:
+    QVariantList rows() const { return m_rows; }
+    void add(int row)
+    {
+        m_rows.append(row);
+        Q_EMIT changed();
+    }
+    Q_INVOKABLE void clear()
+    {
+        m_rows.clear();
+        Q_EMIT changed();
+    }
+Q_SIGNALS:
+    void changed();
+
+private:
+    QVariantList m_rows;
+};
+
+// The song list views over a real library file, driven by taps. Any QML or
+// Qt warning on the way fails the run.
+class SongListSetup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &errors) {
+            QMutexLocker lock(&g_mutex);
+            for (const QQmlError &error : errors)
+                g_warnings << error.toString();
+        });
+        m_database = std::make_unique<LibraryTestDatabase>();
+        QList<LibrarySong> songs;
+        for (int i = 0; i < 30; ++i) {
+            Song s;
+            s.id = u"s%1"_s.arg(i);
+            s.title = u"Song %1"_s.arg(i);
+            s.album = u"Album"_s;
+            s.artists = {u"Amy"_s};
+            s.artistIds = {u"1"_s};
+            s.albumId = u"al"_s;
+            s.type = u"music"_s;
+            s.size = i == 1 ? 0 : 1000;
+            s.suffix = u"mp3"_s;
+            s.bitRate = 320;
+            s.playCount = i % 2;
+            s.createTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-i);
+            if (i == 2)
+                s.starred = QDateTime::currentDateTimeUtc();
+            songs.append(LibrarySong(s));
+        }
+        awaitTask(saveLibrarySongs(songs));
+        SongSourceModel::setQueueIdReader([] { return u"all_music"_s; });
+        SongSourceModel::setPlayRoute(
+            [this](SongSourceModel &, std::optional<int> index) { m_log.add(index.value_or(-1)); });
+        qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "PlayLog", &m_log);
+    }
+    void cleanupTestCase() { m_database.reset(); }
+
+private:
+    std::unique_ptr<LibraryTestDatabase> m_database;
+    PlayLog m_log;
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::setUp();
+    g_previous = qInstallMessageHandler(recordWarnings);
+    int failed = 0;
+    {
+        SongListSetup setup;
+        failed = quick_test_main_with_setup(argc, argv, "songlist", QUICK_TEST_SOURCE_DIR, &setup);
+    }
+    qInstallMessageHandler(g_previous);
+    QMutexLocker lock(&g_mutex);
+    for (const QString &warning : std::as_const(g_warnings))
+        std::fprintf(stderr, "warning during the run: %s\n", qPrintable(warning));
+    return failed != 0 || !g_warnings.isEmpty() ? 1 : 0;
+}
+
+#include "tst_songlistview.moc"

@@ -1,6 +1,7 @@
 #include "httpclient.h"
 
 #include "core/masking.h"
+#include "core/offloop.h"
 
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -336,7 +337,7 @@ void decodeData(HttpResponse &response, bool strict)
         response.data = QString::fromUtf8(response.body);
         return;
     }
-    if (response.body.trimmed().isEmpty()) {
+    if (QByteArrayView(response.body).trimmed().isEmpty()) {
         response.data = QVariant();
         return;
     }
@@ -434,7 +435,45 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     co_return std::move(*response);
 }
 
-QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
+QCoro::Task<> HttpClient::sendReadingOffLoop(HttpRequest request,
+                                             std::function<void(HttpResponse &)> read)
+{
+    const auto interceptors = m_interceptors;
+    for (const auto &interceptor : interceptors)
+        interceptor->onRequest(request);
+
+    std::optional<HttpError> failure;
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await exchange(request, false);
+    } catch (const HttpError &e) {
+        failure = e;
+    }
+    if (!failure) {
+        // An answer that does not decode fails like one that did not arrive:
+        // the interceptors hear of it through onError, back on the loop.
+        auto reading = [answer = std::move(*response), interceptors,
+                        read]() mutable -> std::optional<HttpError> {
+            try {
+                decodeData(answer, true);
+            } catch (const HttpError &e) {
+                return e;
+            }
+            for (const auto &interceptor : interceptors)
+                interceptor->onResponse(answer);
+            read(answer);
+            return std::nullopt;
+        };
+        failure = co_await runOffLoop(std::move(reading));
+    }
+    if (failure) {
+        for (const auto &interceptor : interceptors)
+            interceptor->onError(*failure);
+        throw *failure;
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeSuccess)
 {
     const QUrl originalUrl = request.fullUrl();
     const std::optional<int> timeLimit = request.timeoutMs ? request.timeoutMs
@@ -547,7 +586,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         }
 
         const bool ok = isSuccess(response.statusCode);
-        decodeData(response, ok);
+        if (!ok || decodeSuccess)
+            decodeData(response, ok);
         if (isRedirectStatus(response.statusCode) && location && !location->isEmpty()) {
             // Said plainly: a sign-in that refuses redirects fails here.
             throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,

@@ -571,6 +571,53 @@ private Q_SLOTS:
         QCOMPARE(info->code, u"CU_0001"_s);
     }
 
+    // A list is mapped as it streams past, yet it fails as a whole reply does:
+    // a page that breaks off after some rows gives none of them.
+    void listsFailAsWholeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<MSExceptionType>("type");
+        QTest::addColumn<QString>("code");
+        const QByteArray rows = "<searchResult2><song id=\"1\"/><song id=\"2\"/>";
+        const QByteArray page = FakeSubsonicReplies::envelope(rows + "</searchResult2>");
+        const QByteArray xml = "text/xml; charset=utf-8";
+        const auto parse = MSExceptionType::responseParseError;
+        QTest::newRow("cut off after two rows")
+            << page.left(page.indexOf("</searchResult2>")) << xml << parse << u"CU_0001"_s;
+        QTest::newRow("nested far too deep inside a row")
+            << FakeSubsonicReplies::envelope(
+                   rows + "<song id=\"3\">" + QByteArray("<a>").repeated(300) +
+                   QByteArray("</a>").repeated(300) + "</song></searchResult2>")
+            << xml << parse << u"CU_0001"_s;
+        QTest::newRow("more after the envelope")
+            << page + "<subsonic-response/>" << xml << parse << u"CU_0001"_s;
+        QTest::newRow("not XML by its type")
+            << page << QByteArray("application/json") << parse << u"CU_0001"_s;
+        QTest::newRow("failed with the server's error")
+            << FakeSubsonicReplies::errorEnvelope(u"40"_s, u"Wrong username or password."_s) << xml
+            << MSExceptionType::invalidUsernameOrPassword << u"CU_0002"_s;
+    }
+
+    void listsFailAsWholeReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(MSExceptionType, type);
+        QFETCH(QString, code);
+        FakeSubsonic fake;
+        FakeResponse reply = FakeResponse::xml(body);
+        reply.contentType = contentType;
+        fake.serve(u"search2"_s, reply);
+        SubsonicSession session(fake);
+        const TaskOutcome<QList<Song>> outcome = runTask(session.api->getSongs(500, 0));
+        QVERIFY(!outcome.value);
+        const std::optional<MSErrorInfo> info = failureInfo(outcome);
+        QVERIFY(info);
+        QCOMPARE(info->type, type);
+        QCOMPARE(info->code, code);
+    }
+
     // Rows with only what the schema makes every server write are read; a row
     // without an id is left out, with a warning that names the field alone.
     void rowsWithoutAnIdAreLeftOut_data()

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 // Jellyfin and Emby speak one REST dialect (the MediaBrowser authorization
 // header, item queries under the user's path, the same item keys). JellyfinApi
 // serves both; EmbyApi adds what Emby does its own way: playlists per music
@@ -93,6 +95,14 @@ protected:
     QList<Playlist> playlistsOf(const HttpResponse &response) const;
     QList<Song> songsOf(const HttpResponse &response) const;
     QList<Artist> artistsOf(const HttpResponse &response) const;
+    // Sends a list request whose answer `read` turns into rows off the loop.
+    template <typename Record>
+    QCoro::Task<QList<Record>> readRows(HttpRequest request,
+                                        std::function<QList<Record>(const HttpResponse &)> read);
+    // The songs of an answer with status 200; none for another status.
+    std::function<QList<Song>(const HttpResponse &)> songRows() const;
+    // The playlists of an answer, which must have status 200 (`what` names them in the failure).
+    std::function<QList<Playlist>(const HttpResponse &)> playlistRows(QString what) const;
     // The reply as the JSON it must be; a decoding HttpError otherwise.
     static QJsonObject objectOf(const HttpResponse &response);
     static QJsonArray itemsOf(const HttpResponse &response);

@@ -150,7 +150,7 @@ QCoro::Task<> waitWhileLoading(ServerLoginController *controller)
 // the server the account lists first.
 QCoro::Task<bool> logIn(Options options, ServerLoginController *controller)
 {
-    controller->setServerType(options.kind);
+    controller->selectServerType(options.kind);
     LoginInput input;
     input.username = options.user;
     input.password = options.password;

@@ -33,12 +33,12 @@ if [ -z "$address" ]; then
 fi
 
 cat <<TEXT
-A fake Subsonic server with $SONGS songs is running. Log in with:
+A fake Subsonic server with $SONGS songs is running. Start the app in another
+terminal (bash scripts/run.sh), choose Subsonic on its login page and sign in with:
   address:  $address
   user:     $user
   password: $password
-The app has no login page yet. To log in with the real engine and copy this
-library into a database (here demo.db), run in another terminal:
+To copy this library into a database without the window (here demo.db):
   build/dev/bench/velloria-bench-sync --kind subsonic --url $address \\
     --user $user --password $password --db demo.db
 Press Ctrl-C here to stop the server.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build pkg-config g++ ccache clang-format
+  cmake ninja-build pkg-config g++ ccache lld clang-format
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-5compat-dev qt6-httpserver-dev qt6-svg-dev qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libmpv-dev libcpp-httplib-dev
@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qml6-module-qt-labs-platform
-  fonts-dejavu-core fonts-wqy-microhei libgl1-mesa-dri xvfb xauth dbus libglib2.0-bin
+  fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji libgl1-mesa-dri xvfb xauth dbus libglib2.0-bin
   gnome-keyring libsecret-tools sox libsox-fmt-mp3 unicode-data
 )
 

@@ -17,6 +17,8 @@ QString backgroundTaskStandardText(BackgroundTaskType type, bool chinese)
         return chinese ? u"加载数据中..."_s : u"Loading data..."_s;
     case BackgroundTaskType::loadingSongList:
         return chinese ? u"获取歌单数据中..."_s : u"Getting song list data..."_s;
+    case BackgroundTaskType::loadingFavorite:
+        return chinese ? u"获取收藏数据中..."_s : u"Getting favorite data..."_s;
     case BackgroundTaskType::loadingAlbum:
         return chinese ? u"获取专辑中..."_s : u"Getting album..."_s;
     case BackgroundTaskType::loadingArtist:

@@ -17,6 +17,7 @@ enum class BackgroundTaskType {
     getServerStatus,
     loadingData,
     loadingSongList,
+    loadingFavorite, // declared for its text; nothing posts it
     loadingAlbum,
     loadingArtist,
     loadingSong,
@@ -36,6 +37,9 @@ struct AppLifecycleEvent : AppEvent {
 struct BackgroundTaskEvent : AppEvent {
     BackgroundTaskType type = BackgroundTaskType::loadingData;
     bool running = false;
+    // Worth listing in the background-task panel: downloads and the library
+    // sync's progress. The panel opens only when a listed task has it.
+    bool showInPanel = false;
     bool started = true;
     int count = 0;
     std::optional<QString> text;
@@ -43,8 +47,9 @@ struct BackgroundTaskEvent : AppEvent {
 
     bool operator==(const BackgroundTaskEvent &other) const
     {
-        return type == other.type && running == other.running && started == other.started &&
-               count == other.count && text == other.text && route == other.route;
+        return type == other.type && running == other.running && showInPanel == other.showInPanel &&
+               started == other.started && count == other.count && text == other.text &&
+               route == other.route;
     }
 };
 

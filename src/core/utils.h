@@ -28,3 +28,7 @@ template <typename A, typename B> struct Pair {
     B second;
     bool operator==(const Pair &other) const { return first == other.first; }
 };
+
+// A byte count as people read it: "0 B", "1023 B", "1.5 KB", "5 TB". The
+// largest unit is TB, so a count of 1024^5 bytes or more is a number of TB.
+QString formatFileSize(double bytes, int decimals = 0);

@@ -34,6 +34,18 @@ int setStatus(SqliteConnection &c, DownloadStatus status, const std::optional<QS
         {statusIndex(status), statusIndex(from), statusIndex(orFrom)});
 }
 
+bool markFailed(SqliteConnection &c, DownloadTask task)
+{
+    static const QString sql = updateByIdStatement(kTable, downloadTaskColumnNames()) +
+                               u" and download_status in (?, ?)"_s;
+    const QVariant id = task.id ? QVariant(*task.id) : QVariant();
+    task.status = DownloadStatus::failed;
+    QVariantList values = downloadTaskToRow(task).values();
+    values << id << statusIndex(DownloadStatus::pending)
+           << statusIndex(DownloadStatus::downloading);
+    return c.execute(sql, values) > 0;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<DownloadTask>> nextDownloadTask()
@@ -75,6 +87,33 @@ QCoro::Task<bool> updateDownloadTask(DownloadTask task)
         QVariantList values = downloadTaskToRow(task).values();
         values.append(task.id ? QVariant(*task.id) : QVariant());
         return c.execute(sql, values) > 0;
+    });
+}
+
+QCoro::Task<bool> markDownloadTaskFailed(DownloadTask task)
+{
+    return onLibrary(u"markDownloadTaskFailed"_s,
+                     [task](SqliteConnection &c) { return markFailed(c, task); });
+}
+
+QCoro::Task<bool> completeDownloadTask(DownloadTask task, QString path)
+{
+    return onLibrary(u"completeDownloadTask"_s, [task, path](SqliteConnection &c) {
+        const QString songId = task.id.value_or(QString());
+        SqlTransaction transaction(c);
+        const bool known =
+            c.selectInteger(u"select count(*) from song where _id = ?"_s, {songId}) > 0;
+        if (known) {
+            c.execute(u"insert into local_song (_id, cached_file_path) values (?, ?) "
+                      "on conflict(_id) do update set "
+                      "cached_file_path = excluded.cached_file_path"_s,
+                      {songId, path});
+            c.execute(u"delete from download_task where _id = ?"_s, {songId});
+        } else {
+            markFailed(c, task);
+        }
+        transaction.commit();
+        return known;
     });
 }
 

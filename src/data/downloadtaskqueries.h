@@ -19,6 +19,16 @@ QCoro::Task<QList<DownloadTask>> getAllDownloadTasks();
 QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks);
 // True when a row changed.
 QCoro::Task<bool> updateDownloadTask(DownloadTask task);
+// Writes the task as failed, with its address and byte counts, only while its
+// row is still waiting or running: a task paused, deleted or finished
+// meanwhile keeps what the user made of it, and no row is ever created.
+// True when a row changed.
+QCoro::Task<bool> markDownloadTaskFailed(DownloadTask task);
+// A finished download, in one transaction: when the library has the song, its
+// local state takes `path` as the downloaded file (every other column stays as
+// it is now) and the task row goes; otherwise the task is marked failed as
+// markDownloadTaskFailed does. True when the song took the file.
+QCoro::Task<bool> completeDownloadTask(DownloadTask task, QString path);
 QCoro::Task<bool> deleteDownloadTaskRow(QString id);
 QCoro::Task<qint64> countDownloadTasks();
 QCoro::Task<int> clearDownloadTasks();

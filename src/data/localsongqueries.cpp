@@ -78,6 +78,15 @@ QCoro::Task<> setLyricOffset(QString songId, int offset)
     });
 }
 
+QCoro::Task<> setSavedLyrics(QString songId, QString lyrics)
+{
+    return onLibrary(u"setSavedLyrics"_s, [songId, lyrics](SqliteConnection &c) {
+        c.execute(u"insert into local_song (_id, saved_lyrics) values (?, ?) "
+                  "on conflict(_id) do update set saved_lyrics = excluded.saved_lyrics"_s,
+                  {songId, lyrics});
+    });
+}
+
 QCoro::Task<> clearRecommendDates()
 {
     return onLibrary(u"clearRecommendDates"_s, [](SqliteConnection &c) {
@@ -105,7 +114,10 @@ void batchUpdateLocalSong(SqlBatch &batch, const QStringList &columns, const QVa
 QCoro::Task<> saveQueueOrder(QStringList songIds)
 {
     SqlBatch batch;
-    batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {QVariant()});
+    // Only the rows of the last queue hold an order; the save runs at every
+    // play, pause and minute, so it must not rewrite the whole table.
+    batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {QVariant()},
+                         LocalSongCondition{u"last_queue_order IS NOT NULL"_s, {}});
     for (qsizetype i = 0; i < songIds.size(); ++i)
         batchUpdateLocalSong(batch, {u"last_queue_order"_s}, {qint64(i)},
                              LocalSongCondition{u"_id = ?"_s, {songIds.at(i)}});

@@ -22,6 +22,10 @@ QCoro::Task<std::optional<LocalSong>> getLocalSong(QString songId);
 QCoro::Task<QList<LocalSong>> getLocalSongsByIds(QStringList songIds);
 QCoro::Task<QList<LocalSong>> getCachedLocalSongs();
 QCoro::Task<> setLyricOffset(QString songId, int offset);
+// Stores a song's saved lyric, creating its row when it has none, and leaves
+// every other column as it is now: a lookup that took its time must not put
+// back the state it read before it started.
+QCoro::Task<> setSavedLyrics(QString songId, QString lyrics);
 QCoro::Task<> clearRecommendDates();
 // Clears every queue position and numbers the given songs 0, 1, ... in one
 // transaction; an id listed twice keeps its last position.

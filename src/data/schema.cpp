@@ -132,8 +132,10 @@ const QList<UpgradeStep> &upgradeSteps()
 // Indexes for the list views: the lookups of the album, folder and playlist
 // views; the song lists' most used order, by creation time (newest first is
 // the default, and random and both publish-time orders read the same), and the
-// favourites, which the starred index both finds and orders; and every order of
-// the album list, a small table whose indexes cost its save next to nothing.
+// favourites, which the starred index both finds and orders; every order of
+// the album list, a small table whose indexes cost its save next to nothing;
+// and the few rows of the saved play queue, which its save clears and its
+// restore reads in order.
 // The song sort keys have none: their keys land at random places in an index,
 // which made a full save of 100,000 songs over half a second slower per key,
 // while a full list by them gains little, its time going into building records.
@@ -151,6 +153,8 @@ const QStringList kIndexStatements = {
     u"CREATE INDEX IF NOT EXISTS idx_album_title_alpha ON album (title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS idx_album_artist_alpha ON album (artist_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS idx_album_year ON album (year)"_s,
+    u"CREATE INDEX IF NOT EXISTS idx_local_song_queue_order ON local_song (last_queue_order) "
+    "WHERE last_queue_order IS NOT NULL"_s,
 };
 
 } // namespace

@@ -13,17 +13,34 @@
 #include "data/schema.h"
 #include "playback/lastplaylist.h"
 #include "servers/configmigration.h"
+#include "playback/localplayback.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/musicserverstore.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
+#include "playback/playqueuemanager.h"
+#include "storage/coverloader.h"
+#include "storage/downloadqueue.h"
+#include "storage/storagepaths.h"
+#include "lyrics/desktoplyricscontroller.h"
+#include "lyrics/lyricsteps.h"
+#include "lyrics/mediasession.h"
+#include "lyrics/overlayprocesshost.h"
+#include "overlay.h"
+#include "playback/playermanager.h"
+#include "ui/shell/applifecyclewatcher.h"
+#include "storage/audiocachelimit.h"
+#include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
+#include "ui/shell/traystatusbarnative.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkInformation>
 #include <QQmlApplicationEngine>
@@ -91,10 +108,55 @@ void configureGeneralHttpClient()
 }
 void startDesktopLyricsFeeders()
 {
+    auto *host = new OverlayProcessHost(QCoreApplication::applicationFilePath(),
+                                        {QString::fromLatin1(overlayArgument)});
+    auto *controller = new DesktopLyricsController(PlayerManager::instance(), *host, qApp);
+    // The controller speaks to the host until its end: the host goes with it.
+    host->setParent(controller);
+    DesktopLyricsController::setInstance(controller);
+    controller->initDesktopLyrics();
 }
+void raiseMainWindow()
+{
+    WindowManager &wm = WindowManager::instance();
+    wm.show();
+    if (QWindow *window = wm.window()) {
+        window->raise();
+        window->requestActivate();
+    }
+}
+void toggleMainWindow()
+{
+    QWindow *window = WindowManager::instance().window();
+    if (window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized))
+        WindowManager::instance().hide();
+    else
+        raiseMainWindow();
+}
+// The engine's steps that live outside the player; they take effect when the
+// home shell starts the player.
+void installPlayerSteps()
+{
+    static ShellNowPlayingSurfaces surfaces;
+    PlayerManager &manager = PlayerManager::instance();
+    installLyricSteps(manager);
+    installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
+}
+AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()
 {
-    co_return;
+    // The engine's storage steps (the streaming-cache trim, the current song
+    // after a download) are in place before anything can play.
+    installStorageSteps(PlayerManager::instance());
+    co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
+    // The queue takes the current and the next song's covers from the image cache.
+    PlayerManager::instance().queueManager().hooks().loadCover = [](CoverKey key) {
+        return loadCover(std::move(key));
+    };
+    // A downloaded song's cover goes into the same image cache.
+    setDownloadCoverFetcher([](QString url, QStringList rejected, HttpHeaders headers) {
+        return fetchCoverFile(std::move(url), std::move(rejected), std::move(headers));
+    });
 }
 
 ConnectivityType fromTransportMedium(QNetworkInformation::TransportMedium medium)
@@ -164,13 +226,14 @@ QCoro::Task<> initApp()
     // 8. lifecycle messages
     installLifecycleHandler();
     // 9. status-bar item
-    auto *channel = new TrayStatusBarChannel(qApp);
-    auto *controller = new StatusBarController(channel, qApp);
+    auto *native = new TrayStatusBarNative(qApp);
+    native->setActivationHandler(toggleMainWindow);
+    auto *controller = new StatusBarController(native, PlayerManager::instance(), qApp);
     StatusBarController::setInstance(controller);
     registerStatusBarHandler(*controller);
     // 10. status items, not awaited
     if (statusBarLyricsEnabled())
-        fireAndForget(controller->showStatusItems(statusBarWidth(), std::nullopt),
+        fireAndForget(controller->showStatusItems(std::nullopt, statusBarWidth()),
                       u"显示状态栏失败："_s);
     // 11. general HTTP client
     configureGeneralHttpClient();
@@ -178,6 +241,8 @@ QCoro::Task<> initApp()
     startDesktopLyricsFeeders();
     // 13. storage locations
     co_await initStoragePaths();
+    // the player's outside steps, for when the home shell starts it
+    installPlayerSteps();
     // 14.
     logDebug(u"应用初始化完毕"_s);
 }
@@ -200,6 +265,9 @@ void configureMainWindow()
     wm.setMinimumSize(QSizeF(1000, 600));
     wm.show();
     wm.setPreventClose(true);
+    // Shown first: attaching a window not yet shown would report a pause.
+    if (lifecycleWatcher)
+        lifecycleWatcher->attach(wm.window());
 }
 
 QString onLifecycleMessage(const QString &state)
@@ -213,23 +281,11 @@ QString onLifecycleMessage(const QString &state)
 
 void installLifecycleHandler()
 {
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
-                     [](Qt::ApplicationState state) {
-                         switch (state) {
-                         case Qt::ApplicationActive:
-                             onLifecycleMessage(u"AppLifecycleState.resumed"_s);
-                             break;
-                         case Qt::ApplicationInactive:
-                             onLifecycleMessage(u"AppLifecycleState.inactive"_s);
-                             break;
-                         case Qt::ApplicationHidden:
-                             onLifecycleMessage(u"AppLifecycleState.hidden"_s);
-                             break;
-                         case Qt::ApplicationSuspended:
-                             onLifecycleMessage(u"AppLifecycleState.paused"_s);
-                             break;
-                         }
-                     });
+    // A hidden or minimised window is the desktop's "paused": the overlay
+    // takes over the lyric then.
+    if (!lifecycleWatcher)
+        lifecycleWatcher =
+            new AppLifecycleWatcher([](const QString &state) { onLifecycleMessage(state); }, qApp);
 }
 
 void onConnectivityChanged(ConnectivityType type)
@@ -261,12 +317,9 @@ void startConnectivityMonitor()
 
 void attachThemeNotifier()
 {
-    ThemeNotifier &theme = ThemeNotifier::instance();
     if (!AppSettings::isLoaded())
         return; // start-up ended before the settings: the built-in theme stays
-    const ThemeSettings &settings = AppSettings::theme();
-    theme.setPrimaryColor(QColor::fromRgba(QRgb(settings.primaryColor.value_or(0xFF013C6B))));
-    theme.setThemeMode(themeModeForThemeType(settings.themeType));
+    ThemeNotifier::instance().setConfig(ThemeConfig::fromSettings(AppSettings::theme()));
 }
 
 bool createRootView(QQmlApplicationEngine &engine)
@@ -283,7 +336,6 @@ bool createRootView(QQmlApplicationEngine &engine)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return false;
-    new MainWindow(window, window);
     WindowManager::instance().attach(window);
     return true;
 }
@@ -299,6 +351,8 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     AppLog::initLogger();
     AppLog::routeQtMessages();
     fireAndForget(restrictAppFoldersToOwner(), u"收紧文件权限失败："_s);
+    // The engine's parts are in place before the home shell starts it.
+    installLocalPlayback(PlayerManager::instance());
     try {
         co_await initApp();
     } catch (const std::exception &e) {

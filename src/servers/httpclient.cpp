@@ -48,6 +48,7 @@ struct Attempt {
 struct AttemptState {
     Abort abort = Abort::none;
     QByteArray body;
+    qint64 received = 0; // body bytes as they came off the wire, sink or memory
 };
 
 bool isJsonContentType(const std::optional<QString> &contentType)
@@ -225,15 +226,17 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
                     refuseBody();
             });
     }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, goesToSink, keep] {
-        const QByteArray chunk = reply->readAll();
-        if (goesToSink(reply)) {
-            if (sink)
-                sink->write(chunk);
-        } else {
-            keep(chunk);
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, sink, goesToSink, keep, state] {
+                         const QByteArray chunk = reply->readAll();
+                         state->received += chunk.size();
+                         if (goesToSink(reply)) {
+                             if (sink)
+                                 sink->write(chunk);
+                         } else {
+                             keep(chunk);
+                         }
+                     });
     if (progress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [progress](qint64 received, qint64 total) { progress(received, total); });
@@ -246,6 +249,7 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     }
     // Whatever arrived with the last signal; an aborted reply is closed already.
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    state->received += rest.size();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (goesToSink(reply)) {
         if (sink)
@@ -257,6 +261,22 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     attempt.abort = state->abort;
     attempt.error = reply->error();
     attempt.errorString = reply->errorString();
+    if (attempt.abort == Abort::none && attempt.error == QNetworkReply::NoError && !isHead &&
+        statusAttr.isValid() && statusAttr.toInt() != 204 && statusAttr.toInt() != 304 &&
+        reply->rawHeader("content-encoding").isEmpty()) {
+        // The network stack now and then finishes a reply whose connection
+        // closed before the declared length without an error: the length
+        // decides, so a part of a body is never taken for the whole.
+        bool known = false;
+        const qint64 declared =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && state->received < declared) {
+            attempt.error = QNetworkReply::RemoteHostClosedError;
+            attempt.errorString = u"the connection closed after "_s +
+                                  QString::number(state->received) + u" of "_s +
+                                  QString::number(declared) + u" bytes"_s;
+        }
+    }
     if (statusAttr.isValid() && state->abort == Abort::none) {
         attempt.status = statusAttr.toInt();
         attempt.statusMessage = QString::fromUtf8(
@@ -552,35 +572,19 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
                 throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
                                 u"Too many redirects"_s);
             }
-            HttpRequest next = current;
-            QUrl target = attempt.url.resolved(QUrl(*location));
-            const QString verb = current.method.toUpper();
-            if ((response.statusCode == 303 && verb != u"HEAD"_s) ||
-                ((response.statusCode == 301 || response.statusCode == 302) && verb == u"POST"_s)) {
-                next.method = u"GET"_s;
-                next.body.clear();
-                removeHeader(next.headers, u"content-type"_s);
-                removeHeader(next.headers, u"content-length"_s);
-            }
-            if (!sameOrigin(target, originalUrl)) {
+            const QUrl target = attempt.url.resolved(QUrl(*location));
+            HttpRequest next = redirectedRequest(current, originalUrl, response.statusCode, target);
+            if (!next.body.isEmpty() && !sameOrigin(target, originalUrl)) {
                 // A body may be a sign-in form or a JSON login: it is never
                 // sent to another origin, whatever the redirect asks.
-                if (!next.body.isEmpty()) {
-                    decodeData(response, false);
-                    throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
-                                    u"The server sent the request on to another address ("_s +
-                                        originText(target) +
-                                        u"); its body, which may hold the password, is not "
-                                        u"sent there. Use that address as the server address"_s);
-                }
-                // The account's credentials belong to its server's origin only.
-                next.headers.removeIf(
-                    [](const auto &h) { return isCredentialHeaderName(h.first); });
-                target = withoutOwnSecrets(target, originalUrl);
+                decodeData(response, false);
+                throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
+                                u"The server sent the request on to another address ("_s +
+                                    originText(target) +
+                                    u"); its body, which may hold the password, is not "
+                                    u"sent there. Use that address as the server address"_s);
             }
-            next.url = target;
-            next.query.clear();
-            redirects.append({response.statusCode, next.method, target});
+            redirects.append({response.statusCode, next.method, next.url});
             current = std::move(next);
             continue;
         }
@@ -603,4 +607,26 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
         }
         co_return response;
     }
+}
+
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target)
+{
+    HttpRequest next = current;
+    const QString verb = current.method.toUpper();
+    if ((statusCode == 303 && verb != u"HEAD"_s) ||
+        ((statusCode == 301 || statusCode == 302) && verb == u"POST"_s)) {
+        next.method = u"GET"_s;
+        next.body.clear();
+        removeHeader(next.headers, u"content-type"_s);
+        removeHeader(next.headers, u"content-length"_s);
+    }
+    if (!sameOrigin(target, originalUrl)) {
+        // The account's credentials belong to its server's origin only.
+        next.headers.removeIf([](const auto &h) { return isCredentialHeaderName(h.first); });
+        target = withoutOwnSecrets(target, originalUrl);
+    }
+    next.url = target;
+    next.query.clear();
+    return next;
 }

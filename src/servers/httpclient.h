@@ -106,3 +106,10 @@ QCoro::Task<Result> HttpClient::sendAndRead(HttpRequest request,
     co_await sendReadingOffLoop(std::move(request), std::move(keep));
     co_return std::move(**result);
 }
+
+// The request that follows a redirect answer with `statusCode` to `target`
+// (resolved already) for a request first sent to `originalUrl`: the method
+// and body as browsers change them, and off the original origin without the
+// account's credential headers and our own secret query values.
+HttpRequest redirectedRequest(const HttpRequest &current, const QUrl &originalUrl, int statusCode,
+                              QUrl target);

@@ -52,6 +52,8 @@ void postTask(BackgroundTaskType type, bool running, std::optional<QString> text
     BackgroundTaskEvent event;
     event.type = type;
     event.running = running;
+    // The sync's progress is what the background-task panel lists.
+    event.showInPanel = true;
     event.started = true;
     event.count = 0;
     event.text = std::move(text);

@@ -75,7 +75,9 @@ void applyLoginFailure(ServerLoginController &controller, const std::exception &
     default:
         break;
     }
-    controller.setLoginState(LoginState::fail, errorMessageOf(error));
+    // The kind's own fixed text: a server's wording may quote what was sent,
+    // and the log above already holds it for whoever needs the detail.
+    controller.setLoginState(LoginState::fail, msExceptionText(info->type));
 }
 
 } // namespace
@@ -83,9 +85,9 @@ void applyLoginFailure(ServerLoginController &controller, const std::exception &
 QCoro::Task<> submitLogin(ServerLoginController *controllerPointer, LoginInput input)
 {
     QPointer<ServerLoginController> controller(controllerPointer);
-    if (!controller || !controller->serverType())
+    if (!controller || !controller->selectedType())
         co_return;
-    const MusicServerType type = *controller->serverType();
+    const MusicServerType type = *controller->selectedType();
     controller->setLoginState(LoginState::loading);
 
     const bool retry = input.otpRetry && controller->pendingServer();

@@ -38,10 +38,8 @@ ServerLoginController::~ServerLoginController()
             choice.get(), [choice] { choice->finish(std::nullopt); }, Qt::QueuedConnection);
 }
 
-void ServerLoginController::setServerType(std::optional<MusicServerType> type)
+void ServerLoginController::selectServerType(std::optional<MusicServerType> type)
 {
-    if (m_serverType == type)
-        return;
     m_serverType = type;
     Q_EMIT serverTypeChanged();
 }

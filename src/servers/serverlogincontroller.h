@@ -22,16 +22,26 @@ class ServerLoginController : public QObject {
     Q_OBJECT
     Q_PROPERTY(Enums::LoginState loginState READ loginState NOTIFY loginStateChanged)
     Q_PROPERTY(QString statusMessage READ statusMessageText NOTIFY loginStateChanged)
+    Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY loginStateChanged)
+    // The chosen kind as its index, -1 while none is chosen.
+    Q_PROPERTY(int selectedTypeIndex READ selectedTypeIndex NOTIFY serverTypeChanged)
+    // The two-page view: 0 the kind chooser, 1 the form.
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY serverTypeChanged)
 public:
     explicit ServerLoginController(QObject *parent = nullptr);
     ~ServerLoginController() override;
 
-    const std::optional<MusicServerType> &serverType() const { return m_serverType; }
-    void setServerType(std::optional<MusicServerType> type);
+    const std::optional<MusicServerType> &selectedType() const { return m_serverType; }
+    int selectedTypeIndex() const { return m_serverType ? int(*m_serverType) : -1; }
+    int pageIndex() const { return m_serverType ? 1 : 0; }
+    // Stores the kind and turns the page view to the form, or back to the
+    // chooser for none; notifies every time, as a tap on the same kind does.
+    void selectServerType(std::optional<MusicServerType> type);
 
     LoginState loginState() const { return m_loginState; }
     const std::optional<QString> &statusMessage() const { return m_statusMessage; }
     QString statusMessageText() const { return m_statusMessage.value_or(QString()); }
+    bool hasStatusMessage() const { return m_statusMessage.has_value(); }
     void setLoginState(LoginState state, std::optional<QString> message = std::nullopt);
 
     // The server being signed in to, with its record, or none.

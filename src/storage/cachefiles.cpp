@@ -82,12 +82,9 @@ Sweep sweepCacheFolders(QStringList folders, std::optional<QString> keepPath)
     std::optional<fs::path> keep;
     if (keepPath)
         keep = toPath(*keepPath);
-    for (const QString &name : folders) {
-        const fs::path folder = toPath(name);
-        if (folderState(folder) == FolderState::missing)
-            break;
-        sweepFolder(folder, keep, false, sweep);
-    }
+    // A missing folder has nothing to clean; the others are still cleaned.
+    for (const QString &name : folders)
+        sweepFolder(toPath(name), keep, false, sweep);
     return sweep;
 }
 

@@ -14,8 +14,8 @@ public:
 };
 
 // Deletes the plain files under "vo_caches"/<name> of the cache root, one name
-// after the other, except the file at `keepPath`. A missing folder ends the walk
-// there; a file that cannot be deleted is logged and skipped. Symbolic links are
+// after the other, except the file at `keepPath`. A missing folder is passed
+// over; a file that cannot be deleted is logged and skipped. Symbolic links are
 // never followed and never deleted.
 QCoro::Task<> deleteCachedFiles(QStringList names, std::optional<QString> keepPath = std::nullopt);
 

@@ -503,6 +503,16 @@ private Q_SLOTS:
                                     SortType::publishTimeAsc, SortType::albumAsc})
             QVERIFY2(!sortsItself(u"select * from album order by "_s + albumSortOrder(sort)),
                      qPrintable(albumSortOrder(sort)));
+
+        // The queue save, at every play, pause and minute, clears the few
+        // ordered rows through their index instead of passing over every row.
+        const QList<SqlRow> clearing = awaitTask(db->run([](SqliteConnection &c) {
+            return c.select(u"EXPLAIN QUERY PLAN update local_song set last_queue_order = NULL "
+                            "where last_queue_order IS NOT NULL"_s);
+        }));
+        QVERIFY(std::any_of(clearing.begin(), clearing.end(), [](const SqlRow &step) {
+            return step.value(u"detail").toString().contains(u"idx_local_song_queue_order"_s);
+        }));
     }
 
     void workRunsInIssueOrderAndFailuresComeBack()

@@ -46,7 +46,7 @@ private Q_SLOTS:
         install(server, library, FakeAccount{u"velloria"_s, u"pass & word"_s});
 
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::audioStation);
+        controller.selectServerType(MusicServerType::audioStation);
         LoginInput input;
         input.username = u"velloria"_s;
         input.password = u"pass & word"_s;

@@ -57,7 +57,7 @@ private Q_SLOTS:
         fakeJellyfinInstaller(kind)(server, library, account);
 
         ServerLoginController controller;
-        controller.setServerType(kind);
+        controller.selectServerType(kind);
         LoginInput typed;
         typed.username = account.username;
         typed.password = account.password;

@@ -183,7 +183,7 @@ private Q_SLOTS:
 
         LogCapture log;
         ServerLoginController controller;
-        controller.setServerType(kind);
+        controller.selectServerType(kind);
         QSignalSpy choices(&controller, &ServerLoginController::loginUrlChoiceRequested);
         runTask(submitLogin(&controller, typed(u"me"_s, u"secret"_s, address, quickConnect)));
         waitForEnd(controller);
@@ -231,7 +231,7 @@ private Q_SLOTS:
     void severalAddressesAreOfferedForAChoice()
     {
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::subsonic);
+        controller.selectServerType(MusicServerType::subsonic);
         QStringList offered;
         connect(&controller, &ServerLoginController::loginUrlChoiceRequested, &controller,
                 [&](const QStringList &candidates) {
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         LogCapture log;
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::navidrome);
+        controller.selectServerType(MusicServerType::navidrome);
         connect(&controller, &ServerLoginController::loginUrlChoiceRequested, &controller,
                 [&] { controller.chooseLoginUrl(QString()); });
         const auto previous = AppSettings::musicServer().currentServerConfig();
@@ -276,7 +276,7 @@ private Q_SLOTS:
     void aPageClosedWhileChoosingEndsTheAttempt()
     {
         auto *controller = new ServerLoginController;
-        controller->setServerType(MusicServerType::subsonic);
+        controller->selectServerType(MusicServerType::subsonic);
         QCoro::Task<> attempt =
             submitLogin(controller, typed(u"me"_s, u"pw"_s, u"box.lan"_s, QString()));
         delete controller;
@@ -304,9 +304,27 @@ private Q_SLOTS:
         QTest::newRow("two-factor code wanted")
             << throwing(MSExceptionType::twoFactorRequired, std::nullopt) << LoginState::otp
             << u"-"_s;
-        QTest::newRow("server's own text")
-            << throwing(MSExceptionType::unknown, u"Library is locked"_s) << LoginState::fail
-            << u"Library is locked"_s;
+        // Every other kind shows its fixed English text, not the server's wording.
+        const QList<std::pair<MSExceptionType, QString>> texts{
+            {MSExceptionType::responseParseError, u"Response parse error"_s},
+            {MSExceptionType::serverError, u"Server error"_s},
+            {MSExceptionType::unknown, u"Unknown error"_s},
+            {MSExceptionType::missingParameter, u"Missing parameter"_s},
+            {MSExceptionType::clientVersionTooLow, u"Client version too low"_s},
+            {MSExceptionType::serverVersionTooLow, u"Server version too low"_s},
+            {MSExceptionType::unsupportedAuthenticationMethod,
+             u"Unsupported authentication method"_s},
+            {MSExceptionType::insufficientPermissions, u"Insufficient permissions"_s},
+            {MSExceptionType::trialExpired, u"Trial expired"_s},
+            {MSExceptionType::notFound, u"Not found"_s},
+        };
+        for (const auto &[type, text] : texts)
+            QTest::addRow("%s", qPrintable(enumName(type)))
+                << throwing(type, u"Library is locked for me:hunter2"_s) << LoginState::fail
+                << text;
+        QTest::newRow("server error without an exchange") << std::function<bool()>([]() -> bool {
+            throw MSError(MSErrorInfo(MSExceptionType::trialExpired), u"Ends today"_s);
+        }) << LoginState::fail << u"Trial expired"_s;
         QTest::newRow("http error without server error")
             << throwing(std::nullopt, u"Connection refused"_s) << LoginState::fail
             << u"Connection refused"_s;
@@ -323,7 +341,7 @@ private Q_SLOTS:
         g_loginOutcome = outcome;
         LogCapture log;
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::jellyfin);
+        controller.selectServerType(MusicServerType::jellyfin);
         const auto previous = AppSettings::musicServer().currentServerConfig();
         runTask(submitLogin(&controller,
                             typed(u"me"_s, u"pw"_s, u"http://127.0.0.1:8096"_s, QString())));
@@ -345,7 +363,7 @@ private Q_SLOTS:
             return true;
         };
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::audioStation);
+        controller.selectServerType(MusicServerType::audioStation);
         runTask(
             submitLogin(&controller, typed(u"me"_s, u"pw"_s, QString(), u"http://nas.lan:5000"_s)));
         QCOMPARE(controller.loginState(), LoginState::otp);
@@ -376,7 +394,7 @@ private Q_SLOTS:
         setLibraryDatabase(nullptr);
         LogCapture log;
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::subsonic);
+        controller.selectServerType(MusicServerType::subsonic);
         const auto previous = AppSettings::musicServer().currentServerConfig();
         runTask(submitLogin(&controller,
                             typed(u"me"_s, u"pw"_s, u"http://127.0.0.1:4040"_s, QString())));

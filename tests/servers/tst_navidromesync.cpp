@@ -98,7 +98,7 @@ private Q_SLOTS:
         LogCapture log;
 
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::navidrome);
+        controller.selectServerType(MusicServerType::navidrome);
         LoginInput input;
         input.username = fake.username();
         input.password = fake.password();

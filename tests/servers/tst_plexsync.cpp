@@ -131,7 +131,7 @@ private Q_SLOTS:
         LogCapture log;
 
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::plex);
+        controller.selectServerType(MusicServerType::plex);
         QVERIFY(!runTask(submitLogin(&controller, typed(kUsername, kPassword))).failed());
         QCOMPARE(controller.loginState(), LoginState::selectPlexServer);
         QCOMPARE(controller.statusMessage(), std::nullopt);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         OutsideServices::instance().plexAccountService = account.baseUrl();
 
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::plex);
+        controller.selectServerType(MusicServerType::plex);
         runTask(submitLogin(&controller, typed(kUsername, kPassword)));
         QCOMPARE(controller.loginState(), LoginState::otp);
         const auto pending = controller.pendingConfig();

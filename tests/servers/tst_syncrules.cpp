@@ -76,6 +76,31 @@ private Q_SLOTS:
             << u"httpbox.lan"_s << MusicServerType::navidrome
             << QStringList{u"http://httpbox.lan"_s, u"http://httpbox.lan:4533"_s,
                            u"https://httpbox.lan"_s};
+        QTest::newRow("subsonic bare ip")
+            << u"192.168.1.2"_s << MusicServerType::subsonic
+            << QStringList{u"http://192.168.1.2"_s, u"http://192.168.1.2:4040"_s,
+                           u"https://192.168.1.2"_s};
+        QTest::newRow("jellyfin bare ip")
+            << u"192.168.1.2"_s << MusicServerType::jellyfin
+            << QStringList{u"http://192.168.1.2"_s, u"http://192.168.1.2:8096"_s,
+                           u"https://192.168.1.2"_s, u"https://192.168.1.2:8920"_s};
+        QTest::newRow("audio station bare ip")
+            << u"192.168.1.2"_s << MusicServerType::audioStation
+            << QStringList{u"http://192.168.1.2"_s, u"http://192.168.1.2:5000"_s,
+                           u"https://192.168.1.2"_s, u"https://192.168.1.2:5001"_s};
+        QTest::newRow("navidrome http with port")
+            << u"http://192.168.1.2:4533"_s << MusicServerType::navidrome
+            << QStringList{u"http://192.168.1.2:4533"_s};
+        QTest::newRow("navidrome https: its default port is the scheme's")
+            << u"https://music.example/nd"_s << MusicServerType::navidrome
+            << QStringList{u"https://music.example/nd"_s};
+        QTest::newRow("path is not repeated on the default port")
+            << u"http://box/music"_s << MusicServerType::subsonic
+            << QStringList{u"http://box/music"_s, u"http://box:4040"_s};
+        QTest::newRow("unparsable host")
+            << u"bad host"_s << MusicServerType::subsonic << QStringList{};
+        QTest::newRow("unparsable port")
+            << u"box:99999999"_s << MusicServerType::jellyfin << QStringList{};
         QTest::newRow("blank") << u"  "_s << MusicServerType::subsonic << QStringList{};
         QTest::newRow("scheme without host")
             << u"http://"_s << MusicServerType::subsonic << QStringList{};

@@ -70,7 +70,7 @@ private Q_SLOTS:
         LogCapture log;
 
         ServerLoginController controller;
-        controller.setServerType(MusicServerType::subsonic);
+        controller.selectServerType(MusicServerType::subsonic);
         LoginInput input;
         input.username = fake.username();
         input.password = fake.password();

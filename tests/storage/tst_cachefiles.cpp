@@ -80,11 +80,12 @@ private Q_SLOTS:
         QVERIFY(!log.contains(u"删除文件失败"_s));
     }
 
-    void deleteCachedFilesStopsAtAMissingFolder()
+    void deleteCachedFilesPassesOverAMissingFolder()
     {
         QVERIFY(QDir(cache(u"songs"_s)).removeRecursively());
         QCoro::waitFor(deleteCachedFiles({u"songs"_s, u"assets"_s}));
-        QVERIFY(QFile::exists(cache(u"assets/cover.jpg"_s)));
+        QVERIFY(!QFile::exists(cache(u"assets/cover.jpg"_s)));
+        QVERIFY(QFileInfo(cache(u"assets/linked"_s)).isSymLink());
     }
 
     void deleteCachedFilesWithAKeepPathOutsideKeepsNothing()

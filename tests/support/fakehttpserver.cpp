@@ -78,6 +78,31 @@ FakeResponse FakeResponse::hanging()
     return r;
 }
 
+FakeResponse FakeResponse::generated(qint64 length, QByteArray contentType)
+{
+    FakeResponse r;
+    r.generatedLength = length;
+    r.contentType = std::move(contentType);
+    r.chunkSize = 64 * 1024;
+    return r;
+}
+
+QByteArray FakeResponse::patternBytes(qint64 offset, qint64 length)
+{
+    QByteArray out(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i) {
+        const quint64 at = quint64(offset + i);
+        out[i] = char(((at * 0x9E3779B1u) >> 16) ^ (at >> 20));
+    }
+    return out;
+}
+
+FakeResponse &FakeResponse::cutAfterBytes(qint64 bytes)
+{
+    cutAfter = bytes;
+    return *this;
+}
+
 FakeResponse &FakeResponse::withHeader(QByteArray name, QByteArray value)
 {
     headers.append({std::move(name), std::move(value)});
@@ -251,6 +276,63 @@ struct FakeHttpServer::Private {
     // Sends the answer's body piece by piece, as its misbehaviour says.
     void stream(const FakeResponse &answer, httplib::Response &res);
 
+    // Sends a generated body chunk by chunk, so that no copy of it is ever held.
+    void generate(const FakeResponse &answer, httplib::Response &res)
+    {
+        struct Progress {
+            qint64 sent = 0;
+            bool started = false;
+        };
+        auto progress = std::make_shared<Progress>();
+        const qint64 total = answer.generatedLength;
+        const qint64 cut = answer.cutAfter;
+        const qint64 size = qMax(answer.chunkSize, 1);
+        const int delay = answer.chunkDelayMs;
+        const std::function<void()> first = answer.onFirstByte;
+        // Writes the next chunk from `offset` up to `end`: the bytes written, or
+        // -1 to end the connection.
+        auto step = [this, progress, cut, size, delay, first](qint64 offset, qint64 end,
+                                                              httplib::DataSink &sink) -> qint64 {
+            if (cut >= 0 && progress->sent >= cut)
+                return -1;
+            if (delay > 0 && !waitFor(delay))
+                return -1;
+            qint64 n = qMin(size, end - offset);
+            if (cut >= 0)
+                n = qMin(n, cut - progress->sent);
+            const QByteArray bytes = FakeResponse::patternBytes(offset, n);
+            if (!progress->started) {
+                progress->started = true;
+                if (first)
+                    first();
+            }
+            if (!sink.write(bytes.constData(), size_t(bytes.size())))
+                return -1;
+            progress->sent += n;
+            return n;
+        };
+        if (answer.chunked) {
+            res.set_chunked_content_provider(answer.contentType.toStdString(),
+                                             [step, total](size_t offset, httplib::DataSink &sink) {
+                                                 qint64 written = 0;
+                                                 if (qint64(offset) < total) {
+                                                     written = step(qint64(offset), total, sink);
+                                                     if (written < 0)
+                                                         return false;
+                                                 }
+                                                 if (qint64(offset) + written >= total)
+                                                     sink.done();
+                                                 return true;
+                                             });
+            return;
+        }
+        res.set_content_provider(size_t(total), answer.contentType.toStdString(),
+                                 [step](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return step(qint64(offset), qint64(offset + length), sink) >=
+                                            0;
+                                 });
+    }
+
     void handle(const httplib::Request &req, httplib::Response &res)
     {
         const FakeRequest request = toFake(req);
@@ -279,6 +361,10 @@ struct FakeHttpServer::Private {
         res.status = answer.status == 200 ? -1 : answer.status;
         for (const auto &[name, value] : answer.headers)
             res.headers.emplace(name.toStdString(), value.toStdString());
+        if (answer.generatedLength >= 0) {
+            generate(answer, res);
+            return;
+        }
         const bool streamed = answer.chunked || answer.fillBytes > 0 || answer.untilClose ||
                               answer.stallAfterBody || answer.cutOff ||
                               answer.chunkIntervalMs > 0 || answer.sentBytes;

@@ -51,6 +51,15 @@ struct FakeResponse {
     bool cutOff = false;         // declare one byte more than is sent, then hang up
     // Counts the body bytes the server managed to hand to the connection.
     std::shared_ptr<std::atomic<qint64>> sentBytes;
+    // A body made as it is sent: `generatedLength` bytes of patternBytes, with
+    // its length (ranges answered with 206) or, with `chunked`, in chunks.
+    qint64 generatedLength = -1;
+    // Ends the connection after this many body bytes: a cut body.
+    qint64 cutAfter = -1;
+    // A pause before each chunk of a generated body.
+    int chunkDelayMs = 0;
+    // Runs on the server's thread just before the first body byte goes out.
+    std::function<void()> onFirstByte;
 
     static FakeResponse text(QByteArray body, int status = 200);
     static FakeResponse json(QByteArray body, int status = 200);
@@ -59,6 +68,9 @@ struct FakeResponse {
     static FakeResponse bytes(QByteArray body, QByteArray contentType);
     static FakeResponse redirect(QByteArray location, int status = 302);
     static FakeResponse hanging();
+    static FakeResponse generated(qint64 length, QByteArray contentType);
+    // The bytes of a generated body from `offset` on.
+    static QByteArray patternBytes(qint64 offset, qint64 length);
 
     FakeResponse &withHeader(QByteArray name, QByteArray value);
     FakeResponse &withDelay(int ms);
@@ -75,6 +87,7 @@ struct FakeResponse {
     // connection closed.
     FakeResponse &cutOffAfterBody();
     FakeResponse &countingSentBytes(std::shared_ptr<std::atomic<qint64>> counter);
+    FakeResponse &cutAfterBytes(qint64 bytes);
 };
 
 // Handlers run on the server's own threads: keep them free of Qt objects

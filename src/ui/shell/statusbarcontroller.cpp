@@ -1,65 +1,40 @@
 #include "statusbarcontroller.h"
 
 #include "core/logging.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
-
-#include <stdexcept>
+#include "core/tasks.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+#include "playback/songfavourites.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
 StatusBarController *g_instance = nullptr;
-}
 
-TrayStatusBarChannel::TrayStatusBarChannel(QObject *parent) : QObject(parent)
+// A native failure is logged; the caller goes on as if the call had worked.
+void invokeLogged(StatusBarNative *native, const QString &method, const QVariant &arguments,
+                  const QString &failureText)
 {
-}
-
-TrayStatusBarChannel::~TrayStatusBarChannel() = default;
-
-void TrayStatusBarChannel::ensureIcon()
-{
-    if (m_icon)
-        return;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw std::runtime_error("the status item needs the widgets application");
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        throw std::runtime_error("no system tray on this desktop");
-    m_icon = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
-    m_menu = std::make_unique<QMenu>();
-    const QList<QPair<QString, QString>> controls = {
-        {u"previous"_s, u"⏮"_s}, {u"play"_s, u"▶"_s}, {u"pause"_s, u"⏸"_s},
-        {u"next"_s, u"⏭"_s},     {u"love"_s, u"♥"_s}, {u"unlove"_s, u"♡"_s}};
-    for (const auto &[name, label] : controls) {
-        QAction *action = m_menu->addAction(label);
-        connect(action, &QAction::triggered, this,
-                [this, name] { callHandler(u"playControl"_s, name); });
-    }
-    m_icon->setContextMenu(m_menu.get());
-}
-
-void TrayStatusBarChannel::invokeMethod(const QString &method, const QVariant &arguments)
-{
-    if (method == u"showStatusItems"_s) {
-        ensureIcon();
-        m_icon->show();
-    } else if (method == u"updateLyrics"_s) {
-        if (m_icon)
-            m_icon->setToolTip(arguments.toMap().value(u"lyric"_s).toString());
-    } else if (method == u"hideStatusItems"_s) {
-        if (m_icon)
-            m_icon->hide();
+    try {
+        native->invokeMethod(method, arguments);
+    } catch (const StatusBarPlatformError &e) {
+        logError(failureText + QString::fromUtf8(e.what()));
     }
 }
 
-StatusBarController::StatusBarController(StatusBarChannel *channel, QObject *parent)
-    : QObject(parent), m_channel(channel)
+} // namespace
+
+StatusBarController::StatusBarController(StatusBarNative *native, PlayerManager &manager,
+                                         QObject *parent)
+    : QObject(parent), m_native(native), m_manager(manager)
 {
+}
+
+StatusBarController::~StatusBarController()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
 }
 
 StatusBarController *StatusBarController::instance()
@@ -72,46 +47,63 @@ void StatusBarController::setInstance(StatusBarController *controller)
     g_instance = controller;
 }
 
-QCoro::Task<> StatusBarController::showStatusItems(double width, std::optional<QStringList> buttons)
+QCoro::Task<> StatusBarController::showStatusItems(std::optional<QStringList> buttons,
+                                                   std::optional<double> width)
 {
     QVariantMap arguments;
     arguments.insert(u"buttons"_s, buttons ? QVariant(*buttons) : QVariant());
-    arguments.insert(u"width"_s, width);
-    try {
-        m_channel->invokeMethod(u"showStatusItems"_s, arguments);
-    } catch (const std::runtime_error &e) {
-        logError(u"Failed to show status items: "_s + QString::fromUtf8(e.what()));
-    }
+    arguments.insert(u"width"_s, width ? QVariant(*width) : QVariant());
+    invokeLogged(m_native, u"showStatusItems"_s, arguments, u"Failed to show status items: "_s);
     co_return;
 }
 
-void StatusBarController::hideStatusItems()
+QCoro::Task<> StatusBarController::updateLyrics(std::optional<QString> lyric)
 {
-    try {
-        m_channel->invokeMethod(u"hideStatusItems"_s, QVariant());
-    } catch (const std::runtime_error &e) {
-        logError(u"Failed to hide status items: "_s + QString::fromUtf8(e.what()));
-    }
+    invokeLogged(m_native, u"updateLyrics"_s,
+                 QVariantMap{{u"lyric"_s, lyric ? QVariant(*lyric) : QVariant()}},
+                 u"Failed to update lyrics: "_s);
+    co_return;
 }
 
-void StatusBarController::updateLyrics(const QString &lyric)
+QCoro::Task<> StatusBarController::hideStatusItems()
 {
-    try {
-        m_channel->invokeMethod(u"updateLyrics"_s, QVariantMap{{u"lyric"_s, lyric}});
-    } catch (const std::runtime_error &) {
-        // The lyric follows every line; a missing tray was already reported when shown.
-    }
+    invokeLogged(m_native, u"hideStatusItems"_s, QVariant(), u"Failed to hide status items: "_s);
+    co_return;
 }
 
 void StatusBarController::dispatch(const QString &method, const QVariant &arguments)
 {
-    if (method == u"playControl"_s)
-        Q_EMIT playControl(arguments.toString());
+    if (method != u"playControl"_s)
+        return;
+    // Nothing from the native side may take the app down.
+    try {
+        playControl(arguments);
+    } catch (const std::exception &e) {
+        logDebug(u"Error Occurred: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void StatusBarController::playControl(const QVariant &arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        throw std::invalid_argument("the arguments of playControl are not a map");
+    const QString type = arguments.toMap().value(u"type"_s).toString();
+    if (type == u"play"_s || type == u"pause"_s) {
+        fireAndForget(togglePlayPauseOfCurrentOutput(m_manager), u"播放或暂停失败："_s);
+    } else if (type == u"next"_s) {
+        fireAndForget(m_manager.queueManager().skipToNext(), u"切换下一首失败："_s);
+    } else if (type == u"previous"_s) {
+        fireAndForget(m_manager.queueManager().skipToPrevious(), u"切换上一首失败："_s);
+    } else if (type == u"love"_s || type == u"unlove"_s) {
+        fireAndForget(toggleCurrentSongStarSilently(m_manager), u"切换收藏状态失败："_s);
+    } else {
+        logWarning(u"Unknown status bar button type: "_s + type);
+    }
 }
 
 void registerStatusBarHandler(StatusBarController &controller)
 {
-    controller.channel()->setMethodCallHandler(
+    controller.native()->setMethodCallHandler(
         [c = &controller](const QString &method, const QVariant &arguments) {
             c->dispatch(method, arguments);
         });

@@ -6,19 +6,28 @@
 #include <QVariant>
 
 #include <functional>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 
-class QSystemTrayIcon;
-class QMenu;
+class PlayerManager;
 
-// The native side of the status-bar channel "cn.morvane.velloria/statusbar".
-// Calls go out as method name and arguments; calls from the native side come
-// back through the handler.
-class StatusBarChannel {
+// A failure the native side reports with a code and a message; the senders
+// log it and go on. Any other failure (no native side at all) reaches them.
+struct StatusBarPlatformError : std::runtime_error {
+    StatusBarPlatformError(QString errorCode, const QString &message)
+        : std::runtime_error(message.toStdString()), code(std::move(errorCode))
+    {
+    }
+    QString code;
+};
+
+// The native side of the status-bar channel "cn.morvane.velloria/statusbar":
+// calls go out as a method name and its arguments; calls from the native
+// side come back through the handler.
+class StatusBarNative {
 public:
-    virtual ~StatusBarChannel() = default;
-    // Throws std::runtime_error with the platform's message when the native side fails.
+    virtual ~StatusBarNative() = default;
+    // Throws StatusBarPlatformError when the native side fails.
     virtual void invokeMethod(const QString &method, const QVariant &arguments) = 0;
     void setMethodCallHandler(std::function<void(const QString &, const QVariant &)> handler)
     {
@@ -36,44 +45,35 @@ private:
     std::function<void(const QString &, const QVariant &)> m_handler;
 };
 
-// The Linux native side: a system-tray icon whose tooltip carries the lyric and
-// whose menu sends the play controls.
-class TrayStatusBarChannel : public QObject, public StatusBarChannel {
-    Q_OBJECT
-public:
-    explicit TrayStatusBarChannel(QObject *parent = nullptr);
-    ~TrayStatusBarChannel() override;
-    void invokeMethod(const QString &method, const QVariant &arguments) override;
-
-private:
-    void ensureIcon();
-    QSystemTrayIcon *m_icon = nullptr;
-    std::unique_ptr<QMenu> m_menu;
-};
-
-// The bridge to the status-bar item; one per process.
+// The app's half of the status-bar item: sends its content and carries out
+// the buttons pressed on it. One per process, made at start-up.
 class StatusBarController : public QObject {
     Q_OBJECT
 public:
-    explicit StatusBarController(StatusBarChannel *channel, QObject *parent = nullptr);
+    StatusBarController(StatusBarNative *native, PlayerManager &manager, QObject *parent = nullptr);
+    ~StatusBarController() override;
 
+    // None before start-up made it; every sender checks.
     static StatusBarController *instance();
     static void setInstance(StatusBarController *controller);
 
-    StatusBarChannel *channel() const { return m_channel; }
-    QCoro::Task<> showStatusItems(double width, std::optional<QStringList> buttons);
-    void hideStatusItems();
-    void updateLyrics(const QString &lyric);
+    StatusBarNative *native() const { return m_native; }
 
-    // Calls from the native side.
+    // Each call carries the buttons (ids in display order) or the width.
+    QCoro::Task<> showStatusItems(std::optional<QStringList> buttons,
+                                  std::optional<double> width = std::nullopt);
+    QCoro::Task<> updateLyrics(std::optional<QString> lyric);
+    QCoro::Task<> hideStatusItems();
+
+    // A call from the native side; answered at once, whatever it starts.
     void dispatch(const QString &method, const QVariant &arguments);
 
-Q_SIGNALS:
-    // "play", "pause", "next", "previous", "love" or "unlove".
-    void playControl(const QString &control);
-
 private:
-    StatusBarChannel *m_channel;
+    void playControl(const QVariant &arguments);
+
+    StatusBarNative *m_native;
+    PlayerManager &m_manager;
 };
 
+// Installs the controller as the handler of calls from the native side.
 void registerStatusBarHandler(StatusBarController &controller);

@@ -1,8 +1,13 @@
 #include "themenotifier.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-#include <QStyleHints>
+#include "core/appruntime.h"
+#include "core/settingsgroups.h"
+#include "globalflags.h"
+#include "shellevents.h"
+
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 ThemeNotifier &ThemeNotifier::instance()
 {
@@ -16,36 +21,33 @@ ThemeNotifier *ThemeNotifier::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-void ThemeNotifier::setPrimaryColor(const QColor &color)
+ThemeConfig ThemeNotifier::config() const
 {
-    if (color == m_primaryColor)
+    return {m_primaryColor, m_themeMode};
+}
+
+void ThemeNotifier::setConfig(const ThemeConfig &config)
+{
+    if (config == this->config())
         return;
-    m_primaryColor = color;
+    m_primaryColor = config.primaryColor;
+    m_themeMode = config.themeMode;
     Q_EMIT themeChanged();
 }
 
-void ThemeNotifier::setThemeMode(ThemeMode mode)
+void ThemeNotifier::applyThemeChange(const ThemeConfig &config)
 {
-    if (mode == m_themeMode)
-        return;
-    m_themeMode = mode;
-    Q_EMIT themeChanged();
+    GlobalFlags::instance().setNowPlayingOpen(false);
+    setConfig(config);
+    // One event per change, each 500 ms after its own change.
+    QTimer::singleShot(500ms, Qt::PreciseTimer, this,
+                       [] { AppRuntime::eventBus().post(ThemeAppliedEvent()); });
 }
 
-bool ThemeNotifier::dark() const
+ThemeConfig ThemeConfig::fromSettings(const ThemeSettings &settings)
 {
-    switch (m_themeMode) {
-    case ThemeMode::dark:
-        return true;
-    case ThemeMode::light:
-        return false;
-    case ThemeMode::system:
-        break;
-    }
-    // Qt 6.4 has no colour-scheme hint; a dark window palette is the system's dark mode.
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() <
-           palette.color(QPalette::WindowText).lightness();
+    return {settings.primaryColor ? QRgb(*settings.primaryColor) : defaultPrimaryColor,
+            themeModeForThemeType(settings.themeType)};
 }
 
 ThemeNotifier::ThemeMode themeModeForThemeType(ThemeType type)

@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QWindowStateChangeEvent>
+
+using namespace Qt::StringLiterals;
 
 WindowManager &WindowManager::instance()
 {
@@ -78,10 +81,47 @@ void WindowManager::resetForTests()
 
 bool WindowManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close && m_preventClose) {
-        event->ignore();
-        Q_EMIT closeRequested();
-        return true;
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Close:
+        if (m_preventClose) {
+            event->ignore();
+            Q_EMIT windowEvent(u"close"_s);
+            return true;
+        }
+        break;
+    case QEvent::Resize:
+        Q_EMIT windowEvent(u"resize"_s);
+        break;
+    case QEvent::Move:
+        Q_EMIT windowEvent(u"move"_s);
+        break;
+    case QEvent::FocusIn:
+        Q_EMIT windowEvent(u"focus"_s);
+        break;
+    case QEvent::FocusOut:
+        Q_EMIT windowEvent(u"blur"_s);
+        break;
+    case QEvent::WindowStateChange: {
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        const Qt::WindowStates now = m_window->windowStates();
+        if (now & Qt::WindowMinimized)
+            Q_EMIT windowEvent(u"minimize"_s);
+        else if (before & Qt::WindowMinimized)
+            Q_EMIT windowEvent(u"restore"_s);
+        if ((now & Qt::WindowFullScreen) && !(before & Qt::WindowFullScreen))
+            Q_EMIT windowEvent(u"enter-full-screen"_s);
+        else if (!(now & Qt::WindowFullScreen) && (before & Qt::WindowFullScreen))
+            Q_EMIT windowEvent(u"leave-full-screen"_s);
+        if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized))
+            Q_EMIT windowEvent(u"maximize"_s);
+        else if (!(now & Qt::WindowMaximized) && (before & Qt::WindowMaximized))
+            Q_EMIT windowEvent(u"unmaximize"_s);
+        break;
+    }
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -32,7 +32,11 @@ public:
     void resetForTests();
 
 Q_SIGNALS:
-    void closeRequested();
+    // What happened to the window, by name: "close" (only while closing is
+    // prevented; the window stays), "resize", "move", "focus", "blur",
+    // "maximize", "unmaximize", "minimize", "restore", "enter-full-screen",
+    // "leave-full-screen". Every listener receives every event.
+    void windowEvent(const QString &eventName);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

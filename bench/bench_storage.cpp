@@ -1,0 +1,148 @@
+// How long the storage walks take over a large audio cache: the usage
+// measurement, the local-music listing (with the number of database
+// statements it issues: one per batch of ids, never one per file), the cache
+// limit's walk and eviction, and how long the list-play entry of the limit
+// holds its caller. 20,000 cache files, 2,000 of their songs also downloaded.
+// Prints one "figure:" line per measurement.
+
+#include "servers/musicserversettings.h"
+#include "core/appsettings.h"
+#include "data/librarydatabase.h"
+#include "data/schema.h"
+#include "data/songqueries.h"
+#include "storage/audiocachelimit.h"
+#include "storage/filenames.h"
+#include "storage/storagepaths.h"
+#include "storage/storageusage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCacheFiles = 20000;
+constexpr int kDownloads = 2000;
+constexpr int kRounds = 5;
+
+std::atomic<int> g_statements{0};
+
+int countStatement(unsigned, void *, void *, void *)
+{
+    ++g_statements;
+    return 0;
+}
+
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void writeFile(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+LibrarySong song(int i)
+{
+    Song s;
+    s.id = u"song-"_s + QString::number(i);
+    s.title = u"Title "_s + QString::number(i);
+    s.album = u"Album "_s + QString::number(i / 12);
+    s.artists = {u"Artist "_s + QString::number(i % 300)};
+    s.suffix = u"mp3"_s;
+    s.createTime = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+    LibrarySong out(s);
+    if (i < kDownloads) {
+        out.localSong = LocalSong(s.id);
+        out.localSong->cachedFilePath =
+            StoragePaths::musicDir() + u"/song "_s + QString::number(i) + u".mp3"_s;
+    }
+    return out;
+}
+
+double bestMs(const std::function<void()> &step)
+{
+    double best = 1e18;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(u"velloria-bench"_s);
+    QTemporaryDir work;
+    qputenv("XDG_DATA_HOME", work.filePath(u"data"_s).toUtf8());
+    AppSettings::useFreshDefaultsForTests();
+    StoragePaths::setCacheRoot(work.filePath(u"cache"_s));
+    StoragePaths::setMusicDir(work.filePath(u"data/velloria/songs"_s));
+    QDir().mkpath(StoragePaths::audioCacheDir());
+    QDir().mkpath(StoragePaths::musicDir());
+    setLibraryDatabase(wait(openLibraryDatabaseAt(work.filePath(u"velloria.db"_s))));
+
+    QList<LibrarySong> songs;
+    for (int i = 0; i < kCacheFiles; ++i) {
+        songs << song(i);
+        const QString name = cacheFileName(songs.last().id, u"mp3"_s);
+        writeFile(QDir(StoragePaths::audioCacheDir()).filePath(name), 1024 + i % 4096);
+        writeFile(QDir(StoragePaths::audioCacheDir()).filePath(name + u".mime"_s), 10);
+        if (i < kDownloads)
+            writeFile(*songs.last().localSong->cachedFilePath, 4096);
+    }
+    wait(saveLibrarySongs(songs));
+    wait(libraryDatabase()->run([](SqliteConnection &c) {
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, countStatement, nullptr);
+    }));
+
+    const double usageMs = bestMs([] { wait(computeStorageUsage()); });
+    std::printf("figure: usage_walk value=%.1f unit=ms n=%d\n", usageMs,
+                2 * kCacheFiles + kDownloads);
+
+    CachedSongList listed;
+    g_statements = 0;
+    const double listingMs =
+        bestMs([&listed] { listed = wait(collectCachedSongs(SortType::addTimeDesc)); });
+    std::printf("figure: cached_song_listing value=%.1f unit=ms n=%d\n", listingMs, kCacheFiles);
+    std::printf("figure: cached_song_listing_statements value=%.1f unit=statements n=%d\n",
+                double(g_statements.load()) / kRounds, kCacheFiles);
+    if (listed.songs.size() != kCacheFiles)
+        qFatal("listed %d songs", int(listed.songs.size()));
+
+    // The entry a list play uses: it must return before any walk is done.
+    QElapsedTimer entry;
+    entry.start();
+    requestAudioCacheLimit();
+    std::printf("figure: cache_limit_request value=%.1f unit=us n=%d\n",
+                double(entry.nsecsElapsed()) / 1e3, kCacheFiles);
+    // Let that one finish, then a limit of 0 evicts the whole cache.
+    wait(enforceAudioCacheLimit());
+    AppSettings::transform().downloadLimit = 0;
+    QElapsedTimer evict;
+    evict.start();
+    wait(enforceAudioCacheLimit());
+    std::printf("figure: cache_limit_evict_all value=%.1f unit=ms n=%d\n",
+                double(evict.nsecsElapsed()) / 1e6, 2 * kCacheFiles);
+
+    libraryDatabase()->waitForIdle();
+    setLibraryDatabase(nullptr);
+    return 0;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/eventbus.h"
+#include "lyrics/desktoplyricmessage.h"
+#include "playback/playertypes.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class PlayerManager;
+
+// The overlay window as the main instance sees it: the second instance that
+// floats the lyric over the desktop.
+class OverlayWindowHost {
+public:
+    virtual ~OverlayWindowHost() = default;
+    // Whether an overlay may be shown; a failure of the check counts as refused.
+    virtual QCoro::Task<bool> checkPermission() = 0;
+    // Shows the overlay window with a title; false when it could not be shown.
+    virtual QCoro::Task<bool> showOverlay(QString title) = 0;
+    virtual QCoro::Task<> closeOverlay() = 0;
+    // Hands one JSON message to the overlay; messages arrive in the order sent.
+    virtual void shareData(const QByteArray &json) = 0;
+
+    // Called when the overlay went away without being closed (it crashed).
+    void setClosedHandler(std::function<void()> handler) { m_closed = std::move(handler); }
+
+protected:
+    void notifyClosed()
+    {
+        if (m_closed)
+            m_closed();
+    }
+
+private:
+    std::function<void()> m_closed;
+};
+
+// Decides when the desktop-lyrics overlay is open and feeds it: it opens when
+// the app goes to the background while music plays, closes 3 s after playback
+// pauses there, and stays open while the lyric settings page is shown.
+class DesktopLyricsController : public QObject {
+    Q_OBJECT
+public:
+    DesktopLyricsController(PlayerManager &manager, OverlayWindowHost &host,
+                            QObject *parent = nullptr);
+    ~DesktopLyricsController() override;
+
+    // The one the app made at start-up, or null.
+    static DesktopLyricsController *instance();
+    static void setInstance(DesktopLyricsController *controller);
+
+    // Attaches the lyric, playing and lifecycle feeders; once.
+    void initDesktopLyrics();
+
+    // False when the overlay may not be shown or did not start. A call while
+    // another is opening waits for that one instead of opening a second window.
+    QCoro::Task<bool> openDesktopLyrics();
+    // Dropped while the overlay is closed.
+    QCoro::Task<> sendDesktopLyricMessage(DesktopLyricMessage message);
+    // While the lyric settings page is shown only a forced close closes.
+    QCoro::Task<> closeDesktopLyrics(bool force = false);
+    void onPlayingChangedForDesktopLyrics();
+
+    bool desktopLyricsOpen() const { return m_open; }
+    bool inLyricSettingsPage() const { return m_inLyricSettingsPage; }
+    void setInLyricSettingsPage(bool shown) { m_inLyricSettingsPage = shown; }
+
+    // What the lyric settings page calls when it is shown, when it ends, and
+    // after each change of an overlay setting.
+    QCoro::Task<> enterLyricSettingsPage();
+    QCoro::Task<> leaveLyricSettingsPage();
+    QCoro::Task<> sendSettingsUpdate();
+
+    // The wait between a pause in the background and the close (3 s).
+    void setCloseDelay(std::chrono::milliseconds delay) { m_closeTimer.setInterval(delay); }
+    bool closePending() const { return m_closeTimer.isActive(); }
+
+Q_SIGNALS:
+    void openSettled(bool opened);
+
+private:
+    bool enabled() const;
+    bool playing() const;
+    void onLyricLine(const std::optional<CurrentLyricLine> &line);
+    void onLifecycle(const QString &state);
+    void onCloseTimer();
+    QCoro::Task<bool> openNow();
+    // Opens for a feeder, which has no use for the answer.
+    void startOpen();
+    QCoro::Task<> openQuietly();
+    void send(DesktopLyricMessage message);
+
+    PlayerManager &m_manager;
+    OverlayWindowHost &m_host;
+    bool m_initialized = false;
+    bool m_open = false;
+    bool m_opening = false;
+    // A close asked for while the window was still opening, done once it is open.
+    bool m_closeAfterOpen = false;
+    bool m_inLyricSettingsPage = false;
+    bool m_lastPlaying = false;
+    // One timer, restarted by each pause, so pauses in a row close once.
+    QTimer m_closeTimer;
+    Subscription m_lifecycle;
+};

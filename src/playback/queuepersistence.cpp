@@ -1,0 +1,98 @@
+#include "queuepersistence.h"
+#include "playback/lastplaylist.h"
+
+#include "core/appsettings.h"
+#include "core/logging.h"
+#include "core/settingsstore.h"
+#include "core/tasks.h"
+#include "data/localsongqueries.h"
+#include "playback/longaudioprogress.h"
+#include "playback/player.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<> saveQueueState(PlayerManager &manager)
+{
+    const QPointer<PlayerManager> alive(&manager);
+    PlayQueueManager &queue = manager.queueManager();
+    if (!queue.state())
+        co_return;
+    QStringList ids;
+    if (queue.state()->items.size() <= kMaxSavedQueueItems) {
+        ids.reserve(queue.state()->items.size());
+        for (const QueueItem &item : queue.state()->items)
+            ids.append(item->id);
+    }
+    co_await saveQueueOrder(ids);
+    if (!alive || !queue.state())
+        co_return;
+
+    if (Player *output = manager.playerFor()) {
+        if (const std::optional<PlayerDuration> position = output->position()) {
+            queue.setSavedPosition(
+                std::chrono::duration_cast<std::chrono::milliseconds>(*position).count());
+            if (const std::optional<QueueItem> current = queue.currentItem())
+                co_await storeLongAudioPosition(*current, *position);
+            if (!alive || !queue.state())
+                co_return;
+        }
+    }
+    lastPlaylist() = *queue.state();
+    saveSetting(u"last_playlist"_s, queueStateToJson(*queue.state()));
+}
+
+std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype songCount)
+{
+    const qsizetype length = saved.effectiveIndices.size();
+    if (songCount == 0)
+        return u"数据库中没有队列歌曲"_s;
+    // A song deleted, queued twice, without local state, or a queue too long
+    // to keep its order: the songs found are not the songs saved.
+    if (songCount != length)
+        return u"队列歌曲数量 "_s + QString::number(songCount) + u" 与播放顺序长度 "_s +
+               QString::number(length) + u" 不一致"_s;
+    QList<bool> seen(length, false);
+    for (const int index : saved.effectiveIndices) {
+        if (index < 0 || index >= length || seen.at(index))
+            return u"播放顺序不是 0 到 "_s + QString::number(length - 1) + u" 的排列"_s;
+        seen[index] = true;
+    }
+    if (!saved.currentIndex || *saved.currentIndex < 0 || *saved.currentIndex >= length)
+        return u"当前位置 "_s +
+               (saved.currentIndex ? QString::number(*saved.currentIndex) : u"null"_s) +
+               u" 超出播放队列"_s;
+    return std::nullopt;
+}
+
+QCoro::Task<> restoreLastQueue(PlayQueueManager &queue)
+{
+    const std::optional<QueueState> saved = lastPlaylist();
+    if (!saved || saved->effectiveIndices.isEmpty())
+        co_return;
+    if (!saved->currentIndex || *saved->currentIndex < 0) {
+        logWarning(u"播放列表未恢复：没有当前位置"_s);
+        co_return;
+    }
+    const QPointer<PlayQueueManager> alive(&queue);
+    const QList<LibrarySong> songs = co_await getQueueSongs();
+    if (!alive)
+        co_return;
+    logInfo(u"上次播放队列歌曲数量："_s + QString::number(songs.size()));
+    if (const std::optional<QString> reason = unrestorableReason(*saved, songs.size())) {
+        // The saved text and the order numbers stay until the next save.
+        logWarning(u"播放列表未恢复："_s + *reason);
+        co_return;
+    }
+    QueueState state = *saved;
+    state.items.clear();
+    state.items.reserve(songs.size());
+    for (const LibrarySong &song : songs)
+        state.items.append(queueItemFromSong(song));
+    queue.setState(std::move(state));
+    fireAndForget(queue.refreshCurrentItem(), u"获取歌曲信息失败："_s);
+    logInfo(u"播放列表恢复完成"_s);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class PlayerManager;
+class PlayQueueManager;
+struct QueueState;
+
+// The play queue survives a restart: its shape as the "last_playlist" JSON
+// in the preferences, its songs as order numbers in the library database.
+
+// A queue longer than this keeps no order numbers, so it is not restored.
+inline constexpr int kMaxSavedQueueItems = 2000;
+
+// Stores the installed queue with the current output's position; nothing
+// without a queue. The order numbers are written first.
+QCoro::Task<> saveQueueState(PlayerManager &manager);
+
+// Installs the queue read at start (lastPlaylist) when its songs are all in the
+// database again in the same number and its order and position fit them;
+// otherwise the queue stays empty and the reason is logged.
+QCoro::Task<> restoreLastQueue(PlayQueueManager &queue);
+
+// Why a saved queue cannot be installed over `songCount` songs; none when it can.
+std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype songCount);

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Velloria
+
+// A page whose view is not built yet: it names its page, its route and the
+// arguments the route gave it, in the page frame with its toolbar.
+RoutePage {
+    id: page
+    objectName: "placeholderPage"
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.pageType
+
+    PageScaffold {
+        anchors.fill: parent
+        title: page.pageType
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 640)
+            spacing: 8
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: page.pageType
+                textFormat: Text.PlainText
+                color: Theme.colors.onBackground
+                font.pixelSize: 24
+            }
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: page.routePath.startsWith("/") ? page.routePath : "/" + page.routePath
+                textFormat: Text.PlainText
+                color: Theme.colors.primary
+                font.pixelSize: 14
+            }
+
+            Repeater {
+                model: Object.keys(page.routeArgs).sort()
+
+                Label {
+                    required property string modelData
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: modelData + ": " + page.routeArgs[modelData]
+                    textFormat: Text.PlainText
+                    color: Theme.colors.onSurfaceVariant
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+}

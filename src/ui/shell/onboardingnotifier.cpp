@@ -1,0 +1,20 @@
+#include "onboardingnotifier.h"
+
+#include "core/appsettings.h"
+#include "servers/musicserversettings.h"
+
+OnboardingNotifier::OnboardingNotifier(QObject *parent) : QObject(parent)
+{
+    setShowOnboarding(!AppSettings::isLoaded() || AppSettings::musicServer().servers().isEmpty());
+}
+
+OnboardingNotifier *OnboardingNotifier::create(QQmlEngine *, QJSEngine *)
+{
+    return new OnboardingNotifier();
+}
+
+void OnboardingNotifier::setShowOnboarding(bool show)
+{
+    m_showOnboarding = show;
+    Q_EMIT changed();
+}

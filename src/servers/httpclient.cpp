@@ -465,7 +465,9 @@ QCoro::Task<> HttpClient::sendReadingOffLoop(HttpRequest request,
     std::optional<HttpError> failure;
     std::optional<HttpResponse> response;
     try {
-        response = co_await exchange(request, false);
+        // Moved in: the answer read on the worker then shares nothing with
+        // what this side keeps.
+        response = co_await exchange(std::move(request), false);
     } catch (const HttpError &e) {
         failure = e;
     }

@@ -359,7 +359,7 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
                 co_return;
             const int end = start + batchSize;
             const qint64 skippedBefore = api->skippedRows(ListedRecord::album);
-            const std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
+            std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
             if (!batch) {
                 everyBatchArrived = false;
                 break;
@@ -368,7 +368,8 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
                 batch->size() + (api->skippedRows(ListedRecord::album) - skippedBefore);
             if (fetched == 0)
                 break;
-            auto prepare = [batch = *batch, runId] {
+            // Moved in, so the albums the server sent are freed off the loop too.
+            auto prepare = [batch = std::move(*batch), runId] {
                 QList<LibraryAlbum> albums;
                 albums.reserve(batch.size());
                 for (const Album &album : batch)
@@ -417,8 +418,8 @@ QCoro::Task<> LibrarySyncer::syncArtists(Api api, QString runId)
     logDebug(u"同步歌手数据中(id: "_s + runId + u')');
     postTask(BackgroundTaskType::loadingArtist, true, artistProgress(0));
     try {
-        const QList<Artist> fetched = co_await api->getArtists();
-        auto prepare = [fetched, runId] {
+        QList<Artist> fetched = co_await api->getArtists();
+        auto prepare = [fetched = std::move(fetched), runId] {
             QList<LibraryArtist> artists;
             artists.reserve(fetched.size());
             for (const Artist &artist : fetched)

@@ -618,6 +618,46 @@ private Q_SLOTS:
         QCOMPARE(info->code, code);
     }
 
+    // A row that does not map fails its page only once the reply was read
+    // whole and the page is taken: a reply that breaks off later fails for
+    // its XML, and a success other than 200, which gives no songs, not at all.
+    void aRowThatDoesNotMapFailsOnlyATakenPage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cutOff");
+        QTest::addColumn<QString>("failure"); // the start of the detail; empty: no songs
+        QTest::newRow("taken") << 200 << false << u"attribute track of <song>"_s;
+        QTest::newRow("no XML after it") << 200 << true << u"Premature end of document"_s;
+        QTest::newRow("another success status") << 203 << false << QString();
+    }
+
+    void aRowThatDoesNotMapFailsOnlyATakenPage()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, cutOff);
+        QFETCH(QString, failure);
+        QByteArray body = FakeSubsonicReplies::envelope(
+            "<searchResult2><song id=\"1\"/><song id=\"2\" track=\"two\"/><song id=\"3\"/>"
+            "</searchResult2>");
+        if (cutOff)
+            body = body.left(body.indexOf("</searchResult2>"));
+        FakeSubsonic fake;
+        FakeResponse reply = FakeResponse::xml(body);
+        reply.status = status;
+        fake.serve(u"search2"_s, reply);
+        SubsonicSession session(fake);
+        const TaskOutcome<QList<Song>> outcome = runTask(session.api->getSongs(500, 0));
+        if (failure.isEmpty()) {
+            QVERIFY(!outcome.failed());
+            QVERIFY(outcome.value->isEmpty());
+            return;
+        }
+        const std::optional<MSErrorInfo> info = failureInfo(outcome);
+        QVERIFY(info);
+        QCOMPARE(info->type, MSExceptionType::responseParseError);
+        QVERIFY2(info->data.toString().startsWith(failure), qPrintable(info->data.toString()));
+    }
+
     // Rows with only what the schema makes every server write are read; a row
     // without an id is left out, with a warning that names the field alone.
     void rowsWithoutAnIdAreLeftOut_data()

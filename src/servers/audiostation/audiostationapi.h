@@ -103,14 +103,16 @@ private:
     // playlist's length when the server gives it.
     struct PlaylistSongPage {
         QJsonArray entries;
-        QList<Song> songs; // the entries as songs, placed at the page's offset
+        QList<Song> songs;  // the entries as songs, placed at the page's offset
+        qint64 skipped = 0; // entries left out of `songs`, not yet reported
         std::optional<int> total;
     };
     QCoro::Task<PlaylistSongPage> fetchPlaylistSongPage(QString playlistId, int offset);
-    // Song entries of a list as songs, rows without an id left out; playlist
-    // entries take offset + their position as their removeId.
-    QList<Song> songsOf(const QJsonArray &entries,
-                        std::optional<int> playlistOffset = std::nullopt) const;
+    // Song entries of a list as songs, rows without an id left out (counted in
+    // `skipped` when given, else reported); playlist entries take offset +
+    // their position as their removeId.
+    QList<Song> songsOf(const QJsonArray &entries, std::optional<int> playlistOffset = std::nullopt,
+                        qint64 *skipped = nullptr) const;
     QCoro::Task<QList<LyricsInfo>> searchServerLyrics(QString title, QString artist, int limit);
     QCoro::Task<std::optional<QuickConnectServerInfo>>
     lookupQuickConnectServerAt(QString quickConnectId, std::optional<QString> site, int hops);

@@ -30,15 +30,18 @@ QString uriComponent(const QString &text)
 
 } // namespace
 
-QList<Song> AudioStationApi::songsOf(const QJsonArray &entries,
-                                     std::optional<int> playlistOffset) const
+QList<Song> AudioStationApi::songsOf(const QJsonArray &entries, std::optional<int> playlistOffset,
+                                     qint64 *skipped) const
 {
     QList<Song> songs;
     songs.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject entry = entries.at(i).toObject();
         if (!hasAudioStationId(entry)) {
-            skipRow(ListedRecord::song, u"id"_s);
+            if (skipped)
+                ++*skipped;
+            else
+                skipRow(ListedRecord::song, u"id"_s);
             continue;
         }
         // Positions count the rows left out too: they are the server's.
@@ -229,7 +232,8 @@ AudioStationApi::fetchPlaylistSongPage(QString playlistId, int offset)
         const QJsonArray lists = data.value(u"playlists"_s).toArray();
         const QJsonObject additional = lists.first().toObject().value(u"additional"_s).toObject();
         page.entries = additional.value(u"songs"_s).toArray();
-        page.songs = songsOf(page.entries, offset);
+        // Left-out rows are told of once the page is taken: a repeated page is not.
+        page.songs = songsOf(page.entries, offset, &page.skipped);
         const QJsonValue total = additional.value(u"songs_total"_s);
         if (total.isDouble())
             page.total = total.toInt();
@@ -260,6 +264,8 @@ QCoro::Task<QList<Song>> AudioStationApi::getPlaylistSongs(QString playlistId)
         if (page.entries.isEmpty() || (offset > 0 && page.entries == previous))
             break;
         songs.append(page.songs);
+        for (qint64 i = 0; i < page.skipped; ++i)
+            skipRow(ListedRecord::song, u"id"_s);
         // The next page starts after what came, however much that was.
         offset += int(page.entries.size());
         if (page.total && offset >= *page.total)

@@ -92,7 +92,8 @@ protected:
     QString userPath() const;
     // The user's items ("Users/<id>/Items") with a query.
     QCoro::Task<HttpResponse> userItems(QueryParams query);
-    QList<Playlist> playlistsOf(const HttpResponse &response) const;
+    // The playlists of an answer, each owned by `owner`.
+    QList<Playlist> playlistsOf(const HttpResponse &response, const QString &owner) const;
     QList<Song> songsOf(const HttpResponse &response) const;
     QList<Artist> artistsOf(const HttpResponse &response) const;
     // Sends a list request whose answer `read` turns into rows off the loop.

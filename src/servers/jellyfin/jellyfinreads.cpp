@@ -43,10 +43,14 @@ std::function<QList<Song>(const HttpResponse &)> JellyfinApi::songRows() const
 
 std::function<QList<Playlist>(const HttpResponse &)> JellyfinApi::playlistRows(QString what) const
 {
-    return [this, what](const HttpResponse &response) {
+    // The owner is looked up here, on the loop: the account may change while
+    // the answer is read.
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    const QString owner = credential ? credential->username : QString();
+    return [this, what, owner](const HttpResponse &response) {
         if (response.statusCode != 200)
             throw unexpectedStatus(response, what);
-        return playlistsOf(response);
+        return playlistsOf(response, owner);
     };
 }
 
@@ -82,10 +86,8 @@ QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response) const
     return artists;
 }
 
-QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response) const
+QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response, const QString &owner) const
 {
-    const std::shared_ptr<ServerCredential> credential = currentCredential();
-    const QString owner = credential ? credential->username : QString();
     QList<Playlist> playlists;
     const QJsonArray items = itemsOf(response);
     for (const QJsonValue &entry : items) {

@@ -13,6 +13,7 @@
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -188,11 +189,23 @@ PlexApi::readEntries(HttpRequest request,
     std::function<Entries<Record>(const HttpResponse &)> read =
         [entry](const HttpResponse &response) {
             Entries<Record> out;
-            readPlexEntries(response.text(), [&out, &entry](const XmlElement &item) {
+            // An entry that does not map fails the list once it is read whole,
+            // so that a reply that is no XML further on fails as such; the
+            // entries after it are not mapped.
+            std::exception_ptr failure;
+            readPlexEntries(response.text(), [&out, &entry, &failure](const XmlElement &item) {
                 ++out.served;
-                if (std::optional<Record> record = entry(item))
-                    out.records.append(std::move(*record));
+                if (failure)
+                    return;
+                try {
+                    if (std::optional<Record> record = entry(item))
+                        out.records.append(std::move(*record));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             });
+            if (failure)
+                std::rethrow_exception(failure);
             return out;
         };
     co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));

@@ -11,6 +11,8 @@
 #include "servers/serverdates.h"
 #include "servers/subsonic/subsonicmapping.h"
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,7 +25,10 @@ bool hasId(const XmlAttributeView &element)
 
 // The rows of a list reply, mapped one by one as the envelope is read on a
 // reply worker. Rows without an id are only counted there; they are reported
-// when the page is taken, with the rows it keeps.
+// when the page is taken, with the rows it keeps. A row that does not map
+// fails the page when it is taken, not while the reply is still being read:
+// a reply that is no XML further on fails as such, and a reply that gives no
+// rows (another success status) does not fail for them.
 template <typename Record> class SubsonicRows final : public SubsonicPayloadReader {
 public:
     using Map = Record (*)(const XmlAttributeView &);
@@ -46,17 +51,26 @@ public:
         } else if (depth != 1 || (!m_name.isEmpty() && element.elementName() != m_name)) {
             return;
         }
+        // Rows after one that failed are not looked at, as none of them is kept.
+        if (m_failure)
+            return;
         if (!hasId(element)) {
             ++m_skipped;
             return;
         }
-        m_rows.append(m_map(element));
+        try {
+            m_rows.append(m_map(element));
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
     }
 
     QList<Record> take(const MusicServerApi &api, ListedRecord kind)
     {
         for (qint64 i = 0; i < m_skipped; ++i)
             api.skipRow(kind, u"id"_s);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
         return std::move(m_rows);
     }
 
@@ -67,6 +81,7 @@ private:
     bool m_inside = false;
     QList<Record> m_rows;
     qint64 m_skipped = 0;
+    std::exception_ptr m_failure;
 };
 
 // The rows of a list request, read and mapped off the loop. With

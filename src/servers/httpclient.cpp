@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -216,14 +218,21 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
         // A declared length past the limit is refused before any of the body is read.
         QObject::connect(
             reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, goesToSink, refuseBody, maxBody] {
+            [reply, goesToSink, refuseBody, maxBody, state] {
                 if (!reply || goesToSink(reply))
                     return;
                 bool known = false;
                 const qint64 length =
                     reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-                if (known && length > maxBody)
+                if (known && length > maxBody) {
                     refuseBody();
+                } else if (known && length > 0 && state->body.isEmpty()) {
+                    // Room for the whole body at once: a list page grown chunk by
+                    // chunk would be copied and freed over and over on the loop.
+                    // Bounded, as what a server declares is not yet what it sends.
+                    constexpr qint64 kMaxReserve = 16LL * 1024 * 1024;
+                    state->body.reserve(qsizetype(std::min(length, kMaxReserve)));
+                }
             });
     }
     QObject::connect(reply, &QNetworkReply::readyRead, reply,

@@ -67,3 +67,13 @@ struct SettingsChangedEvent : AppEvent {};
 
 // Volume or replay-gain settings changed.
 struct VolumeChangedEvent : AppEvent {};
+
+// Playback waits for the server to finish transcoding the current song
+// (true), or the stream is ready (false).
+struct TranscodeWaitEvent : AppEvent {
+    explicit TranscodeWaitEvent(bool w) : waiting(w) {}
+    bool waiting;
+};
+
+// The sleep timer started, ticked, was cancelled or stopped playback.
+struct SleepTimerEvent : AppEvent {};

@@ -34,11 +34,14 @@
 #include "storage/audiocachelimit.h"
 #include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/engineplayerstatesource.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/traystatusbarnative.h"
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
+#include "ui/settings/latestversion.h"
+#include "ui/shell/versionupdatenotifier.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -141,6 +144,7 @@ void installPlayerSteps()
     PlayerManager &manager = PlayerManager::instance();
     installLyricSteps(manager);
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
+    setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()
@@ -358,6 +362,8 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     } catch (const std::exception &e) {
         logError(QString::fromUtf8(e.what()));
     }
+    // Only the app itself asks the maker's host; views loaded elsewhere never do.
+    VersionUpdateNotifier::setChecker(checkLatestVersion);
     if (!createRootView(*engine))
         logError(u"主界面加载失败"_s);
 }

@@ -529,6 +529,7 @@ QCoro::Task<> MpvPlayer::seek(PlayerDuration position)
 
 QCoro::Task<> MpvPlayer::seekLoaded(PlayerDuration position)
 {
+    const auto key = m_currentKey;
     m_seekTarget = position;
     m_eofReached = false;
     QFuture<int> reply = m_client.command(
@@ -539,6 +540,14 @@ QCoro::Task<> MpvPlayer::seekLoaded(PlayerDuration position)
         co_return;
     if (error < 0) {
         m_seekTarget.reset();
+        if (!m_fileLoaded || !currentFileIsOpen()) {
+            // The file closed or gave way to another while the seek was on
+            // its way: it waits for the next open, as a seek before an open does.
+            m_pendingSeek = position;
+            m_pendingSeekKey = key;
+            notePosition();
+            co_return;
+        }
         throw MpvError(std::string("seek: ") + mpv_error_string(error));
     }
 }

@@ -13,7 +13,10 @@ struct OutsideServices {
     QString baiduTranslate = QStringLiteral("https://fanyi-api.baidu.com/api/trans/vip/translate");
     QString quoteService = QStringLiteral("https://v1.hitokoto.cn/");
     // Where this build's "latest_version.json" is published; empty: no check.
-    QString latestVersionFile;
+    QString latestVersionFile =
+        QStringLiteral("https://download.velloria.app/velloria/latest_version.json");
+    // How long the whole fetch of that file may take.
+    int latestVersionTimeoutMs = 15 * 1000;
 
     // The process-wide addresses.
     static OutsideServices &instance()

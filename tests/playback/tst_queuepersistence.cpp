@@ -211,12 +211,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(output->processingState() != PlayerProcessingState::loading,
                                  kWaitMs);
 
-        QVERIFY(!runTask(output->pause()).failed());
+        // Started before the call: the quiet second counts from the state
+        // change, which comes before pause() returns.
         QElapsedTimer sincePause;
         sincePause.start();
+        QVERIFY(!runTask(output->pause()).failed());
         QVERIFY(AppSettings::saveQueueDebounced().isPending());
         preferences()->remove(u"last_playlist"_s); // a save of the start may have run
-        QVERIFY(!runTask(output->seek(567800us)).failed());
+        const auto seeked = runTask(output->seek(567800us));
+        QVERIFY2(!seeked.failed(), seeked.failureAs<std::exception>()
+                                       ? seeked.failureAs<std::exception>()->what()
+                                       : "seek failed");
 
         QTRY_VERIFY_WITH_TIMEOUT(storedQueue().has_value(), kWaitMs);
         QVERIFY2(sincePause.elapsed() >= 995, qPrintable(QString::number(sincePause.elapsed())));

@@ -19,6 +19,9 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
+// Before the table that carries it: the declaration must come first.
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 namespace {
 
 // The end of a task as it happens: tasks resume as soon as the overlay
@@ -583,8 +586,6 @@ private Q_SLOTS:
         m_overlay = std::make_unique<ModalOverlayNotifier>();
     }
 };
-
-Q_DECLARE_METATYPE(std::exception_ptr)
 
 VELLORIA_TEST_GUI_MAIN(TestModalOverlay)
 #include "tst_modaloverlay.moc"

@@ -11,6 +11,7 @@
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
+#include "playerbarpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -22,6 +23,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
 #include "shellpictures.h"
+#include "settingspictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -217,6 +219,14 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (shell < 0)
             co_return 1;
         written += shell;
+        const int settings = co_await takeSettingsPictures(engine, window, dir);
+        if (settings < 0)
+            co_return 1;
+        written += settings;
+        const int bar = co_await takePlayerBarPictures(window, dir);
+        if (bar < 0)
+            co_return 1;
+        written += bar;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -40,6 +40,14 @@ Item {
         onScrollReset: scroll.stop()
     }
 
+    // A timer, not Qt.callLater: it goes with the box, so a box destroyed
+    // right after it was made is never measured.
+    Timer {
+        id: measureLater
+        interval: 0
+        onTriggered: marquee.measureContent()
+    }
+
     NumberAnimation {
         id: scroll
         target: state
@@ -57,8 +65,8 @@ Item {
             height: parent.height
             sourceComponent: marquee.content
             // Measured after the frame's layout, as the content settled.
-            onWidthChanged: Qt.callLater(marquee.measureContent)
-            onLoaded: Qt.callLater(marquee.measureContent)
+            onWidthChanged: measureLater.restart()
+            onLoaded: measureLater.restart()
         }
 
         Item {

@@ -12,6 +12,7 @@
 #include "ui/shell/appearancenotifier.h"
 #include "ui/shell/appnotifiers.h"
 #include "ui/shell/errortoast.h"
+#include "ui/settings/latestversion.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 QString &latestPage()
 {
-    static QString page;
+    static QString page = latestVersionDownloadPage();
     return page;
 }
 
@@ -86,7 +87,7 @@ QString updateDialogTitle(const LatestVersionInfo &latest, bool chinese)
 QStringList updateDialogLines(const LatestVersionInfo &latest, bool chinese)
 {
     QStringList lines;
-    for (const QString &entry : chinese ? latest.list : latest.enList)
+    for (const QString &entry : chinese ? latest.changelog : latest.enChangelog)
         lines << u"- "_s + entry;
     return lines;
 }

@@ -53,7 +53,8 @@ class ToolbarModel : public QObject, public QQmlParserStatus {
 public:
     explicit ToolbarModel(QObject *parent = nullptr);
 
-    // The web page of the latest version; empty opens nothing.
+    // The web page of the latest version (the app's fixed download page by
+    // default); empty opens nothing.
     static void setLatestVersionPage(const QString &url);
     static QString latestVersionPage();
 

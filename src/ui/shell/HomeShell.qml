@@ -62,6 +62,7 @@ Item {
         anchors.bottom: parent.bottom
 
         RouterView {
+            id: routerView
             anchors.fill: parent
         }
 
@@ -73,6 +74,12 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: childrenRect.height
+
+            PlayerBar {
+                width: parent.width
+                inShell: true
+                blurSource: routerView
+            }
         }
     }
 
@@ -82,7 +89,13 @@ Item {
         id: nowPlayingPanelSlot
         objectName: "nowPlayingPanelSlot"
         anchors.fill: parent
-        visible: GlobalFlags.nowPlayingOpen
+        // Shown while it slides, not only while the flag is set.
+        visible: nowPlayingPanel.shown > 0
+
+        NowPlayingPanel {
+            id: nowPlayingPanel
+            anchors.fill: parent
+        }
     }
 
     // 4. The login page over everything while a login is required; the

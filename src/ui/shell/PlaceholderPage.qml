@@ -37,6 +37,22 @@ RoutePage {
                 font.pixelSize: 14
             }
 
+            // The pages below this one that are built already stay reachable.
+            Repeater {
+                model: AppRouter.builtPagesBelow(page.routePath)
+
+                Button {
+                    required property var modelData
+                    objectName: "placeholderLink" + modelData.pageType
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    flat: true
+                    text: modelData.pageType
+                    Accessible.name: text
+                    palette.buttonText: Theme.colors.primary
+                    onClicked: AppRouter.push(modelData.location)
+                }
+            }
+
             Repeater {
                 model: Object.keys(page.routeArgs).sort()
 

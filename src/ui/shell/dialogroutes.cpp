@@ -2,6 +2,7 @@
 
 #include "appnotifiers.h"
 #include "shelltimers.h"
+#include "ui/settings/autoplaydialogstate.h"
 
 #include <QCoreApplication>
 #include <QCoroQml>
@@ -15,6 +16,14 @@ QCoro::Task<std::optional<QString>> textOf(QCoro::Task<QVariant> route)
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();
+}
+
+QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<QVariant> route)
+{
+    const QVariant result = co_await std::move(route);
+    if (!result.isValid() || result.isNull())
+        co_return std::nullopt;
+    co_return result.toBool();
 }
 
 QCoro::Task<QVariant> variantOf(QCoro::Task<std::optional<QString>> dialog)
@@ -105,11 +114,40 @@ DialogRoutes::showTextInputDialog(TextInputDialogOptions options)
     connect(state, &TextInputDialogState::submitted, this,
             [this, id](const QString &text) { pop(id, text); });
     auto result = textOf(Completer<QVariant>::wait(route.completer));
+    append(std::move(route));
+    return result;
+}
+
+QCoro::Task<std::optional<bool>> DialogRoutes::showAutoPlayDialog()
+{
+    auto *state = new AutoPlayDialogState();
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    Route route;
+    route.id = m_nextId++;
+    route.source = QUrl(u"qrc:/Velloria/settings/AutoPlayDialog.qml"_s);
+    route.state = state;
+    route.completer = std::make_shared<Completer<QVariant>>();
+    route.onClose = [state = QPointer<AutoPlayDialogState>(state)] {
+        if (state)
+            state->stop();
+    };
+    const int id = route.id;
+    connect(state, &AutoPlayDialogState::finished, this, [this, id] { pop(id, true); });
+    connect(state, &AutoPlayDialogState::cancelled, this, [this, id] { pop(id, {}); });
+    auto result = answerOf(Completer<QVariant>::wait(route.completer));
+    append(std::move(route));
+    state->start();
+    return result;
+}
+
+int DialogRoutes::append(Route route)
+{
+    const int id = route.id;
     beginInsertRows({}, int(m_routes.size()), int(m_routes.size()));
     m_routes.append(std::move(route));
     endInsertRows();
     Q_EMIT countChanged();
-    return result;
+    return id;
 }
 
 QCoro::QmlTask DialogRoutes::showTextInput(const QJSValue &options)
@@ -146,6 +184,8 @@ void DialogRoutes::pop(int routeId, QVariant result)
     if (row < 0 || m_routes[row].closing)
         return;
     m_routes[row].closing = true;
+    if (m_routes[row].onClose)
+        m_routes[row].onClose();
     const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at, {ClosingRole});
     shellTimers().runAfter(transitionTime, this, [this, routeId] { remove(routeId); });
@@ -172,6 +212,14 @@ int DialogRoutes::rowOf(int routeId) const
         if (m_routes.at(row).id == routeId)
             return row;
     return -1;
+}
+
+QObject *DialogRoutes::topDialogState() const
+{
+    for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it)
+        if (!it->closing)
+            return it->state;
+    return nullptr;
 }
 
 TextInputDialogState *DialogRoutes::topTextInput() const

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     // From QML: the keys of TextInputDialogOptions; `validator` a function.
     // The task's `then` gets the text, or undefined.
     Q_INVOKABLE QCoro::QmlTask showTextInput(const QJSValue &options);
+    // The auto-play offer: true once its countdown ran out; none when it was
+    // cancelled or dismissed.
+    QCoro::Task<std::optional<bool>> showAutoPlayDialog();
 
     // A tap on a route's barrier (or Escape): it ends with none.
     Q_INVOKABLE void dismiss(int routeId);
@@ -49,6 +53,7 @@ public:
     void pop(int routeId, QVariant result);
     // The state of the route on top, or null (tests, keys).
     TextInputDialogState *topTextInput() const;
+    QObject *topDialogState() const;
 
 Q_SIGNALS:
     void countChanged();
@@ -60,7 +65,10 @@ private:
         QPointer<QObject> state;
         bool closing = false;
         std::shared_ptr<Completer<QVariant>> completer;
+        // Runs as the route starts to close, however it closes.
+        std::function<void()> onClose;
     };
+    int append(Route route);
     int rowOf(int routeId) const;
     void remove(int routeId);
 

@@ -5,18 +5,28 @@
 #include "core/events.h"
 #include "core/tasks.h"
 #include "playback/playermanager.h"
+#include "ui/settings/autoplaydialogstate.h"
 
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+QCoro::Task<> startPlayerThenOffer(QPointer<QObject> view)
+{
+    // The player's hooks are installed by their own parts at start-up;
+    // until then it starts with the stand-ins.
+    PlayerManager &manager = PlayerManager::instance();
+    co_await manager.initPlayerManager();
+    co_await autoPlayOnStart(std::move(view), manager);
+}
+} // namespace
+
 HomeShellState::HomeShellState(QObject *parent)
     : HomeShellState(
           AppRuntime::eventBus(),
-          [] {
-              // The player's hooks are installed by their own parts at start-up;
-              // until then it starts with the stand-ins.
-              fireAndForget(PlayerManager::instance().initPlayerManager(), u"初始化播放器失败："_s);
+          [this] {
+              fireAndForget(startPlayerThenOffer(QPointer<QObject>(this)), u"初始化播放器失败："_s);
           },
           parent)
 {

@@ -175,3 +175,20 @@ void Router::setStack(QList<RoutePage> stack)
     m_stack = std::move(stack);
     Q_EMIT locationChanged();
 }
+
+QVariantList Router::builtPagesBelow(const QString &routePath)
+{
+    QString prefix = routePath;
+    while (prefix.startsWith(u'/'))
+        prefix.remove(0, 1);
+    prefix += u'/';
+    QVariantList pages;
+    for (const RouteDefinition &route : appRouteTable()) {
+        if (route.pageFile.isEmpty() || !route.path.startsWith(prefix) ||
+            route.path.mid(prefix.size()).contains(u'/'))
+            continue;
+        pages << QVariantMap{{u"location"_s, QString(u"/"_s + route.path)},
+                             {u"pageType"_s, route.pageType}};
+    }
+    return pages;
+}

@@ -53,6 +53,9 @@ public:
     Q_INVOKABLE bool canPop() const { return m_stack.size() > 1; }
     // A location from a path and a query map.
     Q_INVOKABLE static QString locationOf(const QString &path, const QVariantMap &query = {});
+    // The pages already built one level below a route path, as
+    // {location, pageType}: a page not built yet still leads to them.
+    Q_INVOKABLE static QVariantList builtPagesBelow(const QString &routePath);
 
     QString location() const;
     int depth() const { return int(m_stack.size()); }

@@ -35,7 +35,7 @@ QList<RouteDefinition> makeTable()
         route(u"settings/theme"_s, u"themeSettings"_s, u"ThemeSettingsPage"_s),
         route(u"settings/storage"_s, none, u"StorageSettingsPage"_s),
         route(u"settings/feedback"_s, none, u"FeedbackPage"_s),
-        route(u"settings/about"_s, none, u"AboutPage"_s),
+        route(u"settings/about"_s, none, u"AboutPage"_s, u"settings/AboutPage.qml"_s),
         route(u"settings/gesture"_s, none, u"GestureSettingsPage"_s),
         route(u"settings/custom_api"_s, none, u"CustomApiSettingsPage"_s),
         route(u"settings/custom_content"_s, none, u"CustomContentSettingsPage"_s),

@@ -1,0 +1,143 @@
+#include "nowplayingpanelmodel.h"
+
+#include "core/appsettings.h"
+#include "core/localization.h"
+#include "core/tasks.h"
+#include "core/utils.h"
+#include "data/songqueries.h"
+#include "playback/playermanager.h"
+#include "screenwake.h"
+#include "ui/components/coverimageprovider.h"
+#include "ui/shell/engineplayerstatesource.h"
+#include "ui/shell/globalflags.h"
+#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/shell/appnotifiers.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+NowPlayingPanelModel::NowPlayingPanelModel(QObject *parent)
+    : NowPlayingPanelModel(PlayerManager::instance(), &setKeepScreenOn, parent)
+{
+}
+
+NowPlayingPanelModel::NowPlayingPanelModel(PlayerManager &manager,
+                                           std::function<void(bool)> keepScreenOn, QObject *parent)
+    : QObject(parent), m_manager(manager), m_keepScreenOn(std::move(keepScreenOn))
+{
+    connect(&GlobalFlags::instance(), &GlobalFlags::nowPlayingOpenChanged, this,
+            &NowPlayingPanelModel::onNowPlayingOpenChanged);
+    connect(&manager.events(), &PlayerEvents::audioInfo, this, &NowPlayingPanelModel::setItem);
+    // No backdrop is loaded now: the default background shows until the next song event.
+    m_item = manager.currentQueueItem();
+}
+
+void NowPlayingPanelModel::setShownPane(int pane)
+{
+    pane = pane == 1 ? 1 : 0;
+    if (pane == m_shownPane)
+        return;
+    m_shownPane = pane;
+    Q_EMIT shownPaneChanged();
+}
+
+void NowPlayingPanelModel::toggleSuggestions()
+{
+    setShownPane(m_shownPane == 0 ? 1 : 0);
+}
+
+void NowPlayingPanelModel::close()
+{
+    GlobalFlags::instance().setNowPlayingOpen(false);
+}
+
+void NowPlayingPanelModel::onNowPlayingOpenChanged()
+{
+    if (!GlobalFlags::instance().nowPlayingOpen()) {
+        m_keepScreenOn(false);
+        // The next opening shows the disc again.
+        setShownPane(0);
+        return;
+    }
+    if (AppSettings::isLoaded() ? AppSettings::display().autoWakeScreen : true)
+        m_keepScreenOn(true);
+}
+
+void NowPlayingPanelModel::setItem(const std::optional<QueueItem> &item)
+{
+    m_item = item;
+    if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty()) {
+        const QString backdrop = CoverImageProvider::sourceForFile(*(*item)->coverImage);
+        if (backdrop != m_backdrop) {
+            m_backdrop = backdrop;
+            Q_EMIT backdropChanged();
+        }
+    }
+    Q_EMIT songChanged();
+}
+
+QString NowPlayingPanelModel::songId() const
+{
+    return m_item ? (*m_item)->id : QString();
+}
+
+bool NowPlayingPanelModel::hasLocalFile() const
+{
+    return m_item && !isBlank((*m_item)->cachedFilePath);
+}
+
+QString NowPlayingPanelModel::discSource() const
+{
+    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
+        return {};
+    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.5, true);
+}
+
+QStringList NowPlayingPanelModel::lyricPair() const
+{
+    if (!m_item || !(*m_item)->parsedLyrics)
+        return {QString(), QString()};
+    return *(*m_item)->parsedLyrics;
+}
+
+QColor NowPlayingPanelModel::lyricColor() const
+{
+    if (!m_item || !(*m_item)->palette || !(*m_item)->palette->lightVibrant)
+        return {};
+    return QColor::fromRgba(*(*m_item)->palette->lightVibrant);
+}
+
+int NowPlayingPanelModel::lyricOffset() const
+{
+    return m_item ? (*m_item)->lyricOffset : 0;
+}
+
+void NowPlayingPanelModel::openDownloadSongDialog(const QString &songId)
+{
+    fireAndForget(openSongDialog(songId, false), u"打开下载对话框失败："_s);
+}
+
+void NowPlayingPanelModel::openDeleteSongDialog(const QString &songId)
+{
+    fireAndForget(openSongDialog(songId, true), u"打开删除对话框失败："_s);
+}
+
+QCoro::Task<> NowPlayingPanelModel::openSongDialog(QString songId, bool forDelete)
+{
+    const QPointer<NowPlayingPanelModel> alive(this);
+    const std::optional<LibrarySong> song = co_await getLibrarySongById(songId);
+    if (!alive)
+        co_return;
+    if (!song) {
+        if (auto *overlay = appNotifier<ModalOverlayNotifier>(this))
+            overlay->closeOverlayWithErrorToast(isChineseLocale() ? u"歌曲信息获取失败"_s
+                                                                  : u"Failed to get song info"_s);
+        co_return;
+    }
+    const QVariantMap shown = queueItemToVariant(queueItemFromSong(*song));
+    if (forDelete)
+        Q_EMIT deleteSongDialogRequested(shown);
+    else
+        Q_EMIT downloadSongDialogRequested(shown);
+}

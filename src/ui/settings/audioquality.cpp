@@ -1,0 +1,69 @@
+#include "audioquality.h"
+
+#include "servers/musicserversettings.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+int audioQualityRank(AudioQuality quality)
+{
+    switch (quality) {
+    case AudioQuality::origin:
+        return 200;
+    case AudioQuality::high:
+        return 100;
+    case AudioQuality::higher:
+        return 60;
+    case AudioQuality::unknown:
+        return 51;
+    case AudioQuality::standard:
+        return 50;
+    case AudioQuality::low:
+        return 10;
+    }
+    return 0;
+}
+
+QList<AudioQuality> audioQualityMenuItems(MusicServerType serverType)
+{
+    QList<AudioQuality> items;
+    const bool audioStation = serverType == MusicServerType::audioStation;
+    for (const AudioQuality quality :
+         {AudioQuality::origin, AudioQuality::high, AudioQuality::standard, AudioQuality::low,
+          AudioQuality::higher, AudioQuality::unknown}) {
+        const bool keep =
+            quality == AudioQuality::origin ||
+            (audioStation ? quality == AudioQuality::unknown : quality != AudioQuality::unknown);
+        if (keep)
+            items << quality;
+    }
+    std::stable_sort(items.begin(), items.end(), [](AudioQuality a, AudioQuality b) {
+        return audioQualityRank(a) > audioQualityRank(b);
+    });
+    return items;
+}
+
+QList<AudioQuality> audioQualityMenuItems()
+{
+    return audioQualityMenuItems(currentServerType());
+}
+
+QString audioQualityLabel(AudioQuality quality, bool chinese)
+{
+    switch (quality) {
+    case AudioQuality::origin:
+        return chinese ? u"无损（不转码）"_s : u"Lossless (No transcoding)"_s;
+    case AudioQuality::high:
+        return chinese ? u"极高（320K）"_s : u"Very High (320K)"_s;
+    case AudioQuality::standard:
+        return chinese ? u"标准（192K）"_s : u"Standard (192K)"_s;
+    case AudioQuality::low:
+        return chinese ? u"较低（128K）"_s : u"Low (128K)"_s;
+    case AudioQuality::higher:
+        return chinese ? u"较高（256K）"_s : u"High (256K)"_s;
+    case AudioQuality::unknown:
+        return chinese ? u"标准"_s : u"Standard"_s;
+    }
+    return {};
+}

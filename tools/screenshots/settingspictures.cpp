@@ -1,0 +1,88 @@
+#include "settingspictures.h"
+
+#include "core/appruntime.h"
+#include "core/enums.h"
+#include "data/songqueries.h"
+#include "ui/settings/downloadsettingsdialogstate.h"
+#include "ui/shell/appnotifiers.h"
+#include "ui/shell/dialogroutes.h"
+#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/shell/router.h"
+#include "ui/shell/versionupdatenotifier.h"
+
+#include <QCoroTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> settleFrames(QQuickWindow *window)
+{
+    // The overlay's and the routes' 200 ms, and frames enough for the blur.
+    co_await QCoro::sleepFor(300ms);
+    for (int i = 0; i < 10; ++i) {
+        window->update();
+        co_await QCoro::sleepFor(20ms);
+    }
+}
+
+bool save(QQuickWindow *window, const QDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name + u".png"_s);
+    if (window->grabWindow().save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, QDir dir)
+{
+    auto *overlay = appNotifier<ModalOverlayNotifier>(engine);
+    auto *routes = appNotifier<DialogRoutes>(engine);
+    auto *versions = appNotifier<VersionUpdateNotifier>(engine);
+    if (!overlay || !routes || !versions)
+        co_return -1;
+    int written = 0;
+
+    // The about page while a newer build is published.
+    AppRuntime::setPackageInfo({u"1.1.0"_s, u"110"_s});
+    versions->setLatest(LatestVersionInfo{
+        u"1.2.0"_s, 120, {u"歌词翻译支持更多语言"_s}, {u"Lyric translation in more languages"_s}});
+    Router::instance().go(u"/settings/about"_s);
+    co_await settleFrames(window);
+    if (!save(window, dir, u"settings_about_update"_s))
+        co_return -1;
+    ++written;
+
+    // The download settings dialog over the page, for a few songs.
+    QList<LibrarySong> songs = co_await getAllLibrarySongs(SortType::addTimeAsc);
+    songs = songs.mid(0, 3);
+    auto shown = showDownloadSettingsDialog(window, songs);
+    co_await settleFrames(window);
+    if (!save(window, dir, u"dialog_download_settings"_s))
+        co_return -1;
+    co_await overlay->closeModalOverlay();
+    co_await std::move(shown);
+    ++written;
+
+    // The auto-play countdown, at its first second.
+    auto offer = routes->showAutoPlayDialog();
+    co_await settleFrames(window);
+    if (!save(window, dir, u"dialog_auto_play"_s))
+        co_return -1;
+    for (int i = 0; i < routes->count(); ++i)
+        routes->dismiss(routes->data(routes->index(i), DialogRoutes::RouteIdRole).toInt());
+    co_await std::move(offer);
+    co_await settleFrames(window);
+    ++written;
+    Router::instance().go(u"/"_s);
+    co_return written;
+}

@@ -8,6 +8,12 @@
 // servers; the first one listed is taken. The client's own time is the CPU time
 // of this process (parsing, mapping and the database worker), which leaves out
 // the time spent waiting for the server.
+//
+// While a sync runs, a 60 Hz timer ticks on the UI loop as a frame clock would:
+// the longest gap between two ticks is how long a window on this loop could
+// have gone without a frame, whatever held the loop (an event of ours, or the
+// thread waiting for a core on a busy machine); less the timer's period, it is
+// how late the worst tick came.
 
 #include "benchprobes.h"
 #include "core/appruntime.h"
@@ -42,6 +48,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -62,6 +69,35 @@ struct RunFigures {
     double cpuMs = 0;
     double longestBlockMs = 0;
     double longestBlockCpuMs = 0;
+    double longestTickGapMs = 0;
+    double longestTickDelayMs = 0;
+};
+
+// Ticks at 60 Hz on the loop it was made on and keeps the longest gap between
+// two ticks.
+class FrameTicker {
+public:
+    FrameTicker()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1000 / 60);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestGapMs = std::max(m_longestGapMs, double(now - m_lastTick) / 1e6);
+            m_lastTick = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+
+    double longestGapMs() const { return m_longestGapMs; }
+    double periodMs() const { return m_timer.interval(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    double m_longestGapMs = 0;
 };
 
 // "audiostation" as the fake-server runner spells it, or "audioStation".
@@ -92,8 +128,11 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = processCpuMs();
+    const FrameTicker ticker;
     co_await syncer->syncLibrary();
     RunFigures figures;
+    figures.longestTickGapMs = ticker.longestGapMs();
+    figures.longestTickDelayMs = std::max(0.0, ticker.longestGapMs() - ticker.periodMs());
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
     figures.cpuMs = processCpuMs() - cpuBefore;
     figures.longestBlockMs = app->longestEventMs();
@@ -188,11 +227,15 @@ QCoro::Task<int> runBench(Options options, QString workDir)
                 songs);
     printFigure("full_sync_longest_loop_block", full.longestBlockMs, "ms", songs);
     printFigure("full_sync_longest_loop_block_cpu", full.longestBlockCpuMs, "ms", songs);
+    printFigure("full_sync_longest_tick_gap", full.longestTickGapMs, "ms", songs);
+    printFigure("full_sync_longest_tick_delay", full.longestTickDelayMs, "ms", songs);
     printFigure("incremental_sync_wall", incremental.wallMs, "ms", songs);
     printFigure("incremental_sync_client_cpu", incremental.cpuMs, "ms", songs);
     printFigure("incremental_sync_longest_loop_block", incremental.longestBlockMs, "ms", songs);
     printFigure("incremental_sync_longest_loop_block_cpu", incremental.longestBlockCpuMs, "ms",
                 songs);
+    printFigure("incremental_sync_longest_tick_gap", incremental.longestTickGapMs, "ms", songs);
+    printFigure("incremental_sync_longest_tick_delay", incremental.longestTickDelayMs, "ms", songs);
     printFigure("peak_memory", peakMemoryMb(), "MB", songs);
     co_return 0;
 }

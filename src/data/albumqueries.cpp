@@ -187,7 +187,8 @@ QCoro::Task<qint64> saveLibraryAlbum(LibraryAlbum album)
 
 QCoro::Task<> saveLibraryAlbums(QList<LibraryAlbum> albums)
 {
-    return onLibrary(u"saveLibraryAlbums"_s, [albums](SqliteConnection &c) {
+    // Moved in, so the rows are freed on the worker (see saveSyncedSongs).
+    return onLibrary(u"saveLibraryAlbums"_s, [albums = std::move(albums)](SqliteConnection &c) {
         SqlTransaction transaction(c);
         for (const LibraryAlbum &album : albums)
             c.execute(albumInsert(), libraryAlbumToRow(album).values());
@@ -253,7 +254,7 @@ QCoro::Task<qint64> saveLibraryArtist(LibraryArtist artist)
 
 QCoro::Task<> saveLibraryArtists(QList<LibraryArtist> artists)
 {
-    return onLibrary(u"saveLibraryArtists"_s, [artists](SqliteConnection &c) {
+    return onLibrary(u"saveLibraryArtists"_s, [artists = std::move(artists)](SqliteConnection &c) {
         SqlTransaction transaction(c);
         for (const LibraryArtist &artist : artists)
             c.execute(artistInsert(), libraryArtistToRow(artist).values());

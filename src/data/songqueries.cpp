@@ -249,7 +249,8 @@ QCoro::Task<qint64> saveLibrarySong(LibrarySong song)
 
 QCoro::Task<> saveLibrarySongs(QList<LibrarySong> songs)
 {
-    return onLibrary(u"saveLibrarySongs"_s, [songs](SqliteConnection &c) {
+    // Moved in, so the rows are freed on the worker (see saveSyncedSongs).
+    return onLibrary(u"saveLibrarySongs"_s, [songs = std::move(songs)](SqliteConnection &c) {
         SqlTransaction transaction(c);
         for (const LibrarySong &song : songs)
             writeSong(c, song);

@@ -20,9 +20,14 @@ void insertFolders(SqliteConnection &c, const QList<LibraryFolder> &folders)
 
 } // namespace
 
+// The batch writers move their lists into the work: the caller's arguments
+// live until its await ends, and a copy left there would have the rows freed
+// on the caller's thread instead of the worker.
+
 QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders)
 {
-    return onLibrary(u"saveSyncedSongs"_s, [songs, folders](SqliteConnection &c) {
+    return onLibrary(u"saveSyncedSongs"_s, [songs = std::move(songs),
+                                            folders = std::move(folders)](SqliteConnection &c) {
         static const QString songSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"song"_s, librarySongColumnNames());
         static const QString localSql =
@@ -40,20 +45,22 @@ QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> fol
 
 QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> folders)
 {
-    return onLibrary(u"replaceSongsOfOtherSyncs"_s, [syncId, folders](SqliteConnection &c) {
-        SqlTransaction transaction(c);
-        const int removed =
-            c.execute(u"delete from song where sync_id is null or sync_id != ?"_s, {syncId});
-        c.execute(u"delete from folder"_s);
-        insertFolders(c, folders);
-        transaction.commit();
-        return removed;
-    });
+    return onLibrary(
+        u"replaceSongsOfOtherSyncs"_s, [syncId, folders = std::move(folders)](SqliteConnection &c) {
+            SqlTransaction transaction(c);
+            const int removed =
+                c.execute(u"delete from song where sync_id is null or sync_id != ?"_s, {syncId});
+            c.execute(u"delete from folder"_s);
+            insertFolders(c, folders);
+            transaction.commit();
+            return removed;
+        });
 }
 
 QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> relations)
 {
-    return onLibrary(u"replaceSongListEntries"_s, [songList, relations](SqliteConnection &c) {
+    return onLibrary(u"replaceSongListEntries"_s, [songList, relations = std::move(relations)](
+                                                      SqliteConnection &c) {
         static const QString listSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"song_list"_s, songListColumnNames());
         static const QString entrySql = insertStatement(

@@ -1,6 +1,7 @@
 #include "httpclient.h"
 
 #include "core/masking.h"
+#include "core/offloop.h"
 
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -215,14 +218,21 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
         // A declared length past the limit is refused before any of the body is read.
         QObject::connect(
             reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, goesToSink, refuseBody, maxBody] {
+            [reply, goesToSink, refuseBody, maxBody, state] {
                 if (!reply || goesToSink(reply))
                     return;
                 bool known = false;
                 const qint64 length =
                     reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-                if (known && length > maxBody)
+                if (known && length > maxBody) {
                     refuseBody();
+                } else if (known && length > 0 && state->body.isEmpty()) {
+                    // Room for the whole body at once: a list page grown chunk by
+                    // chunk would be copied and freed over and over on the loop.
+                    // Bounded, as what a server declares is not yet what it sends.
+                    constexpr qint64 kMaxReserve = 16LL * 1024 * 1024;
+                    state->body.reserve(qsizetype(std::min(length, kMaxReserve)));
+                }
             });
     }
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
@@ -356,7 +366,7 @@ void decodeData(HttpResponse &response, bool strict)
         response.data = QString::fromUtf8(response.body);
         return;
     }
-    if (response.body.trimmed().isEmpty()) {
+    if (QByteArrayView(response.body).trimmed().isEmpty()) {
         response.data = QVariant();
         return;
     }
@@ -454,7 +464,47 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     co_return std::move(*response);
 }
 
-QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
+QCoro::Task<> HttpClient::sendReadingOffLoop(HttpRequest request,
+                                             std::function<void(HttpResponse &)> read)
+{
+    const auto interceptors = m_interceptors;
+    for (const auto &interceptor : interceptors)
+        interceptor->onRequest(request);
+
+    std::optional<HttpError> failure;
+    std::optional<HttpResponse> response;
+    try {
+        // Moved in: the answer read on the worker then shares nothing with
+        // what this side keeps.
+        response = co_await exchange(std::move(request), false);
+    } catch (const HttpError &e) {
+        failure = e;
+    }
+    if (!failure) {
+        // An answer that does not decode fails like one that did not arrive:
+        // the interceptors hear of it through onError, back on the loop.
+        auto reading = [answer = std::move(*response), interceptors,
+                        read]() mutable -> std::optional<HttpError> {
+            try {
+                decodeData(answer, true);
+            } catch (const HttpError &e) {
+                return e;
+            }
+            for (const auto &interceptor : interceptors)
+                interceptor->onResponse(answer);
+            read(answer);
+            return std::nullopt;
+        };
+        failure = co_await runOffLoop(std::move(reading));
+    }
+    if (failure) {
+        for (const auto &interceptor : interceptors)
+            interceptor->onError(*failure);
+        throw *failure;
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeSuccess)
 {
     const QUrl originalUrl = request.fullUrl();
     const std::optional<int> timeLimit = request.timeoutMs ? request.timeoutMs
@@ -551,7 +601,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request)
         }
 
         const bool ok = isSuccess(response.statusCode);
-        decodeData(response, ok);
+        if (!ok || decodeSuccess)
+            decodeData(response, ok);
         if (isRedirectStatus(response.statusCode) && location && !location->isEmpty()) {
             // Said plainly: a sign-in that refuses redirects fails here.
             throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,

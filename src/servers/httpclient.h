@@ -5,7 +5,9 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -63,13 +65,26 @@ public:
     // Sends the request through the pipeline. Fails with HttpError.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Sends the request like send(), then reads the answer off the UI loop, on
+    // a thread of offLoopPool(): decoding, every interceptor's onResponse and
+    // `read`, which turns it into the caller's result, all run there. Only the
+    // exchange itself and onError stay on the loop. Interceptors of a client
+    // that reads this way may change nothing but the answer they are given, as
+    // several answers can be read at once. What `read` or an interceptor throws
+    // comes back as it was thrown.
+    template <typename Result>
+    QCoro::Task<Result> sendAndRead(HttpRequest request,
+                                    std::function<Result(const HttpResponse &)> read);
+
     QCoro::Task<HttpResponse> get(QUrl url, QueryParams query = {}, HttpHeaders headers = {},
                                   QVariantMap extra = {});
 
     QNetworkAccessManager *networkAccessManager() const { return m_nam; }
 
 private:
-    QCoro::Task<HttpResponse> exchange(HttpRequest request);
+    // Decodes a successful answer on the loop unless told not to.
+    QCoro::Task<HttpResponse> exchange(HttpRequest request, bool decodeSuccess = true);
+    QCoro::Task<> sendReadingOffLoop(HttpRequest request, std::function<void(HttpResponse &)> read);
 
     QNetworkAccessManager *m_nam;
     int m_connectTimeoutMs = 0;
@@ -78,6 +93,19 @@ private:
     int m_exchangeTimeLimitMs = 0;
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
 };
+
+template <typename Result>
+QCoro::Task<Result> HttpClient::sendAndRead(HttpRequest request,
+                                            std::function<Result(const HttpResponse &)> read)
+{
+    // Filled on the reading thread; the await orders it before the read here.
+    auto result = std::make_shared<std::optional<Result>>();
+    std::function<void(HttpResponse &)> keep = [result, read](HttpResponse &response) {
+        result->emplace(read(response));
+    };
+    co_await sendReadingOffLoop(std::move(request), std::move(keep));
+    co_return std::move(**result);
+}
 
 // The request that follows a redirect answer with `statusCode` to `target`
 // (resolved already) for a request first sent to `originalUrl`: the method

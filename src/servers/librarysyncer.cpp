@@ -6,6 +6,7 @@
 #include "core/events.h"
 #include "core/localization.h"
 #include "core/logging.h"
+#include "core/offloop.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "core/utils.h"
@@ -25,7 +26,6 @@
 #include "servers/syncrules.h"
 
 #include <QSet>
-#include <QCoroTimer>
 
 #include <exception>
 #include <vector>
@@ -85,37 +85,42 @@ QString playlistProgress(int n)
     return progressText(u"正在同步歌单数据"_s, u"Syncing playlist data"_s, n);
 }
 
-// The last page of a batch is read and mapped in the turn its answer came;
-// storing the batch waits for the next turn, so the two never block the loop
-// together.
-QCoro::Task<> yieldToLoop()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-// Awaits every page even when one fails, so no request outlives the batch,
-// then joins them in page order or raises the first failure. A page holds at
-// most the entries asked for: a server that answers more is not believed, so
-// one page can neither fill the library with strays nor push the next batch
-// past entries that were never read.
-template <typename T>
-QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
+// The pages of a batch in page order, made off the loop: moving thousands of
+// records and freeing the pages' buffers would hold it for milliseconds. A
+// page holds at most the entries asked for: a server that answers more is not
+// believed, so one page can neither fill the library with strays nor push the
+// next batch past entries that were never read.
+template <typename T> QList<T> joinedPages(QList<QList<T>> pages, const QString &entryName)
 {
     QList<T> joined;
     // Records are large: grow once, then move them in.
-    joined.reserve(qsizetype(pages.size()) * SyncRules::pageSize);
+    joined.reserve(pages.size() * SyncRules::pageSize);
+    for (QList<T> &entries : pages) {
+        if (entries.size() > SyncRules::pageSize) {
+            logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
+                       QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
+                       QString::number(entries.size()) + u" 条），多出的已忽略"_s);
+            entries.resize(SyncRules::pageSize);
+        }
+        joined.append(std::move(entries));
+        entries = QList<T>();
+    }
+    return joined;
+}
+
+// Awaits every page even when one fails, so no request outlives the batch,
+// then joins them (joinedPages) or raises the first failure.
+template <typename T>
+QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
+{
+    QList<QList<T>> arrived;
+    arrived.reserve(qsizetype(pages.size()));
     std::exception_ptr failure;
     for (auto &page : pages) {
         try {
             QList<T> entries = co_await std::move(page);
-            if (entries.size() > SyncRules::pageSize) {
-                logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
-                           QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
-                           QString::number(entries.size()) + u" 条），多出的已忽略"_s);
-                entries.resize(SyncRules::pageSize);
-            }
             if (!failure)
-                joined.append(std::move(entries));
+                arrived.append(std::move(entries));
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -123,13 +128,44 @@ QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QStrin
     }
     if (failure)
         std::rethrow_exception(failure);
-    co_return joined;
+    auto join = [arrived = std::move(arrived), entryName]() mutable {
+        return joinedPages(std::move(arrived), entryName);
+    };
+    co_return co_await runOffLoop(std::move(join));
 }
 
 // The same record as librarySongFromSong, without copying every field.
 LibrarySong toLibrarySong(Song &&song)
 {
     return LibrarySong(std::move(song));
+}
+
+// A batch of songs as the database takes it, with the folders of their paths
+// that no earlier batch of the run brought.
+struct SongRows {
+    QList<LibrarySong> songs;
+    QList<LibraryFolder> newFolders;
+};
+
+// Made off the loop. `storedFolders` belongs to the song step, which waits
+// for this before it looks at the set again.
+SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
+                    std::shared_ptr<QSet<QString>> storedFolders)
+{
+    SongRows rows;
+    rows.songs.reserve(batch.size());
+    for (Song &song : batch) {
+        rows.songs.append(toLibrarySong(std::move(song)));
+        rows.songs.last().syncId = syncId;
+    }
+    batch = {};
+    for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs)) {
+        if (storedFolders->contains(folder.folderPath))
+            continue;
+        storedFolders->insert(folder.folderPath);
+        rows.newFolders.append(std::move(folder));
+    }
+    return rows;
 }
 
 } // namespace
@@ -228,7 +264,7 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
         // A forced run replaces the library, but only once every batch arrived:
         // its songs carry the run id until the rest is removed at the end.
         int start = force ? 0 : SyncRules::incrementalSongStart(localCount);
-        QSet<QString> storedFolders;
+        auto storedFolders = std::make_shared<QSet<QString>>();
         QList<LibraryFolder> runFolders;
         while (true) {
             if (stopIfCancelled())
@@ -243,32 +279,26 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
                 batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
             if (fetched == 0)
                 break;
-            co_await yieldToLoop();
-            QList<LibrarySong> songs;
-            songs.reserve(fetched);
-            for (Song &song : batch) {
-                songs.append(toLibrarySong(std::move(song)));
-                if (force)
-                    songs.last().syncId = runId;
-            }
-            batch = {};
-            QList<LibraryFolder> newFolders;
-            for (LibraryFolder &folder : syncSongFolders(songs)) {
-                if (storedFolders.contains(folder.folderPath))
-                    continue;
-                storedFolders.insert(folder.folderPath);
-                newFolders.append(folder);
-            }
+            // The loop only passes the batch on: rows and folders are made off it.
+            const std::optional<QString> syncId =
+                force ? std::optional<QString>(runId) : std::nullopt;
+            auto prepare = [batch = std::move(batch), syncId, storedFolders]() mutable {
+                return songRowsOf(std::move(batch), syncId, storedFolders);
+            };
+            SongRows rows = co_await runOffLoop(std::move(prepare));
             if (force)
-                runFolders.append(newFolders);
-            co_await saveSyncedSongs(songs, newFolders);
+                runFolders.append(rows.newFolders);
+            // Handed over whole, so the rows are freed on the database worker.
+            co_await saveSyncedSongs(std::move(rows.songs), std::move(rows.newFolders));
             postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
             if (fetched < batchSize)
                 break;
             start = end;
         }
+        // Ten thousand paths are freed on a worker.
+        releaseOffLoop(std::move(storedFolders));
         if (force)
-            co_await replaceSongsOfOtherSyncs(runId, runFolders);
+            co_await replaceSongsOfOtherSyncs(runId, std::move(runFolders));
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSong = appClock().now(); });
         logDebug(u"歌曲数据同步完成(id: "_s + runId + u')');
@@ -329,7 +359,7 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
                 co_return;
             const int end = start + batchSize;
             const qint64 skippedBefore = api->skippedRows(ListedRecord::album);
-            const std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
+            std::optional<QList<Album>> batch = co_await fetchAlbumPages(api, start, end);
             if (!batch) {
                 everyBatchArrived = false;
                 break;
@@ -338,12 +368,16 @@ QCoro::Task<> LibrarySyncer::syncAlbums(Api api, QString runId)
                 batch->size() + (api->skippedRows(ListedRecord::album) - skippedBefore);
             if (fetched == 0)
                 break;
-            co_await yieldToLoop();
-            QList<LibraryAlbum> albums;
-            albums.reserve(batch->size());
-            for (const Album &album : *batch)
-                albums.append(libraryAlbumFromAlbum(album, runId));
-            co_await saveLibraryAlbums(albums);
+            // Moved in, so the albums the server sent are freed off the loop too.
+            auto prepare = [batch = std::move(*batch), runId] {
+                QList<LibraryAlbum> albums;
+                albums.reserve(batch.size());
+                for (const Album &album : batch)
+                    albums.append(libraryAlbumFromAlbum(album, runId));
+                return albums;
+            };
+            QList<LibraryAlbum> albums = co_await runOffLoop(std::move(prepare));
+            co_await saveLibraryAlbums(std::move(albums));
             postTask(BackgroundTaskType::loadingAlbum, true, albumProgress(end));
             if (fetched < batchSize)
                 break;
@@ -384,13 +418,16 @@ QCoro::Task<> LibrarySyncer::syncArtists(Api api, QString runId)
     logDebug(u"同步歌手数据中(id: "_s + runId + u')');
     postTask(BackgroundTaskType::loadingArtist, true, artistProgress(0));
     try {
-        const QList<Artist> fetched = co_await api->getArtists();
-        co_await yieldToLoop();
-        QList<LibraryArtist> artists;
-        artists.reserve(fetched.size());
-        for (const Artist &artist : fetched)
-            artists.append(libraryArtistFromArtist(artist, runId));
-        co_await saveLibraryArtists(artists);
+        QList<Artist> fetched = co_await api->getArtists();
+        auto prepare = [fetched = std::move(fetched), runId] {
+            QList<LibraryArtist> artists;
+            artists.reserve(fetched.size());
+            for (const Artist &artist : fetched)
+                artists.append(libraryArtistFromArtist(artist, runId));
+            return artists;
+        };
+        QList<LibraryArtist> artists = co_await runOffLoop(std::move(prepare));
+        co_await saveLibraryArtists(std::move(artists));
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfArtist = appClock().now(); });
         co_await deleteStaleArtists(runId);

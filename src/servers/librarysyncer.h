@@ -19,7 +19,9 @@ class MusicServerApi;
 
 // Copies the current server's library into the local database: songs with the
 // folders of their paths, albums, artists, playlists and their entries. One per
-// process (AppRuntime::librarySyncer()); everything runs on the UI loop.
+// process (AppRuntime::librarySyncer()). Its steps run on the UI loop, but only
+// hand out requests and pass what came back on: replies are read, and batches
+// made into rows, off the loop; the database worker stores them.
 class LibrarySyncer : public QObject {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -89,6 +90,7 @@ public:
 
     // Leaves out a row of a list reply that lacks what no row can do without
     // (its id): logs a warning naming the field, never a value, and counts it.
+    // Replies are read off the loop, several at once: safe on any thread.
     void skipRow(ListedRecord record, const QString &field) const;
     // The rows of that record left out so far. The library sync adds them to
     // the rows a page brought, so that a page short by a skipped row is not
@@ -143,7 +145,7 @@ private:
     std::weak_ptr<ServerConfig> m_server;
     HttpClient *m_httpClient;
     QVariantMap m_requestExtra;
-    mutable qint64 m_skippedRows[4] = {};
+    mutable std::atomic<qint64> m_skippedRows[4] = {};
 };
 
 // getArtist of every kind keeps the artist it read when the read of its similar

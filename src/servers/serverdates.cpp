@@ -61,10 +61,79 @@ std::optional<QString> listOrderKey(Sort sort, MusicServerType kind)
     return std::nullopt;
 }
 
+namespace {
+
+// The digits at [from, from + count) as a number; -1 when one is no digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The form nearly every server sends, "2024-03-05T06:07:08.123Z" with or
+// without the fraction and the "Z", read without the pattern below: a library
+// sync reads a few hundred thousand of them. Gives the same as the pattern, and
+// nothing for any other form, which the pattern reads.
+std::optional<std::optional<QDateTime>> commonServerDate(QStringView text)
+{
+    if (text.size() < 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(13) != u':' ||
+        text.at(16) != u':')
+        return std::nullopt;
+    const char16_t separator = text.at(10).unicode();
+    if (separator != u'T' && separator != u't' && separator != u' ')
+        return std::nullopt;
+    qsizetype end = text.size();
+    const bool utc = text.back() == u'Z' || text.back() == u'z';
+    if (utc)
+        --end;
+    int msec = 0;
+    if (end > 19) {
+        if (text.at(19) != u'.' && text.at(19) != u',')
+            return std::nullopt;
+        const qsizetype fraction = end - 20;
+        if (fraction < 1)
+            return std::nullopt;
+        for (qsizetype i = 20; i < end; ++i)
+            if (text.at(i) < u'0' || text.at(i) > u'9')
+                return std::nullopt;
+        // The first three digits, as many as there are, padded with zeros.
+        for (qsizetype i = 0; i < 3; ++i)
+            msec = msec * 10 + (i < fraction ? text.at(20 + i).unicode() - u'0' : 0);
+    }
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::optional<QDateTime>();
+    if (utc)
+        return std::optional<QDateTime>(QDateTime(date, time, Qt::UTC).toLocalTime());
+    const QDateTime local(date, time);
+    if (!local.isValid())
+        return std::optional<QDateTime>();
+    return std::optional<QDateTime>(local);
+}
+
+} // namespace
+
 std::optional<QDateTime> parseServerDate(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
+    if (const std::optional<std::optional<QDateTime>> common = commonServerDate(*text))
+        return *common;
     // Date, optional time with any number of fraction digits (servers send up
     // to seven), optional zone; "T" or a space between date and time.
     static const QRegularExpression re(

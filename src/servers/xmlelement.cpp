@@ -23,6 +23,38 @@ const XmlElement *XmlElement::firstChild(QStringView childName) const
     return nullptr;
 }
 
+XmlAttributeView::XmlAttributeView(const XmlElement &element)
+    : m_name(element.name), m_element(&element)
+{
+}
+
+XmlAttributeView::XmlAttributeView(QStringView name, const QXmlStreamAttributes &attributes)
+    : m_name(name), m_stream(&attributes)
+{
+}
+
+std::optional<QStringView> XmlAttributeView::value(QStringView attributeName) const
+{
+    if (m_element) {
+        for (const auto &[key, value] : m_element->attributes)
+            if (key == attributeName)
+                return QStringView(value);
+        return std::nullopt;
+    }
+    for (const QXmlStreamAttribute &attribute : *m_stream)
+        if (attribute.name() == attributeName)
+            return attribute.value();
+    return std::nullopt;
+}
+
+std::optional<QString> XmlAttributeView::attribute(QStringView attributeName) const
+{
+    if (m_element)
+        return m_element->attribute(attributeName);
+    const std::optional<QStringView> found = value(attributeName);
+    return found ? std::optional<QString>(found->toString()) : std::nullopt;
+}
+
 void throwXmlReaderError(const QXmlStreamReader &reader)
 {
     throw XmlParseError(QStringLiteral("%1 (line %2, column %3)")
@@ -75,13 +107,33 @@ XmlElement startElement(const QXmlStreamReader &reader, NameCache &names)
 
 } // namespace
 
+struct XmlElementReader::Names {
+    NameCache cache;
+};
+
+XmlElementReader::XmlElementReader() : m_names(std::make_unique<Names>())
+{
+}
+
+XmlElementReader::~XmlElementReader() = default;
+
+XmlElement XmlElementReader::start(const QXmlStreamReader &reader)
+{
+    return startElement(reader, m_names->cache);
+}
+
 XmlElement readXmlElement(QXmlStreamReader &reader)
+{
+    return XmlElementReader().read(reader);
+}
+
+XmlElement XmlElementReader::read(QXmlStreamReader &reader)
 {
     // Replies are a handful of levels deep. The tree is built without recursion,
     // but copying and destroying it recurse, so a reply nested thousands of
     // levels deep is refused instead of exhausting the stack.
     constexpr qsizetype maxDepth = 256;
-    NameCache names;
+    NameCache &names = m_names->cache;
     QList<XmlElement> open;
     open.append(startElement(reader, names));
     while (!reader.atEnd()) {

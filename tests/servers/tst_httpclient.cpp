@@ -10,8 +10,10 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +54,23 @@ public:
 
 private:
     QString m_name;
+    QStringList *m_log;
+};
+
+// Records each handler with the thread it ran on: "name:stage@loop" or "@worker".
+class ThreadRecordingInterceptor : public HttpInterceptor {
+public:
+    explicit ThreadRecordingInterceptor(QStringList *log) : m_log(log) {}
+    static QString where()
+    {
+        return QThread::currentThread() == QCoreApplication::instance()->thread() ? u"@loop"_s
+                                                                                  : u"@worker"_s;
+    }
+    void onRequest(HttpRequest &) override { *m_log << u"request"_s + where(); }
+    void onResponse(HttpResponse &) override { *m_log << u"response"_s + where(); }
+    void onError(const HttpError &) override { *m_log << u"error"_s + where(); }
+
+private:
     QStringList *m_log;
 };
 
@@ -604,6 +623,78 @@ private Q_SLOTS:
         QCOMPARE(denied.failureAs<HttpError>()->response()->statusCode, 401);
         const auto deniedJellyfin = request(u"denied"_s, u"jellyfin"_s);
         QVERIFY(!deniedJellyfin.failureAs<HttpError>()->error());
+    }
+
+    // A reply read off the loop: only the exchange and onError stay on the
+    // loop; the interceptors and the reader see the answer on a worker, and
+    // whatever fails comes back as it was raised. An answer that does not
+    // decode fails as one that did not arrive, through onError.
+    void answersReadOffTheLoop_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("expectedLog");
+        QTest::addColumn<QString>("failure"); // empty: the reader's value arrives
+        const QStringList read = {u"request@loop"_s, u"response@worker"_s, u"read@worker"_s};
+        const QStringList refused = {u"request@loop"_s, u"response@worker"_s};
+        const QStringList failed = {u"request@loop"_s, u"error@loop"_s};
+        QTest::newRow("read") << u"page"_s << read << QString();
+        QTest::newRow("the reader refuses the page")
+            << u"badpage"_s << read << u"MSError responseParseError: row 2 is no song"_s;
+        QTest::newRow("an interceptor refuses the answer")
+            << u"refused"_s << refused << u"HttpError insufficientPermissions: nope"_s;
+        QTest::newRow("JSON that is not")
+            << u"broken"_s << failed << u"HttpError unknown: The answer is not valid JSON"_s;
+        QTest::newRow("an error status")
+            << u"missing"_s << failed
+            << u"HttpError badResponse: The server answered with status 404"_s;
+    }
+
+    void answersReadOffTheLoop()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, expectedLog);
+        QFETCH(QString, failure);
+        FakeHttpServer server;
+        server.get(u"/page"_s, FakeResponse::json("{\"rows\": [1, 2, 3]}"));
+        server.get(u"/badpage"_s, FakeResponse::json("{\"rows\": [1, \"two\"]}"));
+        server.get(u"/refused"_s, FakeResponse::text("refused"));
+        server.get(u"/broken"_s, FakeResponse::json("{\"rows\": ["));
+        server.get(u"/missing"_s, FakeResponse::text("gone", 404));
+        QStringList log;
+        HttpClient client;
+        client.addInterceptor(std::make_shared<ThreadRecordingInterceptor>(&log));
+        client.addInterceptor(std::make_shared<KindParser>(MusicServerType::navidrome));
+        HttpRequest request = getRequest(server.url(path));
+        request.extra = {{u"type"_s, u"navidrome"_s}};
+
+        std::function<int(const HttpResponse &)> read = [&log](const HttpResponse &response) {
+            log << u"read"_s + ThreadRecordingInterceptor::where();
+            int sum = 0;
+            const QJsonArray rows =
+                QJsonDocument::fromJson(response.body).object().value(u"rows"_s).toArray();
+            for (const QJsonValue &row : rows) {
+                if (!row.isDouble())
+                    throw MSError(MSErrorInfo(MSExceptionType::responseParseError),
+                                  u"row 2 is no song"_s);
+                sum += row.toInt();
+            }
+            return sum;
+        };
+        const TaskOutcome<int> outcome = runTask(client.sendAndRead(request, std::move(read)));
+        QCOMPARE(log, expectedLog);
+        if (failure.isEmpty()) {
+            QCOMPARE(outcome.value, std::optional<int>(6));
+            return;
+        }
+        QString got;
+        if (const MSError *refusal = outcome.failureAs<MSError>())
+            got = u"MSError "_s + enumName(refusal->info().type) + u": "_s + refusal->message();
+        else if (const HttpError *http = outcome.failureAs<HttpError>())
+            got =
+                u"HttpError "_s +
+                (http->error() ? enumName(http->error()->type) : httpErrorKindName(http->kind())) +
+                u": "_s + http->message().value_or(QString());
+        QVERIFY2(got.startsWith(failure), qPrintable(got));
     }
 
     void secretsAreMaskedInUrls_data()

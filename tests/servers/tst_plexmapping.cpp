@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "data/pinyin.h"
 #include "fixtures.h"
+#include "recordfields.h"
 #include "servers/plex/plexaccount.h"
 #include "servers/plex/plexmapping.h"
 #include "servers/plex/plexserverrecords.h"
@@ -334,17 +335,38 @@ private Q_SLOTS:
         QTest::newRow("json") << u"{\"error\": 1}"_s;
         QTest::newRow("unclosed") << u"<MediaContainer><Track>"_s;
     }
+    // Lists are read entry by entry as they stream past, and fail alike.
     void xmlFailures()
     {
         QFETCH(QString, text);
+        const auto ignore = [](const XmlElement &) {};
         QVERIFY_THROWS_EXCEPTION(XmlParseError, parsePlexXml(text));
+        QVERIFY_THROWS_EXCEPTION(XmlParseError, readPlexEntries(text, ignore));
         if (text.isEmpty()) {
-            try {
-                parsePlexXml(text);
-            } catch (const XmlParseError &error) {
-                QCOMPARE(QString::fromUtf8(error.what()), u"Empty XML document"_s);
+            for (bool streamed : {false, true}) {
+                try {
+                    streamed ? readPlexEntries(text, ignore) : parsePlexXml(text);
+                } catch (const XmlParseError &error) {
+                    QCOMPARE(QString::fromUtf8(error.what()), u"Empty XML document"_s);
+                }
             }
         }
+    }
+
+    void listEntriesStreamPastWhole()
+    {
+        const QString text = fixture(u"server/tracks.xml"_s);
+        const XmlElement tree = parsePlexXml(text);
+        QList<Song> streamed;
+        const XmlElement root = readPlexEntries(text, [&streamed](const XmlElement &track) {
+            streamed.append(songFromPlexTrack(track));
+        });
+        QVERIFY(root.children.isEmpty());
+        QCOMPARE(root.attributes, tree.attributes);
+        QCOMPARE(streamed.size(), tree.children.size());
+        for (qsizetype i = 0; i < streamed.size(); ++i)
+            QCOMPARE(RecordFields::of(streamed.at(i)),
+                     RecordFields::of(songFromPlexTrack(tree.children.at(i))));
     }
 
     void signInAnswer()

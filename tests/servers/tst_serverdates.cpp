@@ -55,6 +55,18 @@ private Q_SLOTS:
         QTest::newRow("local") << u"2024-03-05 06:07:08"_s
                                << QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8));
         QTest::newRow("date only") << u"2024-03-05"_s << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        // The form most servers send, read without the general pattern.
+        const QDateTime whole(QDate(2024, 3, 5), QTime(6, 7, 8), Qt::UTC);
+        QTest::newRow("utc, whole seconds") << u"2024-03-05T06:07:08Z"_s << whole.toLocalTime();
+        QTest::newRow("utc, lower case") << u"2024-03-05t06:07:08.123z"_s << utc.toLocalTime();
+        QTest::newRow("utc, one fraction digit")
+            << u"2024-03-05T06:07:08.1Z"_s << whole.addMSecs(100).toLocalTime();
+        QTest::newRow("local with a fraction")
+            << u"2024-03-05T06:07:08,123"_s << QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8, 123));
+        QTest::newRow("no such day") << u"2024-02-30T06:07:08Z"_s << QDateTime();
+        QTest::newRow("no such hour") << u"2024-03-05T24:07:08Z"_s << QDateTime();
+        QTest::newRow("a point without digits") << u"2024-03-05T06:07:08.Z"_s << QDateTime();
+        QTest::newRow("padded with spaces") << u" 2024-03-05T06:07:08Z "_s << whole.toLocalTime();
     }
 
     void parseServerDates()

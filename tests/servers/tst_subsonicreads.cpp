@@ -571,6 +571,93 @@ private Q_SLOTS:
         QCOMPARE(info->code, u"CU_0001"_s);
     }
 
+    // A list is mapped as it streams past, yet it fails as a whole reply does:
+    // a page that breaks off after some rows gives none of them.
+    void listsFailAsWholeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<MSExceptionType>("type");
+        QTest::addColumn<QString>("code");
+        const QByteArray rows = "<searchResult2><song id=\"1\"/><song id=\"2\"/>";
+        const QByteArray page = FakeSubsonicReplies::envelope(rows + "</searchResult2>");
+        const QByteArray xml = "text/xml; charset=utf-8";
+        const auto parse = MSExceptionType::responseParseError;
+        QTest::newRow("cut off after two rows")
+            << page.left(page.indexOf("</searchResult2>")) << xml << parse << u"CU_0001"_s;
+        QTest::newRow("nested far too deep inside a row")
+            << FakeSubsonicReplies::envelope(
+                   rows + "<song id=\"3\">" + QByteArray("<a>").repeated(300) +
+                   QByteArray("</a>").repeated(300) + "</song></searchResult2>")
+            << xml << parse << u"CU_0001"_s;
+        QTest::newRow("more after the envelope")
+            << page + "<subsonic-response/>" << xml << parse << u"CU_0001"_s;
+        QTest::newRow("not XML by its type")
+            << page << QByteArray("application/json") << parse << u"CU_0001"_s;
+        QTest::newRow("failed with the server's error")
+            << FakeSubsonicReplies::errorEnvelope(u"40"_s, u"Wrong username or password."_s) << xml
+            << MSExceptionType::invalidUsernameOrPassword << u"CU_0002"_s;
+    }
+
+    void listsFailAsWholeReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(MSExceptionType, type);
+        QFETCH(QString, code);
+        FakeSubsonic fake;
+        FakeResponse reply = FakeResponse::xml(body);
+        reply.contentType = contentType;
+        fake.serve(u"search2"_s, reply);
+        SubsonicSession session(fake);
+        const TaskOutcome<QList<Song>> outcome = runTask(session.api->getSongs(500, 0));
+        QVERIFY(!outcome.value);
+        const std::optional<MSErrorInfo> info = failureInfo(outcome);
+        QVERIFY(info);
+        QCOMPARE(info->type, type);
+        QCOMPARE(info->code, code);
+    }
+
+    // A row that does not map fails its page only once the reply was read
+    // whole and the page is taken: a reply that breaks off later fails for
+    // its XML, and a success other than 200, which gives no songs, not at all.
+    void aRowThatDoesNotMapFailsOnlyATakenPage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cutOff");
+        QTest::addColumn<QString>("failure"); // the start of the detail; empty: no songs
+        QTest::newRow("taken") << 200 << false << u"attribute track of <song>"_s;
+        QTest::newRow("no XML after it") << 200 << true << u"Premature end of document"_s;
+        QTest::newRow("another success status") << 203 << false << QString();
+    }
+
+    void aRowThatDoesNotMapFailsOnlyATakenPage()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, cutOff);
+        QFETCH(QString, failure);
+        QByteArray body = FakeSubsonicReplies::envelope(
+            "<searchResult2><song id=\"1\"/><song id=\"2\" track=\"two\"/><song id=\"3\"/>"
+            "</searchResult2>");
+        if (cutOff)
+            body = body.left(body.indexOf("</searchResult2>"));
+        FakeSubsonic fake;
+        FakeResponse reply = FakeResponse::xml(body);
+        reply.status = status;
+        fake.serve(u"search2"_s, reply);
+        SubsonicSession session(fake);
+        const TaskOutcome<QList<Song>> outcome = runTask(session.api->getSongs(500, 0));
+        if (failure.isEmpty()) {
+            QVERIFY(!outcome.failed());
+            QVERIFY(outcome.value->isEmpty());
+            return;
+        }
+        const std::optional<MSErrorInfo> info = failureInfo(outcome);
+        QVERIFY(info);
+        QCOMPARE(info->type, MSExceptionType::responseParseError);
+        QVERIFY2(info->data.toString().startsWith(failure), qPrintable(info->data.toString()));
+    }
+
     // Rows with only what the schema makes every server write are read; a row
     // without an id is left out, with a warning that names the field alone.
     void rowsWithoutAnIdAreLeftOut_data()

@@ -98,8 +98,8 @@ QString AudioStationApi::knownApiPath(const QString &apiName) const
     return m_apiInfo->value(apiName).toObject().value(u"path"_s).toString();
 }
 
-QCoro::Task<std::optional<QJsonObject>> AudioStationApi::callApi(QString apiName,
-                                                                 QueryParams params, bool write)
+QCoro::Task<std::optional<HttpRequest>> AudioStationApi::apiRequest(QString apiName,
+                                                                    QueryParams params, bool write)
 {
     const std::optional<QString> path = co_await apiPath(apiName);
     if (!path)
@@ -112,8 +112,16 @@ QCoro::Task<std::optional<QJsonObject>> AudioStationApi::callApi(QString apiName
         request.setFormBody(params);
     else
         request.query = std::move(params);
-    const HttpResponse response = co_await httpClient()->send(std::move(request));
-    co_return response.json().toObject().value(u"data"_s).toObject();
+    co_return request;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AudioStationApi::callApi(QString apiName,
+                                                                 QueryParams params, bool write)
+{
+    std::function<QJsonObject(const QJsonObject &)> whole = [](const QJsonObject &data) {
+        return data;
+    };
+    co_return co_await readApi(std::move(apiName), std::move(params), write, std::move(whole));
 }
 
 QCoro::Task<bool> AudioStationApi::login()

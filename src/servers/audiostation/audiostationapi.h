@@ -1,11 +1,13 @@
 #pragma once
 
 #include "servers/audiostation/quickconnectserverinfo.h"
+#include "servers/httpclient.h"
 #include "servers/musicserverapi.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 // The connector of Audio Station servers, spoken through the server's web API
@@ -79,21 +81,38 @@ private:
     // the answer's "data" map.
     QCoro::Task<std::optional<QJsonObject>> callApi(QString apiName, QueryParams params,
                                                     bool write);
-    QCoro::Task<std::optional<QJsonObject>> fetchSongList(int end, QString sortBy,
-                                                          std::optional<QString> artist, int start,
-                                                          std::optional<int> ratingFilter,
-                                                          bool passOnFailure);
+    // The same request, its answer read off the loop: `read` turns the "data"
+    // map into the caller's result there.
+    template <typename Result>
+    QCoro::Task<std::optional<Result>> readApi(QString apiName, QueryParams params, bool write,
+                                               std::function<Result(const QJsonObject &)> read);
+    // The request of callApi; none when the server does not list the API.
+    QCoro::Task<std::optional<HttpRequest>> apiRequest(QString apiName, QueryParams params,
+                                                       bool write);
+    // One page of the song list, its "data" map read by `read` off the loop;
+    // none when the server does not list the API, or (unless `passOnFailure`)
+    // when the request failed.
+    template <typename Result>
+    QCoro::Task<std::optional<Result>>
+    fetchSongList(int end, QString sortBy, std::optional<QString> artist, int start,
+                  std::optional<int> ratingFilter, bool passOnFailure,
+                  std::function<Result(const QJsonObject &)> read);
+    // The songs of a song list page.
+    std::function<QList<Song>(const QJsonObject &)> songListRows() const;
     // One page of a playlist's songs as the server sent them, with the
     // playlist's length when the server gives it.
     struct PlaylistSongPage {
         QJsonArray entries;
+        QList<Song> songs;  // the entries as songs, placed at the page's offset
+        qint64 skipped = 0; // entries left out of `songs`, not yet reported
         std::optional<int> total;
     };
     QCoro::Task<PlaylistSongPage> fetchPlaylistSongPage(QString playlistId, int offset);
-    // Song entries of a list as songs, rows without an id left out; playlist
-    // entries take offset + their position as their removeId.
-    QList<Song> songsOf(const QJsonArray &entries,
-                        std::optional<int> playlistOffset = std::nullopt) const;
+    // Song entries of a list as songs, rows without an id left out (counted in
+    // `skipped` when given, else reported); playlist entries take offset +
+    // their position as their removeId.
+    QList<Song> songsOf(const QJsonArray &entries, std::optional<int> playlistOffset = std::nullopt,
+                        qint64 *skipped = nullptr) const;
     QCoro::Task<QList<LyricsInfo>> searchServerLyrics(QString title, QString artist, int limit);
     QCoro::Task<std::optional<QuickConnectServerInfo>>
     lookupQuickConnectServerAt(QString quickConnectId, std::optional<QString> site, int hops);
@@ -108,3 +127,18 @@ private:
 // Writes a failed request to the console: the prefix and the failure's text
 // (the console sink masks every secret).
 void printAudioStationConsoleLine(const QString &prefix, const std::exception &error);
+
+template <typename Result>
+QCoro::Task<std::optional<Result>>
+AudioStationApi::readApi(QString apiName, QueryParams params, bool write,
+                         std::function<Result(const QJsonObject &)> read)
+{
+    std::optional<HttpRequest> request =
+        co_await apiRequest(std::move(apiName), std::move(params), write);
+    if (!request)
+        co_return std::nullopt;
+    std::function<Result(const HttpResponse &)> fromData = [read](const HttpResponse &response) {
+        return read(response.json().toObject().value(QStringLiteral("data")).toObject());
+    };
+    co_return co_await httpClient()->sendAndRead(std::move(*request), std::move(fromData));
+}

@@ -30,15 +30,18 @@ QString uriComponent(const QString &text)
 
 } // namespace
 
-QList<Song> AudioStationApi::songsOf(const QJsonArray &entries,
-                                     std::optional<int> playlistOffset) const
+QList<Song> AudioStationApi::songsOf(const QJsonArray &entries, std::optional<int> playlistOffset,
+                                     qint64 *skipped) const
 {
     QList<Song> songs;
     songs.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject entry = entries.at(i).toObject();
         if (!hasAudioStationId(entry)) {
-            skipRow(ListedRecord::song, u"id"_s);
+            if (skipped)
+                ++*skipped;
+            else
+                skipRow(ListedRecord::song, u"id"_s);
             continue;
         }
         // Positions count the rows left out too: they are the server's.
@@ -50,9 +53,17 @@ QList<Song> AudioStationApi::songsOf(const QJsonArray &entries,
     return songs;
 }
 
-QCoro::Task<std::optional<QJsonObject>>
+std::function<QList<Song>(const QJsonObject &)> AudioStationApi::songListRows() const
+{
+    // The connector outlives the read: whoever awaits it holds it.
+    return [this](const QJsonObject &data) { return songsOf(data.value(u"songs"_s).toArray()); };
+}
+
+template <typename Result>
+QCoro::Task<std::optional<Result>>
 AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> artist, int start,
-                               std::optional<int> ratingFilter, bool passOnFailure)
+                               std::optional<int> ratingFilter, bool passOnFailure,
+                               std::function<Result(const QJsonObject &)> read)
 {
     QueryParams params{{u"sort_by"_s, sortBy},
                        {u"sort_direction"_s, u"ASC"_s},
@@ -69,7 +80,8 @@ AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> a
     if (ratingFilter)
         params.append({u"rating_filter"_s, QString::number(*ratingFilter)});
     try {
-        co_return co_await callApi(u"SYNO.AudioStation.Song"_s, std::move(params), false);
+        co_return co_await readApi(u"SYNO.AudioStation.Song"_s, std::move(params), false,
+                                   std::move(read));
     } catch (const std::exception &error) {
         printAudioStationConsoleLine(u"failed to load songs: "_s, error);
         if (passOnFailure)
@@ -86,11 +98,9 @@ QCoro::Task<QList<Song>> AudioStationApi::getSongs(int end, int start, SongQuery
         query.starredOnly ? std::optional<int>(5) : std::nullopt;
     // A failed page is passed on: taken as an empty page, a forced library sync
     // would read it as the end of the library and drop every song after it.
-    const std::optional<QJsonObject> data =
-        co_await fetchSongList(end, sortBy, std::nullopt, start, ratingFilter, true);
-    if (!data)
-        co_return QList<Song>{};
-    co_return songsOf(data->value(u"songs"_s).toArray());
+    co_return (co_await fetchSongList(end, sortBy, std::nullopt, start, ratingFilter, true,
+                                      songListRows()))
+        .value_or(QList<Song>());
 }
 
 QCoro::Task<std::optional<Song>> AudioStationApi::getSong(QString id)
@@ -123,15 +133,17 @@ QCoro::Task<QList<Album>> AudioStationApi::getAlbums(int start, int end, QList<S
                        {u"offset"_s, QString::number(start)}};
     if (end > 0)
         params.append({u"limit"_s, QString::number(end - start)});
-    const std::optional<QJsonObject> data =
-        co_await callApi(u"SYNO.AudioStation.Album"_s, std::move(params), false);
-    QList<Album> albums;
-    if (!data)
-        co_return albums;
-    const QJsonArray entries = data->value(u"albums"_s).toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        albums.append(albumFromAudioStationJson(entries.at(i).toObject(), int(i)));
-    co_return albums;
+    std::function<QList<Album>(const QJsonObject &)> read = [](const QJsonObject &data) {
+        QList<Album> albums;
+        const QJsonArray entries = data.value(u"albums"_s).toArray();
+        albums.reserve(entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            albums.append(albumFromAudioStationJson(entries.at(i).toObject(), int(i)));
+        return albums;
+    };
+    co_return (
+        co_await readApi(u"SYNO.AudioStation.Album"_s, std::move(params), false, std::move(read)))
+        .value_or(QList<Album>());
 }
 
 QCoro::Task<std::optional<Album>> AudioStationApi::getAlbum(QString id)
@@ -151,15 +163,17 @@ QCoro::Task<QList<Artist>> AudioStationApi::getArtists()
                        {u"api"_s, u"SYNO.AudioStation.Artist"_s},
                        {u"additional"_s, u"avg_rating"_s},
                        {u"version"_s, u"3"_s}};
-    const std::optional<QJsonObject> data =
-        co_await callApi(u"SYNO.AudioStation.Artist"_s, std::move(params), false);
-    QList<Artist> artists;
-    if (!data)
-        co_return artists;
-    const QJsonArray entries = data->value(u"artists"_s).toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        artists.append(artistFromAudioStationJson(entries.at(i).toObject(), int(i)));
-    co_return artists;
+    std::function<QList<Artist>(const QJsonObject &)> read = [](const QJsonObject &data) {
+        QList<Artist> artists;
+        const QJsonArray entries = data.value(u"artists"_s).toArray();
+        artists.reserve(entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            artists.append(artistFromAudioStationJson(entries.at(i).toObject(), int(i)));
+        return artists;
+    };
+    co_return (
+        co_await readApi(u"SYNO.AudioStation.Artist"_s, std::move(params), false, std::move(read)))
+        .value_or(QList<Artist>());
 }
 
 QCoro::Task<std::optional<Artist>> AudioStationApi::getArtist(QString id)
@@ -175,22 +189,25 @@ QCoro::Task<QList<Playlist>> AudioStationApi::getPlaylists()
                        {u"library"_s, u"all"_s},
                        {u"limit"_s, u"100000"_s},
                        {u"version"_s, u"3"_s}};
-    const std::optional<QJsonObject> data =
-        co_await callApi(u"SYNO.AudioStation.Playlist"_s, std::move(params), false);
-    QList<Playlist> playlists;
-    if (!data)
-        co_return playlists;
     const std::shared_ptr<ServerCredential> credential = currentCredential();
     const QString owner = credential ? credential->username : QString();
-    for (const QJsonValue &value : data->value(u"playlists"_s).toArray()) {
-        const QJsonObject entry = value.toObject();
-        if (!hasAudioStationId(entry)) {
-            skipRow(ListedRecord::playlist, u"id"_s);
-            continue;
+    std::function<QList<Playlist>(const QJsonObject &)> read = [this,
+                                                                owner](const QJsonObject &data) {
+        QList<Playlist> playlists;
+        const QJsonArray entries = data.value(u"playlists"_s).toArray();
+        for (const QJsonValue &value : entries) {
+            const QJsonObject entry = value.toObject();
+            if (!hasAudioStationId(entry)) {
+                skipRow(ListedRecord::playlist, u"id"_s);
+                continue;
+            }
+            playlists.append(playlistFromAudioStationJson(entry, owner));
         }
-        playlists.append(playlistFromAudioStationJson(entry, owner));
-    }
-    co_return playlists;
+        return playlists;
+    };
+    co_return (co_await readApi(u"SYNO.AudioStation.Playlist"_s, std::move(params), false,
+                                std::move(read)))
+        .value_or(QList<Playlist>());
 }
 
 QCoro::Task<AudioStationApi::PlaylistSongPage>
@@ -209,25 +226,30 @@ AudioStationApi::fetchPlaylistSongPage(QString playlistId, int offset)
                        {u"offset"_s, QString::number(offset)},
                        {u"songs_limit"_s, QString::number(kPlaylistPageSize)},
                        {u"songs_offset"_s, QString::number(offset)}};
-    std::optional<QJsonObject> data;
+    std::function<PlaylistSongPage(const QJsonObject &)> read = [this,
+                                                                 offset](const QJsonObject &data) {
+        PlaylistSongPage page;
+        const QJsonArray lists = data.value(u"playlists"_s).toArray();
+        const QJsonObject additional = lists.first().toObject().value(u"additional"_s).toObject();
+        page.entries = additional.value(u"songs"_s).toArray();
+        // Left-out rows are told of once the page is taken: a repeated page is not.
+        page.songs = songsOf(page.entries, offset, &page.skipped);
+        const QJsonValue total = additional.value(u"songs_total"_s);
+        if (total.isDouble())
+            page.total = total.toInt();
+        return page;
+    };
+    std::optional<PlaylistSongPage> page;
     try {
-        data = co_await callApi(u"SYNO.AudioStation.Playlist"_s, std::move(params), false);
+        page = co_await readApi(u"SYNO.AudioStation.Playlist"_s, std::move(params), false,
+                                std::move(read));
     } catch (const std::exception &error) {
         // A failed page is not an end of the list: a short list would replace
         // the stored entries of the playlist.
         printAudioStationConsoleLine(u"failed to get playlist: "_s, error);
         throw;
     }
-    PlaylistSongPage page;
-    if (!data)
-        co_return page;
-    const QJsonObject additional =
-        data->value(u"playlists"_s).toArray().first().toObject().value(u"additional"_s).toObject();
-    page.entries = additional.value(u"songs"_s).toArray();
-    const QJsonValue total = additional.value(u"songs_total"_s);
-    if (total.isDouble())
-        page.total = total.toInt();
-    co_return page;
+    co_return page.value_or(PlaylistSongPage());
 }
 
 QCoro::Task<QList<Song>> AudioStationApi::getPlaylistSongs(QString playlistId)
@@ -241,7 +263,9 @@ QCoro::Task<QList<Song>> AudioStationApi::getPlaylistSongs(QString playlistId)
         // may hold a song twice, so only a whole page repeated counts.
         if (page.entries.isEmpty() || (offset > 0 && page.entries == previous))
             break;
-        songs.append(songsOf(page.entries, offset));
+        songs.append(page.songs);
+        for (qint64 i = 0; i < page.skipped; ++i)
+            skipRow(ListedRecord::song, u"id"_s);
         // The next page starts after what came, however much that was.
         offset += int(page.entries.size());
         if (page.total && offset >= *page.total)
@@ -315,11 +339,9 @@ QCoro::Task<QList<Song>> AudioStationApi::getTopSongs(QString artistId, QString 
 {
     Q_UNUSED(artistId);
     Q_UNUSED(count);
-    const std::optional<QJsonObject> data =
-        co_await fetchSongList(30, u"title"_s, artistName, 0, std::nullopt, false);
-    if (!data)
-        co_return QList<Song>{};
-    co_return songsOf(data->value(u"songs"_s).toArray());
+    co_return (
+        co_await fetchSongList(30, u"title"_s, artistName, 0, std::nullopt, false, songListRows()))
+        .value_or(QList<Song>());
 }
 
 QCoro::Task<QList<Song>> AudioStationApi::getSimilarSongs(QString songId, int count)
@@ -432,10 +454,13 @@ QCoro::Task<MusicServerInfo> AudioStationApi::getServerInfo()
         co_await callApi(u"SYNO.AudioStation.Info"_s, std::move(params), false);
     if (data)
         info.serverVersion = data->value(u"version_string"_s).toString();
-    const std::optional<QJsonObject> songs =
-        co_await fetchSongList(1, u"title"_s, std::nullopt, 0, std::nullopt, false);
-    if (songs)
-        info.scanStatus->count = songs->value(u"total"_s).toInt();
+    std::function<int(const QJsonObject &)> total = [](const QJsonObject &page) {
+        return page.value(u"total"_s).toInt();
+    };
+    const std::optional<int> count =
+        co_await fetchSongList(1, u"title"_s, std::nullopt, 0, std::nullopt, false, total);
+    if (count)
+        info.scanStatus->count = *count;
     server()->info = info;
     saveRegistry();
     co_return info;

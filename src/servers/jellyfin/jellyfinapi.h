@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 // Jellyfin and Emby speak one REST dialect (the MediaBrowser authorization
 // header, item queries under the user's path, the same item keys). JellyfinApi
 // serves both; EmbyApi adds what Emby does its own way: playlists per music
@@ -90,9 +92,18 @@ protected:
     QString userPath() const;
     // The user's items ("Users/<id>/Items") with a query.
     QCoro::Task<HttpResponse> userItems(QueryParams query);
-    QList<Playlist> playlistsOf(const HttpResponse &response) const;
+    // The playlists of an answer, each owned by `owner`.
+    QList<Playlist> playlistsOf(const HttpResponse &response, const QString &owner) const;
     QList<Song> songsOf(const HttpResponse &response) const;
     QList<Artist> artistsOf(const HttpResponse &response) const;
+    // Sends a list request whose answer `read` turns into rows off the loop.
+    template <typename Record>
+    QCoro::Task<QList<Record>> readRows(HttpRequest request,
+                                        std::function<QList<Record>(const HttpResponse &)> read);
+    // The songs of an answer with status 200; none for another status.
+    std::function<QList<Song>(const HttpResponse &)> songRows() const;
+    // The playlists of an answer, which must have status 200 (`what` names them in the failure).
+    std::function<QList<Playlist>(const HttpResponse &)> playlistRows(QString what) const;
     // The reply as the JSON it must be; a decoding HttpError otherwise.
     static QJsonObject objectOf(const HttpResponse &response);
     static QJsonArray itemsOf(const HttpResponse &response);

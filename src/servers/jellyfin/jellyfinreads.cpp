@@ -1,5 +1,6 @@
 // The library reads of both kinds.
 
+#include "servers/httpclient.h"
 #include "servers/jellyfin/jellyfinapi.h"
 #include "servers/jellyfin/jellyfinmapping.h"
 #include "servers/serverconfig.h"
@@ -25,10 +26,40 @@ HttpError unexpectedStatus(const HttpResponse &response, const QString &what)
 
 } // namespace
 
+template <typename Record>
+QCoro::Task<QList<Record>>
+JellyfinApi::readRows(HttpRequest request, std::function<QList<Record>(const HttpResponse &)> read)
+{
+    co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
+}
+
+std::function<QList<Song>(const HttpResponse &)> JellyfinApi::songRows() const
+{
+    // The connector outlives the read: whoever awaits it holds it.
+    return [this](const HttpResponse &response) {
+        return response.statusCode == 200 ? songsOf(response) : QList<Song>();
+    };
+}
+
+std::function<QList<Playlist>(const HttpResponse &)> JellyfinApi::playlistRows(QString what) const
+{
+    // The owner is looked up here, on the loop: the account may change while
+    // the answer is read.
+    const std::shared_ptr<ServerCredential> credential = currentCredential();
+    const QString owner = credential ? credential->username : QString();
+    return [this, what, owner](const HttpResponse &response) {
+        if (response.statusCode != 200)
+            throw unexpectedStatus(response, what);
+        return playlistsOf(response, owner);
+    };
+}
+
 QList<Song> JellyfinApi::songsOf(const HttpResponse &response) const
 {
     QList<Song> songs;
-    for (const QJsonValue &entry : itemsOf(response)) {
+    const QJsonArray items = itemsOf(response);
+    songs.reserve(items.size());
+    for (const QJsonValue &entry : items) {
         const QJsonObject item = entry.toObject();
         if (!hasItemId(item)) {
             skipRow(ListedRecord::song, u"Id"_s);
@@ -42,7 +73,9 @@ QList<Song> JellyfinApi::songsOf(const HttpResponse &response) const
 QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response) const
 {
     QList<Artist> artists;
-    for (const QJsonValue &entry : itemsOf(response)) {
+    const QJsonArray items = itemsOf(response);
+    artists.reserve(items.size());
+    for (const QJsonValue &entry : items) {
         const QJsonObject item = entry.toObject();
         if (!hasItemId(item)) {
             skipRow(ListedRecord::artist, u"Id"_s);
@@ -53,12 +86,11 @@ QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response) const
     return artists;
 }
 
-QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response) const
+QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response, const QString &owner) const
 {
-    const std::shared_ptr<ServerCredential> credential = currentCredential();
-    const QString owner = credential ? credential->username : QString();
     QList<Playlist> playlists;
-    for (const QJsonValue &entry : itemsOf(response)) {
+    const QJsonArray items = itemsOf(response);
+    for (const QJsonValue &entry : items) {
         const QJsonObject item = entry.toObject();
         if (!hasItemId(item)) {
             skipRow(ListedRecord::playlist, u"Id"_s);
@@ -86,10 +118,8 @@ QCoro::Task<QList<Song>> JellyfinApi::getSongs(int end, int start, SongQuery que
         params.append({u"Limit"_s, QString::number(end - start)});
     if (query.starredOnly)
         params.append({u"isFavorite"_s, u"true"_s});
-    const HttpResponse response = co_await userItems(std::move(params));
-    if (response.statusCode != 200)
-        co_return QList<Song>();
-    co_return songsOf(response);
+    co_return co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
+                                songRows());
 }
 
 QCoro::Task<std::optional<Song>> JellyfinApi::getSong(QString id)
@@ -121,19 +151,24 @@ QCoro::Task<QList<Album>> JellyfinApi::getAlbums(int start, int end, QList<Sort>
                        {u"StartIndex"_s, QString::number(start)}};
     if (end > 0)
         params.append({u"Limit"_s, QString::number(end - start)});
-    const HttpResponse response = co_await userItems(std::move(params));
-    if (response.statusCode != 200)
-        co_return QList<Album>();
-    QList<Album> albums;
-    for (const QJsonValue &entry : itemsOf(response)) {
-        const QJsonObject item = entry.toObject();
-        if (!hasItemId(item)) {
-            skipRow(ListedRecord::album, u"Id"_s);
-            continue;
+    std::function<QList<Album>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        QList<Album> albums;
+        if (response.statusCode != 200)
+            return albums;
+        const QJsonArray items = itemsOf(response);
+        albums.reserve(items.size());
+        for (const QJsonValue &entry : items) {
+            const QJsonObject item = entry.toObject();
+            if (!hasItemId(item)) {
+                skipRow(ListedRecord::album, u"Id"_s);
+                continue;
+            }
+            albums.append(albumFromMediaItem(item, serverType()));
         }
-        albums.append(albumFromMediaItem(item, serverType()));
-    }
-    co_return albums;
+        return albums;
+    };
+    co_return co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
+                                std::move(read));
 }
 
 QCoro::Task<std::optional<Album>> JellyfinApi::getAlbum(QString id)
@@ -160,10 +195,10 @@ QCoro::Task<QList<Artist>> JellyfinApi::getArtists()
          {u"StartIndex"_s, u"0"_s},
          {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
          {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
-    const HttpResponse response = co_await send(std::move(request));
-    if (response.statusCode != 200)
-        co_return QList<Artist>();
-    co_return artistsOf(response);
+    std::function<QList<Artist>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        return response.statusCode == 200 ? artistsOf(response) : QList<Artist>();
+    };
+    co_return co_await readRows(std::move(request), std::move(read));
 }
 
 QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
@@ -206,10 +241,8 @@ QCoro::Task<QList<Playlist>> JellyfinApi::getPlaylists()
                        {u"fields"_s, kJellyfinPlaylistFields},
                        {u"startIndex"_s, u"0"_s},
                        {u"mediaTypes"_s, u"Audio"_s}};
-    const HttpResponse response = co_await userItems(std::move(params));
-    if (response.statusCode != 200)
-        throw unexpectedStatus(response, u"the playlists"_s);
-    co_return playlistsOf(response);
+    co_return co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
+                                playlistRows(u"the playlists"_s));
 }
 
 QCoro::Task<QList<Playlist>> EmbyApi::getPlaylists()
@@ -229,10 +262,8 @@ QCoro::Task<QList<Playlist>> EmbyApi::getPlaylists()
                            {u"startIndex"_s, u"0"_s},
                            {u"ImageTypeLimit"_s, u"1"_s},
                            {u"EnableImageTypes"_s, u"Primary,Backdrop,Thumb"_s}};
-        const HttpResponse response = co_await userItems(std::move(params));
-        if (response.statusCode != 200)
-            throw unexpectedStatus(response, u"the playlists of a library view"_s);
-        playlists += playlistsOf(response);
+        playlists += co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
+                                       playlistRows(u"the playlists of a library view"_s));
     }
     co_return playlists;
 }
@@ -245,10 +276,7 @@ QCoro::Task<QList<Song>> JellyfinApi::getPlaylistSongs(QString playlistId)
         u"Playlists/"_s + encodePathSegment(playlistId) + u"/Items"_s,
         {{u"fields"_s, dialect().playlistSongFields},
          {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
-    const HttpResponse response = co_await send(std::move(request));
-    if (response.statusCode != 200)
-        co_return QList<Song>();
-    co_return songsOf(response);
+    co_return co_await readRows(std::move(request), songRows());
 }
 
 QCoro::Task<QList<Song>> JellyfinApi::getTopSongs(QString artistId, QString artistName, int count)
@@ -265,10 +293,8 @@ QCoro::Task<QList<Song>> JellyfinApi::getTopSongs(QString artistId, QString arti
                        {u"ImageTypeLimit"_s, u"1"_s},
                        {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
                        {u"artists"_s, artistName}};
-    const HttpResponse response = co_await userItems(std::move(params));
-    if (response.statusCode != 200)
-        co_return QList<Song>();
-    co_return songsOf(response);
+    co_return co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
+                                songRows());
 }
 
 QCoro::Task<QList<Song>> JellyfinApi::getSimilarSongs(QString songId, int count)
@@ -281,8 +307,5 @@ QCoro::Task<QList<Song>> JellyfinApi::getSimilarSongs(QString songId, int count)
         {{u"Limit"_s, u"3"_s},
          {u"Fields"_s, dialect().songFields},
          {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
-    const HttpResponse response = co_await send(std::move(request));
-    if (response.statusCode != 200)
-        co_return QList<Song>();
-    co_return songsOf(response);
+    co_return co_await readRows(std::move(request), songRows());
 }

@@ -49,6 +49,15 @@ HttpRequest NavidromeApi::nativeRequest(const QString &path, QueryParams query,
     return request;
 }
 
+template <typename Record>
+QCoro::Task<QList<Record>>
+NavidromeApi::nativeRows(QString path, QueryParams query,
+                         std::function<QList<Record>(const HttpResponse &)> read)
+{
+    co_return co_await httpClient()->sendAndRead(nativeRequest(path, std::move(query)),
+                                                 std::move(read));
+}
+
 QCoro::Task<HttpResponse> NavidromeApi::native(QString path, QueryParams query, QString method)
 {
     co_return co_await httpClient()->send(nativeRequest(path, std::move(query), std::move(method)));
@@ -199,17 +208,22 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
         {u"_start"_s, decimal(start)}};
     if (query.starredOnly)
         params.append({u"starred"_s, u"true"_s});
-    const HttpResponse response = co_await native(u"api/song"_s, std::move(params));
-    QList<Song> songs;
-    for (const QJsonValue &item : listOrEmpty(response)) {
-        const QJsonObject object = objectOf(response, item);
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::song, u"id"_s);
-            continue;
+    // Read off the loop; the connector outlives the call, as its caller holds it.
+    std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        QList<Song> songs;
+        const QJsonArray items = listOrEmpty(response);
+        songs.reserve(items.size());
+        for (const QJsonValue &item : items) {
+            const QJsonObject object = objectOf(response, item);
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::song, u"id"_s);
+                continue;
+            }
+            songs.append(songFromNavidromeJson(object));
         }
-        songs.append(songFromNavidromeJson(object));
-    }
-    co_return songs;
+        return songs;
+    };
+    co_return co_await nativeRows(u"api/song"_s, std::move(params), std::move(read));
 }
 
 QCoro::Task<std::optional<Song>> NavidromeApi::getSong(QString id)
@@ -226,17 +240,21 @@ QCoro::Task<QList<Album>> NavidromeApi::getAlbums(int start, int end, QList<Sort
         {u"_end"_s, decimal(end)},
         {u"_order"_s, u"DESC"_s},
         {u"_sort"_s, listOrderKey(sort, MusicServerType::navidrome).value_or(u"createdAt"_s)}};
-    const HttpResponse response = co_await native(u"api/album"_s, params);
-    QList<Album> albums;
-    for (const QJsonValue &item : requiredList(response)) {
-        const QJsonObject object = objectOf(response, item);
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::album, u"id"_s);
-            continue;
+    std::function<QList<Album>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        QList<Album> albums;
+        const QJsonArray items = requiredList(response);
+        albums.reserve(items.size());
+        for (const QJsonValue &item : items) {
+            const QJsonObject object = objectOf(response, item);
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::album, u"id"_s);
+                continue;
+            }
+            albums.append(albumFromNavidromeJson(object));
         }
-        albums.append(albumFromNavidromeJson(object));
-    }
-    co_return albums;
+        return albums;
+    };
+    co_return co_await nativeRows(u"api/album"_s, params, std::move(read));
 }
 
 QCoro::Task<std::optional<Album>> NavidromeApi::getAlbum(QString id)
@@ -251,17 +269,21 @@ QCoro::Task<QList<Artist>> NavidromeApi::getArtists()
                                 {u"_order"_s, u"ASC"_s},
                                 {u"_sort"_s, u"name"_s},
                                 {u"_start"_s, u"0"_s}};
-    const HttpResponse response = co_await native(u"api/artist"_s, params);
-    QList<Artist> artists;
-    for (const QJsonValue &item : requiredList(response)) {
-        const QJsonObject object = objectOf(response, item);
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::artist, u"id"_s);
-            continue;
+    std::function<QList<Artist>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        QList<Artist> artists;
+        const QJsonArray items = requiredList(response);
+        artists.reserve(items.size());
+        for (const QJsonValue &item : items) {
+            const QJsonObject object = objectOf(response, item);
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::artist, u"id"_s);
+                continue;
+            }
+            artists.append(artistFromNavidromeJson(object));
         }
-        artists.append(artistFromNavidromeJson(object));
-    }
-    co_return artists;
+        return artists;
+    };
+    co_return co_await nativeRows(u"api/artist"_s, params, std::move(read));
 }
 
 QCoro::Task<std::optional<Artist>> NavidromeApi::getArtist(QString id)
@@ -290,7 +312,8 @@ QCoro::Task<std::optional<Artist>> NavidromeApi::getArtist(QString id)
         const QJsonValue text = details.value(u"biography"_s);
         if (text.isString())
             biography = text.toString();
-        for (const QJsonValue &similar : details.value(u"similarArtist"_s).toArray()) {
+        const QJsonArray similars = details.value(u"similarArtist"_s).toArray();
+        for (const QJsonValue &similar : similars) {
             const QJsonObject object = similar.toObject();
             if (!hasNavidromeId(object)) {
                 skipRow(ListedRecord::artist, u"id"_s);
@@ -313,17 +336,21 @@ QCoro::Task<QList<Playlist>> NavidromeApi::getPlaylists()
 {
     const QueryParams params = {
         {u"_start"_s, u"0"_s}, {u"_end"_s, u"0"_s}, {u"_sort"_s, u"name"_s}};
-    const HttpResponse response = co_await native(u"api/playlist"_s, params);
-    QList<Playlist> playlists;
-    for (const QJsonValue &item : listOrEmpty(response)) {
-        const QJsonObject object = objectOf(response, item);
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::playlist, u"id"_s);
-            continue;
-        }
-        playlists.append(playlistFromNavidromeJson(object));
-    }
-    co_return playlists;
+    std::function<QList<Playlist>(const HttpResponse &)> read =
+        [this](const HttpResponse &response) {
+            QList<Playlist> playlists;
+            const QJsonArray items = listOrEmpty(response);
+            for (const QJsonValue &item : items) {
+                const QJsonObject object = objectOf(response, item);
+                if (!hasNavidromeId(object)) {
+                    skipRow(ListedRecord::playlist, u"id"_s);
+                    continue;
+                }
+                playlists.append(playlistFromNavidromeJson(object));
+            }
+            return playlists;
+        };
+    co_return co_await nativeRows(u"api/playlist"_s, params, std::move(read));
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
@@ -333,27 +360,31 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                                 {u"_sort"_s, u"id"_s},
                                 {u"_start"_s, u"0"_s},
                                 {u"playlist_id"_s, playlistId}};
-    const HttpResponse response =
-        co_await native(u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s, params);
-    QList<Song> songs;
-    for (const QJsonValue &item : requiredList(response)) {
-        const QJsonObject object = objectOf(response, item);
-        if (!hasNavidromeId(object, u"mediaFileId"_s)) {
-            skipRow(ListedRecord::song, u"mediaFileId"_s);
-            continue;
+    std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
+        QList<Song> songs;
+        const QJsonArray items = requiredList(response);
+        songs.reserve(items.size());
+        for (const QJsonValue &item : items) {
+            const QJsonObject object = objectOf(response, item);
+            if (!hasNavidromeId(object, u"mediaFileId"_s)) {
+                skipRow(ListedRecord::song, u"mediaFileId"_s);
+                continue;
+            }
+            songs.append(songFromNavidromePlaylistEntry(object));
         }
-        songs.append(songFromNavidromePlaylistEntry(object));
-    }
-    co_return songs;
+        return songs;
+    };
+    co_return co_await nativeRows(u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s,
+                                  params, std::move(read));
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::subsonicSongs(QString method, QString listKey,
                                                      QueryParams params)
 {
     const QJsonObject envelope = co_await rest(method, std::move(params));
-    const QJsonValue list = envelope.value(listKey).toObject().value(u"song"_s);
+    const QJsonArray list = envelope.value(listKey).toObject().value(u"song"_s).toArray();
     QList<Song> songs;
-    for (const QJsonValue &entry : list.toArray()) {
+    for (const QJsonValue &entry : list) {
         const QJsonObject object = entry.toObject();
         if (!hasNavidromeId(object)) {
             skipRow(ListedRecord::song, u"id"_s);

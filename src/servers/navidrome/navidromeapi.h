@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <functional>
+
 // A Navidrome server, through both of its interfaces: its own JSON resources
 // under "api/" (signed with the bearer token of "auth/login") for the library,
 // and its Subsonic interface under "rest/" (asked for JSON, signed with the
@@ -62,6 +64,10 @@ private:
     QCoro::Task<HttpResponse> native(QString path, QueryParams query = {},
                                      QString method = QStringLiteral("GET"));
     QCoro::Task<HttpResponse> nativeJson(QString path, QString method, QJsonValue body);
+    // A GET of the native interface whose answer `read` turns into rows off the loop.
+    template <typename Record>
+    QCoro::Task<QList<Record>> nativeRows(QString path, QueryParams query,
+                                          std::function<QList<Record>(const HttpResponse &)> read);
 
     // The GET of "rest/<method>" signed with the login's salt and token; the
     // object under "subsonic-response". A "failed" envelope raises its error.

@@ -24,18 +24,16 @@ class Reader {
 public:
     Reader(const QJsonObject &object, const char *record) : m_object(object), m_record(record) {}
 
+    // Each reading looks its key up once.
     QJsonValue value(const QString &key) const { return m_object.value(key); }
-    bool isAbsent(const QString &key) const
-    {
-        const QJsonValue v = value(key);
-        return v.isUndefined() || v.isNull();
-    }
+    static bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
+    bool isAbsent(const QString &key) const { return isAbsent(value(key)); }
 
     std::optional<QString> text(const QString &key) const
     {
-        if (isAbsent(key))
-            return std::nullopt;
         const QJsonValue v = value(key);
+        if (isAbsent(v))
+            return std::nullopt;
         if (!v.isString())
             fail(key, "a text");
         return v.toString();
@@ -43,23 +41,25 @@ public:
     QString textOrEmpty(const QString &key) const { return text(key).value_or(QString()); }
     QString requiredText(const QString &key) const
     {
-        if (!value(key).isString())
+        const QJsonValue v = value(key);
+        if (!v.isString())
             fail(key, "a text");
-        return value(key).toString();
+        return v.toString();
     }
 
     bool requiredBool(const QString &key) const
     {
-        if (!value(key).isBool())
+        const QJsonValue v = value(key);
+        if (!v.isBool())
             fail(key, "a boolean");
-        return value(key).toBool();
+        return v.toBool();
     }
 
     std::optional<qint64> integer(const QString &key) const
     {
-        if (isAbsent(key))
-            return std::nullopt;
         const QJsonValue v = value(key);
+        if (isAbsent(v))
+            return std::nullopt;
         // JSON has one number type: an integer is a number without a fraction.
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || d != std::floor(d) || std::abs(d) > 9.0e15)

@@ -49,7 +49,7 @@ QJsonObject objectOf(const HttpResponse &response, const QJsonValue &value)
 
 QJsonArray listOrEmpty(const HttpResponse &response)
 {
-    if (response.body.trimmed().isEmpty())
+    if (QByteArrayView(response.body).trimmed().isEmpty())
         return {};
     return requiredList(response);
 }

@@ -67,9 +67,21 @@ private:
     QCoro::Task<XmlElement> fetchXml(HttpRequest request);
     QCoro::Task<> sendOnly(HttpRequest request);
     QCoro::Task<XmlElement> fetchMetadata(QString id, bool extended);
-    // The items of a list as records; rows that lack their key are left out.
-    QList<Song> tracksOf(const XmlElement &root) const;
+    // An entry of a list as a record; none for one that lacks its key (it is
+    // left out, and counted).
+    std::optional<Song> trackOf(const XmlElement &track) const;
+    std::optional<Artist> artistOf(const XmlElement &directory) const;
     QList<Artist> artistsOf(const QList<XmlElement> &items) const;
+    // A list request whose entries `entry` maps off the loop, as they stream past.
+    template <typename Record> struct Entries {
+        QList<Record> records;
+        qsizetype served = 0; // every entry of the container, left out or not
+    };
+    template <typename Record>
+    QCoro::Task<Entries<Record>>
+    readEntries(HttpRequest request,
+                std::function<std::optional<Record>(const XmlElement &)> entry);
+    std::function<std::optional<Song>(const XmlElement &)> trackEntries() const;
     QCoro::Task<QString> machineIdentifier();
     QCoro::Task<std::optional<LyricsInfo>> fetchLyric(QString streamId, QString artist,
                                                       QString title);

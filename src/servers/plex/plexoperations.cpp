@@ -13,6 +13,7 @@
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -152,31 +153,68 @@ QueryParams playReportParams(const QString &key)
 
 } // namespace
 
-QList<Song> PlexApi::tracksOf(const XmlElement &root) const
+std::optional<Song> PlexApi::trackOf(const XmlElement &track) const
 {
-    QList<Song> songs;
-    songs.reserve(root.children.size());
-    for (const XmlElement &track : root.children) {
-        if (const std::optional<QString> missing = plexTrackMissingPart(track)) {
-            skipRow(ListedRecord::song, *missing);
-            continue;
-        }
-        songs.append(songFromPlexTrack(track));
+    if (const std::optional<QString> missing = plexTrackMissingPart(track)) {
+        skipRow(ListedRecord::song, *missing);
+        return std::nullopt;
     }
-    return songs;
+    return songFromPlexTrack(track);
+}
+
+std::optional<Artist> PlexApi::artistOf(const XmlElement &directory) const
+{
+    if (!plexItemHasKey(directory)) {
+        skipRow(ListedRecord::artist, u"ratingKey"_s);
+        return std::nullopt;
+    }
+    return artistFromPlexDirectory(directory);
 }
 
 QList<Artist> PlexApi::artistsOf(const QList<XmlElement> &items) const
 {
     QList<Artist> artists;
     for (const XmlElement &directory : items) {
-        if (!plexItemHasKey(directory)) {
-            skipRow(ListedRecord::artist, u"ratingKey"_s);
-            continue;
-        }
-        artists.append(artistFromPlexDirectory(directory));
+        if (std::optional<Artist> artist = artistOf(directory))
+            artists.append(std::move(*artist));
     }
     return artists;
+}
+
+template <typename Record>
+QCoro::Task<PlexApi::Entries<Record>>
+PlexApi::readEntries(HttpRequest request,
+                     std::function<std::optional<Record>(const XmlElement &)> entry)
+{
+    std::function<Entries<Record>(const HttpResponse &)> read =
+        [entry](const HttpResponse &response) {
+            Entries<Record> out;
+            // An entry that does not map fails the list once it is read whole,
+            // so that a reply that is no XML further on fails as such; the
+            // entries after it are not mapped.
+            std::exception_ptr failure;
+            readPlexEntries(response.text(), [&out, &entry, &failure](const XmlElement &item) {
+                ++out.served;
+                if (failure)
+                    return;
+                try {
+                    if (std::optional<Record> record = entry(item))
+                        out.records.append(std::move(*record));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            if (failure)
+                std::rethrow_exception(failure);
+            return out;
+        };
+    co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
+}
+
+std::function<std::optional<Song>(const XmlElement &)> PlexApi::trackEntries() const
+{
+    // The connector outlives the read: whoever awaits it holds it.
+    return [this](const XmlElement &track) { return trackOf(track); };
 }
 
 QCoro::Task<QList<Song>> PlexApi::getSongs(int end, int start, SongQuery query)
@@ -187,8 +225,7 @@ QCoro::Task<QList<Song>> PlexApi::getSongs(int end, int start, SongQuery query)
         co_return QList<Song>();
     HttpRequest request =
         plexRequest(sectionItemsPath(*section), songListParams(start, end, query));
-    const XmlElement root = co_await fetchXml(std::move(request));
-    co_return tracksOf(root);
+    co_return (co_await readEntries(std::move(request), trackEntries())).records;
 }
 
 QCoro::Task<XmlElement> PlexApi::fetchMetadata(QString id, bool extended)
@@ -217,17 +254,15 @@ QCoro::Task<QList<Album>> PlexApi::getAlbums(int start, int end, QList<Sort> ord
         co_return QList<Album>();
     HttpRequest request =
         plexRequest(sectionItemsPath(*section), pageParams(u"9"_s, start, end - start, true));
-    const XmlElement root = co_await fetchXml(std::move(request));
-    QList<Album> albums;
-    albums.reserve(root.children.size());
-    for (const XmlElement &directory : root.children) {
+    std::function<std::optional<Album>(const XmlElement &)> album =
+        [this](const XmlElement &directory) -> std::optional<Album> {
         if (!plexItemHasKey(directory)) {
             skipRow(ListedRecord::album, u"ratingKey"_s);
-            continue;
+            return std::nullopt;
         }
-        albums.append(albumFromPlexDirectory(directory));
-    }
-    co_return albums;
+        return albumFromPlexDirectory(directory);
+    };
+    co_return (co_await readEntries(std::move(request), std::move(album))).records;
 }
 
 QCoro::Task<std::optional<Album>> PlexApi::getAlbum(QString id)
@@ -252,10 +287,12 @@ QCoro::Task<QList<Artist>> PlexApi::getArtists()
         QList<Artist> page;
         // A page of rows that were all left out is not the end of the list.
         qsizetype served = 0;
+        std::function<std::optional<Artist>(const XmlElement &)> artist =
+            [this](const XmlElement &directory) { return artistOf(directory); };
         try {
-            const XmlElement root = co_await fetchXml(std::move(request));
-            served = root.children.size();
-            page = artistsOf(root.children);
+            Entries<Artist> read = co_await readEntries(std::move(request), std::move(artist));
+            served = read.served;
+            page = std::move(read.records);
         } catch (const std::exception &error) {
             // Handing back the earlier pages as the whole list would make the
             // sync drop every artist of the missing pages from the library.
@@ -294,16 +331,15 @@ QCoro::Task<QList<Playlist>> PlexApi::getPlaylists()
     auto self = shared_from_this();
     const QString owner = requireCredential(*this)->username;
     HttpRequest request = plexRequest(u"playlists"_s, oneParam(u"playlistType"_s, u"audio"_s));
-    const XmlElement root = co_await fetchXml(std::move(request));
-    QList<Playlist> playlists;
-    for (const XmlElement &playlist : root.children) {
-        if (!plexItemHasKey(playlist)) {
+    std::function<std::optional<Playlist>(const XmlElement &)> playlist =
+        [this, owner](const XmlElement &item) -> std::optional<Playlist> {
+        if (!plexItemHasKey(item)) {
             skipRow(ListedRecord::playlist, u"ratingKey"_s);
-            continue;
+            return std::nullopt;
         }
-        playlists.append(playlistFromPlexPlaylist(playlist, owner));
-    }
-    co_return playlists;
+        return playlistFromPlexPlaylist(item, owner);
+    };
+    co_return (co_await readEntries(std::move(request), std::move(playlist))).records;
 }
 
 QCoro::Task<QList<Song>> PlexApi::getPlaylistSongs(QString playlistId)
@@ -311,8 +347,7 @@ QCoro::Task<QList<Song>> PlexApi::getPlaylistSongs(QString playlistId)
     auto self = shared_from_this();
     HttpRequest request = plexRequest(u"playlists/"_s + encodePathSegment(playlistId) + u"/items"_s,
                                       oneParam(u"type"_s, u"track"_s));
-    const XmlElement root = co_await fetchXml(std::move(request));
-    co_return tracksOf(root);
+    co_return (co_await readEntries(std::move(request), trackEntries())).records;
 }
 
 QCoro::Task<QString> PlexApi::machineIdentifier()

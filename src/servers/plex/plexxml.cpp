@@ -22,6 +22,34 @@ XmlElement parsePlexXml(const QString &text)
     return std::move(*root);
 }
 
+XmlElement readPlexEntries(const QString &text,
+                           const std::function<void(const XmlElement &entry)> &entry)
+{
+    QXmlStreamReader reader(text);
+    XmlElementReader elements;
+    std::optional<XmlElement> root;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        root = elements.start(reader);
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::EndElement)
+                break;
+            if (token == QXmlStreamReader::StartElement)
+                entry(elements.read(reader));
+        }
+    }
+    if (reader.hasError()) {
+        if (!root && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            throw XmlParseError("Empty XML document");
+        throwXmlReaderError(reader);
+    }
+    if (!root)
+        throw XmlParseError("Empty XML document");
+    return std::move(*root);
+}
+
 QString plexText(const XmlElement &element, QStringView attribute, const QString &fallback)
 {
     return element.attribute(attribute).value_or(fallback);

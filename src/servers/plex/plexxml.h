@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,13 @@
 // Parses a whole reply; fails (XmlParseError) on text that is not well-formed
 // XML and on a document without a root element ("Empty XML document").
 XmlElement parsePlexXml(const QString &text);
+
+// Reads a list reply as parsePlexXml does, with the same failures, but hands
+// every child of the root element to `entry` as it streams past, each read
+// into an element of its own and dropped after; the root comes back with its
+// attributes only.
+XmlElement readPlexEntries(const QString &text,
+                           const std::function<void(const XmlElement &entry)> &entry);
 
 // The attribute's text, or the fallback when it is absent.
 QString plexText(const XmlElement &element, QStringView attribute,

@@ -11,35 +11,104 @@
 #include "servers/serverdates.h"
 #include "servers/subsonic/subsonicmapping.h"
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // A row without an id cannot be stored or asked for again: it is left out.
-bool hasId(const XmlElement &element)
+bool hasId(const XmlAttributeView &element)
 {
-    return !element.attribute(u"id").value_or(QString()).isEmpty();
+    return !element.value(u"id").value_or(QStringView()).isEmpty();
+}
+
+// The rows of a list reply, mapped one by one as the envelope is read on a
+// reply worker. Rows without an id are only counted there; they are reported
+// when the page is taken, with the rows it keeps. A row that does not map
+// fails the page when it is taken, not while the reply is still being read:
+// a reply that is no XML further on fails as such, and a reply that gives no
+// rows (another success status) does not fail for them.
+template <typename Record> class SubsonicRows final : public SubsonicPayloadReader {
+public:
+    using Map = Record (*)(const XmlAttributeView &);
+    // The rows are the payload's children named `name` (of any name when
+    // empty), or with `within` the children of its children of that name.
+    SubsonicRows(Map map, QString name, QString within = QString())
+        : m_map(map), m_name(std::move(name)), m_within(std::move(within))
+    {
+    }
+
+    void element(int depth, const XmlAttributeView &element) override
+    {
+        if (!m_within.isEmpty()) {
+            if (depth == 1) {
+                m_inside = element.elementName() == m_within;
+                return;
+            }
+            if (depth != 2 || !m_inside)
+                return;
+        } else if (depth != 1 || (!m_name.isEmpty() && element.elementName() != m_name)) {
+            return;
+        }
+        // Rows after one that failed are not looked at, as none of them is kept.
+        if (m_failure)
+            return;
+        if (!hasId(element)) {
+            ++m_skipped;
+            return;
+        }
+        try {
+            m_rows.append(m_map(element));
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    QList<Record> take(const MusicServerApi &api, ListedRecord kind)
+    {
+        for (qint64 i = 0; i < m_skipped; ++i)
+            api.skipRow(kind, u"id"_s);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return std::move(m_rows);
+    }
+
+private:
+    Map m_map;
+    QString m_name;
+    QString m_within;
+    bool m_inside = false;
+    QList<Record> m_rows;
+    qint64 m_skipped = 0;
+    std::exception_ptr m_failure;
+};
+
+// The rows of a list request, read and mapped off the loop. With
+// `onlyFrom200`, another success status gives no rows.
+template <typename Record>
+QCoro::Task<QList<Record>> readRows(const MusicServerApi *api, HttpRequest request,
+                                    std::shared_ptr<SubsonicRows<Record>> rows, ListedRecord kind,
+                                    bool onlyFrom200 = false)
+{
+    request.extra.insert(kSubsonicPayloadReaderKey,
+                         QVariant::fromValue(std::shared_ptr<SubsonicPayloadReader>(rows)));
+    // The connector outlives the call: whoever awaits it holds it.
+    std::function<QList<Record>(const HttpResponse &)> take =
+        [api, rows, kind, onlyFrom200](const HttpResponse &response) {
+            if (onlyFrom200 && response.statusCode != 200)
+                return QList<Record>();
+            return rows->take(*api, kind);
+        };
+    co_return co_await api->httpClient()->sendAndRead(std::move(request), std::move(take));
+}
+
+std::shared_ptr<SubsonicRows<Song>> songRows(const QString &name)
+{
+    return std::make_shared<SubsonicRows<Song>>(&songFromSubsonicElement, name);
 }
 
 } // namespace
-
-QList<Song> SubsonicApi::songsNamed(const std::optional<XmlElement> &payload,
-                                    QStringView name) const
-{
-    QList<Song> songs;
-    if (!payload)
-        return songs;
-    for (const XmlElement &child : payload->children) {
-        if (child.name != name)
-            continue;
-        if (!hasId(child)) {
-            skipRow(ListedRecord::song, u"id"_s);
-            continue;
-        }
-        songs.append(songFromSubsonicElement(child));
-    }
-    return songs;
-}
 
 SubsonicApi::SubsonicApi(const std::shared_ptr<ServerConfig> &server, HttpClient *httpClient)
     : MusicServerApi(MusicServerType::subsonic, server, httpClient)
@@ -54,12 +123,18 @@ QueryParams SubsonicApi::signature() const
     return authQueryParams(*credential, MusicServerType::subsonic);
 }
 
-QCoro::Task<HttpResponse> SubsonicApi::call(QString method, QueryParams params, QueryParams auth,
-                                            std::optional<int> timeoutMs)
+HttpRequest SubsonicApi::restRequest(const QString &method, QueryParams params,
+                                     QueryParams auth) const
 {
     QueryParams query = auth.isEmpty() ? signature() : std::move(auth);
     query.append(params);
-    HttpRequest request = makeRequest(u"rest/"_s + method, std::move(query));
+    return makeRequest(u"rest/"_s + method, std::move(query));
+}
+
+QCoro::Task<HttpResponse> SubsonicApi::call(QString method, QueryParams params, QueryParams auth,
+                                            std::optional<int> timeoutMs)
+{
+    HttpRequest request = restRequest(method, std::move(params), std::move(auth));
     request.timeoutMs = timeoutMs;
     co_return co_await httpClient()->send(std::move(request));
 }
@@ -130,10 +205,8 @@ QCoro::Task<QList<Song>> SubsonicApi::getSongs(int end, int start, SongQuery que
                                 {u"artistOffset"_s, u"0"_s},
                                 {u"albumOffset"_s, u"0"_s},
                                 {u"songOffset"_s, QString::number(start)}};
-    const HttpResponse response = co_await call(u"search2"_s, params);
-    if (response.statusCode != 200)
-        co_return QList<Song>{};
-    co_return songsNamed(envelopeOf(response).payload, u"song"_s);
+    co_return co_await readRows(this, restRequest(u"search2"_s, params), songRows(u"song"_s),
+                                ListedRecord::song, true);
 }
 
 QCoro::Task<std::optional<Song>> SubsonicApi::getSong(QString id)
@@ -153,18 +226,11 @@ QCoro::Task<QList<Album>> SubsonicApi::getAlbums(int start, int end, QList<Sort>
     const QueryParams params = {{u"type"_s, type},
                                 {u"size"_s, QString::number(end - start)},
                                 {u"offset"_s, QString::number(start)}};
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getAlbumList2"_s, params));
-    QList<Album> albums;
-    if (reply.payload) {
-        for (const XmlElement &child : reply.payload->children) {
-            if (!hasId(child)) {
-                skipRow(ListedRecord::album, u"id"_s);
-                continue;
-            }
-            albums.append(albumFromSubsonicElement(child));
-        }
-    }
-    co_return albums;
+    // Every child of the list is an album, whatever its name.
+    co_return co_await readRows(
+        this, restRequest(u"getAlbumList2"_s, params),
+        std::make_shared<SubsonicRows<Album>>(&albumFromSubsonicElement, QString()),
+        ListedRecord::album);
 }
 
 QCoro::Task<std::optional<Album>> SubsonicApi::getAlbum(QString id)
@@ -179,22 +245,11 @@ QCoro::Task<std::optional<Album>> SubsonicApi::getAlbum(QString id)
 QCoro::Task<QList<Artist>> SubsonicApi::getArtists()
 {
     printToConsole(u"rest/getIndexes not support keyword search"_s);
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getIndexes"_s));
-    QList<Artist> artists;
-    if (!reply.payload)
-        co_return artists;
-    for (const XmlElement &index : reply.payload->children) {
-        if (index.name != u"index"_s)
-            continue;
-        for (const XmlElement &artist : index.children) {
-            if (!hasId(artist)) {
-                skipRow(ListedRecord::artist, u"id"_s);
-                continue;
-            }
-            artists.append(artistFromSubsonicElement(artist));
-        }
-    }
-    co_return artists;
+    // The artists are the children of the "index" elements, whatever their name.
+    co_return co_await readRows(
+        this, restRequest(u"getIndexes"_s, {}),
+        std::make_shared<SubsonicRows<Artist>>(&artistFromSubsonicElement, QString(), u"index"_s),
+        ListedRecord::artist);
 }
 
 QCoro::Task<std::optional<Artist>> SubsonicApi::getArtist(QString id)
@@ -244,27 +299,17 @@ QCoro::Task<std::optional<Artist>> SubsonicApi::getArtist(QString id)
 
 QCoro::Task<QList<Playlist>> SubsonicApi::getPlaylists()
 {
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getPlaylists"_s));
-    QList<Playlist> playlists;
-    if (reply.payload) {
-        for (const XmlElement &child : reply.payload->children) {
-            if (child.name != u"playlist"_s)
-                continue;
-            if (!hasId(child)) {
-                skipRow(ListedRecord::playlist, u"id"_s);
-                continue;
-            }
-            playlists.append(playlistFromSubsonicElement(child));
-        }
-    }
-    co_return playlists;
+    co_return co_await readRows(
+        this, restRequest(u"getPlaylists"_s, {}),
+        std::make_shared<SubsonicRows<Playlist>>(&playlistFromSubsonicElement, u"playlist"_s),
+        ListedRecord::playlist);
 }
 
 QCoro::Task<QList<Song>> SubsonicApi::getPlaylistSongs(QString playlistId)
 {
     const QueryParams params = {{u"id"_s, playlistId}};
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getPlaylist"_s, params));
-    co_return songsNamed(reply.payload, u"entry"_s);
+    co_return co_await readRows(this, restRequest(u"getPlaylist"_s, params), songRows(u"entry"_s),
+                                ListedRecord::song);
 }
 
 QCoro::Task<QList<Song>> SubsonicApi::getTopSongs(QString artistId, QString artistName, int count)
@@ -272,15 +317,15 @@ QCoro::Task<QList<Song>> SubsonicApi::getTopSongs(QString artistId, QString arti
     // Servers look top songs up by the artist's name.
     Q_UNUSED(artistId);
     const QueryParams params = {{u"artist"_s, artistName}, {u"count"_s, QString::number(count)}};
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getTopSongs"_s, params));
-    co_return songsNamed(reply.payload, u"song"_s);
+    co_return co_await readRows(this, restRequest(u"getTopSongs"_s, params), songRows(u"song"_s),
+                                ListedRecord::song);
 }
 
 QCoro::Task<QList<Song>> SubsonicApi::getSimilarSongs(QString songId, int count)
 {
     const QueryParams params = {{u"id"_s, songId}, {u"count"_s, QString::number(count)}};
-    const SubsonicResponse reply = envelopeOf(co_await call(u"getSimilarSongs"_s, params));
-    co_return songsNamed(reply.payload, u"song"_s);
+    co_return co_await readRows(this, restRequest(u"getSimilarSongs"_s, params),
+                                songRows(u"song"_s), ListedRecord::song);
 }
 
 QCoro::Task<QList<LyricsInfo>> SubsonicApi::getLyrics(QString artist, int count,

@@ -48,13 +48,13 @@ private:
     // A fresh salt and token for the current account; fails when there is none.
     QueryParams signature() const;
     // The GET of "rest/<method>" with the operation's parameters after `auth`
-    // (a fresh signature when empty). The answer's data is its SubsonicResponse.
+    // (a fresh signature when empty).
+    HttpRequest restRequest(const QString &method, QueryParams params, QueryParams auth = {}) const;
+    // That request sent; the answer's data is its SubsonicResponse.
     QCoro::Task<HttpResponse> call(QString method, QueryParams params = {}, QueryParams auth = {},
                                    std::optional<int> timeoutMs = std::nullopt);
     // The envelope of an answer that went through the interceptor.
     static SubsonicResponse envelopeOf(const HttpResponse &response);
-    // The payload's children of that name as songs; rows without an id are left out.
-    QList<Song> songsNamed(const std::optional<XmlElement> &payload, QStringView name) const;
 
     QCoro::Task<> sendStarring(QString method, ItemIds ids);
     // The base URL of the line in use + "rest/<method>?" + the encoded query.

@@ -54,9 +54,13 @@ void SubsonicInterceptor::handleResponse(HttpResponse &response)
         !contentType.contains(u"text/xml"_s, Qt::CaseInsensitive))
         failParse(response, u"content type \""_s + contentType + u'"');
 
+    // A list read maps its rows as they are read; what its reader throws
+    // fails the request as it is.
+    const auto payloadReader = response.request.extra.value(kSubsonicPayloadReaderKey)
+                                   .value<std::shared_ptr<SubsonicPayloadReader>>();
     std::variant<SubsonicResponse, SubsonicFailure> envelope;
     try {
-        envelope = readSubsonicEnvelope(response.body);
+        envelope = readSubsonicEnvelope(response.body, payloadReader.get());
     } catch (const XmlParseError &error) {
         failParse(response, QString::fromUtf8(error.what()));
     }

@@ -4,7 +4,8 @@
 
 // Turns the replies of Subsonic requests into SubsonicResponse records (the
 // answer's data), and their failures into MSErrorInfo errors. Requests of
-// other kinds pass untouched.
+// other kinds pass untouched. A request whose extra data holds a payload
+// reader (kSubsonicPayloadReaderKey) has its payload streamed into it.
 class SubsonicInterceptor : public ServerKindInterceptor {
 public:
     SubsonicInterceptor();

@@ -17,7 +17,7 @@ namespace {
 // attribute in its failure, so a bad page can be told apart in the log.
 class Reader {
 public:
-    explicit Reader(const XmlElement &element) : m_element(element) {}
+    explicit Reader(const XmlAttributeView &element) : m_element(element) {}
 
     std::optional<QString> text(QStringView name) const { return m_element.attribute(name); }
 
@@ -25,13 +25,13 @@ public:
 
     qint64 integer(QStringView name, qint64 fallback) const
     {
-        const std::optional<QString> value = text(name);
+        const std::optional<QStringView> value = m_element.value(name);
         if (!value)
             return fallback;
         bool ok = false;
         const qint64 number = value->toLongLong(&ok, 10);
         if (!ok)
-            fail(name, *value, "an integer");
+            fail(name, value->toString(), "an integer");
         return number;
     }
 
@@ -45,14 +45,20 @@ public:
 
     double number(QStringView name, double fallback) const
     {
-        const std::optional<QString> value = text(name);
+        const std::optional<QStringView> value = m_element.value(name);
         if (!value)
             return fallback;
         bool ok = false;
         const double number = value->toDouble(&ok);
         if (!ok || !qIsFinite(number))
-            fail(name, *value, "a number");
+            fail(name, value->toString(), "a number");
         return number;
+    }
+
+    bool isTrue(QStringView name) const
+    {
+        const std::optional<QStringView> value = m_element.value(name);
+        return value && *value == u"true";
     }
 
     std::optional<QDateTime> date(QStringView name) const { return parseServerDate(text(name)); }
@@ -68,18 +74,19 @@ public:
 private:
     [[noreturn]] void fail(QStringView name, const QString &value, const char *what) const
     {
-        const QString detail = QStringLiteral("attribute %1 of <%2> is not %3: \"%4\"")
-                                   .arg(name, m_element.name, QString::fromLatin1(what), value);
+        const QString detail =
+            QStringLiteral("attribute %1 of <%2> is not %3: \"%4\"")
+                .arg(name, m_element.elementName(), QString::fromLatin1(what), value);
         throw MSError(MSErrorInfo(MSExceptionType::responseParseError, std::nullopt, detail),
                       msExceptionText(MSExceptionType::responseParseError) + u": "_s + detail);
     }
 
-    const XmlElement &m_element;
+    const XmlAttributeView &m_element;
 };
 
 } // namespace
 
-Song songFromSubsonicElement(const XmlElement &element)
+Song songFromSubsonicElement(const XmlAttributeView &element)
 {
     const Reader r(element);
     Song song;
@@ -112,7 +119,7 @@ Song songFromSubsonicElement(const XmlElement &element)
     return song;
 }
 
-Album albumFromSubsonicElement(const XmlElement &element)
+Album albumFromSubsonicElement(const XmlAttributeView &element)
 {
     const Reader r(element);
     Album album;
@@ -132,7 +139,7 @@ Album albumFromSubsonicElement(const XmlElement &element)
     return album;
 }
 
-Artist artistFromSubsonicElement(const XmlElement &element)
+Artist artistFromSubsonicElement(const XmlAttributeView &element)
 {
     const Reader r(element);
     Artist artist;
@@ -146,7 +153,7 @@ Artist artistFromSubsonicElement(const XmlElement &element)
     return artist;
 }
 
-Playlist playlistFromSubsonicElement(const XmlElement &element)
+Playlist playlistFromSubsonicElement(const XmlAttributeView &element)
 {
     const Reader r(element);
     Playlist playlist;
@@ -155,18 +162,18 @@ Playlist playlistFromSubsonicElement(const XmlElement &element)
     playlist.owner = r.textOrEmpty(u"owner");
     playlist.songCount = r.integer32(u"songCount", 0);
     playlist.duration = r.integer32(u"duration", 0);
-    playlist.isPublic = r.text(u"public") == u"true"_s;
+    playlist.isPublic = r.isTrue(u"public");
     playlist.createTime = r.dateOrNow(u"created");
     playlist.updateTime = r.dateOrNow(u"changed");
     return playlist;
 }
 
-ScanStatus scanStatusFromSubsonicElement(const XmlElement &element, bool readLastScan)
+ScanStatus scanStatusFromSubsonicElement(const XmlAttributeView &element, bool readLastScan)
 {
     const Reader r(element);
     ScanStatus status;
     status.count = r.integer32(u"count", 0);
-    status.scanning = r.text(u"scanning") == u"true"_s;
+    status.scanning = r.isTrue(u"scanning");
     if (readLastScan)
         status.lastScan = r.date(u"lastScan");
     return status;

@@ -4,13 +4,64 @@
 
 using namespace Qt::StringLiterals;
 
-std::variant<SubsonicResponse, SubsonicFailure> readSubsonicEnvelope(const QByteArray &body)
+namespace {
+
+// As deep as readXmlElement goes, so both ways of reading refuse the same replies.
+constexpr int kMaxDepth = 256;
+
+// Reads the envelope whose start the reader stands on, handing what lies
+// inside its payload to `payload`; leaves the reader on its end. The envelope
+// comes back with its attributes and, as its only child, the payload element
+// with its own.
+XmlElement streamEnvelope(QXmlStreamReader &reader, SubsonicPayloadReader &payload)
+{
+    XmlElementReader elements;
+    XmlElement envelope = elements.start(reader);
+    int depth = 0; // of the element last started, the envelope's being 0
+    bool inPayload = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth >= kMaxDepth)
+                throw XmlParseError("elements nested too deeply");
+            if (depth == 1) {
+                // Only the first child is the payload.
+                inPayload = envelope.children.isEmpty();
+                if (inPayload)
+                    envelope.children.append(elements.start(reader));
+            } else if (inPayload) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                payload.element(depth - 1, XmlAttributeView(reader.name(), attributes));
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth-- == 0)
+                return envelope;
+            break;
+        default:
+            break;
+        }
+    }
+    throwXmlReaderError(reader);
+}
+
+} // namespace
+
+std::variant<SubsonicResponse, SubsonicFailure>
+readSubsonicEnvelope(const QByteArray &body, SubsonicPayloadReader *payloadReader)
 {
     QXmlStreamReader reader(body);
     std::optional<XmlElement> envelope;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
+        // Only a successful envelope streams: a failed one is read whole for its error.
+        if (payloadReader && reader.name() == u"subsonic-response" &&
+            reader.attributes().value(QLatin1StringView("status")) == u"ok") {
+            envelope = streamEnvelope(reader, *payloadReader);
+            continue;
+        }
         // The document element is the only top-level element there can be.
         XmlElement root = readXmlElement(reader);
         if (root.name == u"subsonic-response")

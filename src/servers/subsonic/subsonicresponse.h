@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -25,10 +26,28 @@ struct SubsonicFailure {
     QString message;
 };
 
+// Takes what lies inside the payload of a successful envelope element by
+// element as it is read, in document order, instead of as children of the
+// payload: a list of thousands is mapped as it streams past, never held as a
+// tree. `depth` 1 is a child of the payload, 2 a child of one of those.
+class SubsonicPayloadReader {
+public:
+    virtual ~SubsonicPayloadReader() = default;
+    virtual void element(int depth, const XmlAttributeView &element) = 0;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<SubsonicPayloadReader>)
+
+// The entry of a request's extra data through which the interceptor finds the
+// request's payload reader.
+inline const QString kSubsonicPayloadReaderKey = QStringLiteral("subsonicPayloadReader");
+
 // Reads a reply body as a Subsonic envelope: a success only with the status
 // "ok". Any other status is a failure, with the "error" child's code and
 // message, or with no code and a message that says the server gave none.
 // Throws XmlParseError when the body is not well-formed XML, holds no
 // "subsonic-response" element, or the envelope has neither a status nor an
-// "error" child.
-std::variant<SubsonicResponse, SubsonicFailure> readSubsonicEnvelope(const QByteArray &body);
+// "error" child. With a payload reader, a successful envelope's payload comes
+// without children or text: they went to the reader. Whatever the reader
+// throws ends the reading.
+std::variant<SubsonicResponse, SubsonicFailure>
+readSubsonicEnvelope(const QByteArray &body, SubsonicPayloadReader *payloadReader = nullptr);

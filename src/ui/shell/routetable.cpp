@@ -28,7 +28,7 @@ QList<RouteDefinition> makeTable()
         route(u"downloads"_s, u"downloads"_s, u"DownloadsPage"_s),
         route(u"search"_s, none, u"SearchPage"_s),
         route(u"search/:keyword"_s, none, u"SearchPage"_s),
-        route(u"songs"_s, u"songs"_s, u"SongListPage"_s),
+        route(u"songs"_s, u"songs"_s, u"SongListPage"_s, u"library/SongListPage.qml"_s),
         route(u"albums"_s, u"albums"_s, u"AlbumsPage"_s),
         route(u"artists"_s, u"artists"_s, u"ArtistsPage"_s),
         route(u"settings"_s, u"settings"_s, u"SettingsPage"_s),

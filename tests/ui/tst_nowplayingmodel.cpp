@@ -8,6 +8,7 @@
 #include "playback/playqueuemanager.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
+#include "ui/now_playing/albumdisclayout.h"
 #include "ui/now_playing/backdropimageprovider.h"
 #include "ui/now_playing/coverimagenotifier.h"
 #include "ui/now_playing/discrotation.h"
@@ -227,6 +228,38 @@ private Q_SLOTS:
         updateModelDiscRotation(rotation, playing, theme);
         QCOMPARE(rotation.turning(), page == int(DiscRotationAction::repeat));
         QCOMPARE(rotation.atRest(), page == int(DiscRotationAction::reset));
+    }
+
+    void theDiscGeometry_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<double>("card");
+        QTest::addColumn<double>("disc");
+        QTest::addColumn<double>("inner");
+        QTest::addColumn<double>("cover");
+        QTest::newRow("400 x 300") << 400.0 << 300.0 << true << 228.0 << 252.0 << 232.0 << 162.4;
+        QTest::newRow("no height") << 400.0 << 0.0 << false << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("tiny") << 30.0 << 500.0 << true << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("tall") << 300.0 << 900.0 << true << 228.0 << 252.0 << 232.0 << 162.4;
+    }
+
+    void theDiscGeometry()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(bool, visible);
+        QFETCH(double, card);
+        QFETCH(double, disc);
+        QFETCH(double, inner);
+        QFETCH(double, cover);
+        const AlbumDiscGeometry g = albumDiscGeometry(width, height);
+        QCOMPARE(g.visible, visible);
+        QCOMPARE(g.cardSide, card);
+        QCOMPARE(g.discSide, disc);
+        QCOMPARE(g.innerSide, inner);
+        QVERIFY(qAbs(g.coverSide - cover) < 1e-9);
     }
 
     void theOffsetText_data()

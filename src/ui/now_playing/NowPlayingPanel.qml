@@ -53,9 +53,11 @@ Item {
         y: (1 - panel.shown) * parent.height
         color: "black"
 
-        NowPlayingBackdropPicture {
+        NowPlayingBackdrop {
+            objectName: "nowPlayingBackdrop"
             anchors.fill: parent
-            source: panelState.backdropSource
+            notifier: panelState.backdropImage
+            fadeDuration: 500
         }
 
         Rectangle {
@@ -108,12 +110,14 @@ Item {
                         anchors.fill: parent
                         anchors.bottomMargin: 64
 
-                        AlbumDiscPicture {
+                        AlbumDiscView {
                             objectName: "albumDisc"
                             anchors.fill: parent
                             visible: panelState.shownPane === 0
-                            source: panelState.discSource
-                            turning: panelBar.model.playing
+                            cover: panelState.discSource
+                            cardCover: panelState.cardSource
+                            square: panelState.squareCover
+                            discRotation: panelState.discRotation
                         }
 
                         Loader {

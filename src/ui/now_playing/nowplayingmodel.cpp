@@ -1,6 +1,7 @@
 #include "nowplayingmodel.h"
 
 #include "core/appruntime.h"
+#include "backdropimageprovider.h"
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "coverimagenotifier.h"
@@ -92,4 +93,9 @@ bool currentOutputPlaying(const PlayerManager &manager)
 {
     const Player *player = manager.playerFor();
     return player && player->playing();
+}
+
+void NowPlayingModel::componentComplete()
+{
+    BackdropImageProvider::ensureInstalled(qmlEngine(this));
 }

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 
 #include <functional>
 #include <optional>
@@ -19,9 +20,10 @@ class PlayerManager;
 // (recommend / songs / lyrics, and the two of the large layout), the album
 // disc's turning and the lyric panel's offset. The screen stays awake while
 // the lyrics tab is shown in the open view.
-class NowPlayingModel : public QObject {
+class NowPlayingModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(CoverImageNotifier *backdropImage READ backdropImage CONSTANT)
     Q_PROPERTY(LyricOffsetAdjuster *offsetAdjuster READ offsetAdjuster CONSTANT)
     Q_PROPERTY(TabController *threeTabController READ threeTabController CONSTANT)
@@ -50,6 +52,10 @@ public:
 
     // The lyric panel's volume drag: no tab swiping while it lasts.
     Q_INVOKABLE void setTabSwipeFromDrag(bool dragging);
+
+    void classBegin() override {}
+    // Installs the backdrop pictures' provider in the view's engine.
+    void componentComplete() override;
 
 Q_SIGNALS:
     void tabSwipeEnabledChanged();

@@ -10,7 +10,14 @@ Item {
     objectName: "nowPlayingPanel"
     // The views other work adds: the lyric panel, the suggestion list, and
     // the dialogs and sheets the buttons open. None leaves its place empty.
-    property Component lyricPanel: null
+    property Component lyricPanel: Component {
+        LyricPanel {
+            lyricPair: panelState.lyricPair
+            accent: panelState.lyricColor
+            adjuster: panelState.offsetAdjuster
+            landscape: true
+        }
+    }
     property Component suggestionList: null
     property Component downloadSongDialog: null
     property Component deleteSongDialog: null

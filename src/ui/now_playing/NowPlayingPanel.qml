@@ -18,7 +18,9 @@ Item {
             landscape: true
         }
     }
-    property Component suggestionList: null
+    property Component suggestionList: Component {
+        NowPlayingSuggestionList { suggestions: panelSuggestions }
+    }
     property Component downloadSongDialog: null
     property Component deleteSongDialog: null
     property var openAddToPlaylist: null
@@ -38,6 +40,10 @@ Item {
 
     visible: shown > 0
     clip: true
+
+    NowPlayingSuggestions {
+        id: panelSuggestions
+    }
 
     NowPlayingPanelModel {
         id: panelState

@@ -1,6 +1,10 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
+#include "data/localsongqueries.h"
+#include "data/songqueries.h"
+#include "librarytestdatabase.h"
+#include "lyrics/lrctext.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
@@ -175,6 +179,46 @@ private Q_SLOTS:
         QTRY_COMPARE(announced, 1);
         model.setVolume(1.7);
         QCOMPARE(model.volume(), 1.0);
+    }
+
+    // Save stores the offset for the song; copy shifts the saved lyric, else
+    // the song's own, and hides the column either way.
+    void saveAndCopyGoThroughTheLibrary()
+    {
+        LibraryTestDatabase database;
+        Song s;
+        s.id = u"song1"_s;
+        s.title = u"One"_s;
+        s.lyric = u"[00:00.500]own\n[00:03.000]lyric"_s;
+        LibrarySong song(s);
+        awaitTask(saveLibrarySong(song));
+        m_manager->queueManager().setState(
+            QueueState(QList<QueueItem>{queueItemFromSong(song)}, 0, {}, u"q"_s, PlayMode::all));
+
+        LyricOffsetAdjuster adjuster(*m_manager, 0);
+        QSignalSpy copies(&adjuster, &LyricOffsetAdjuster::copyRequested);
+        adjuster.increaseLyricOffset();
+        adjuster.increaseLyricOffset();
+        adjuster.setPanelVisible(true);
+        adjuster.copyShiftedLyrics();
+        QVERIFY(!adjuster.panelVisible());
+        QTRY_COMPARE(copies.size(), 1);
+        QCOMPARE(copies.last().at(0).toString(), applyLyricOffset(*s.lyric, 1000));
+        QVERIFY(copies.last().at(0).toString().startsWith(u"[00:00.000]own"_s));
+
+        LocalSong local(s.id);
+        local.savedLyrics = u"[00:05.000]saved"_s;
+        awaitTask(saveLocalSong(local));
+        adjuster.copyShiftedLyrics();
+        QTRY_COMPARE(copies.size(), 2);
+        QCOMPARE(copies.last().at(0).toString(), u"[00:04.000]saved"_s);
+
+        adjuster.setPanelVisible(true);
+        adjuster.saveLyricOffset();
+        QVERIFY(!adjuster.panelVisible());
+        QTRY_COMPARE(awaitTask(getLibrarySongById(s.id))->localSong->lyricOffset,
+                     std::optional<int>(1000));
+        m_manager->queueManager().setState(std::nullopt);
     }
 
 private:

@@ -13,10 +13,11 @@ Rectangle {
     color: Qt.rgba(0, 0, 0, 0.65)
 
     component OffsetButton: PlayerIconButton {
+        id: offsetButton
         property string label
         box: 34
         contentItem: Text {
-            text: parent.label
+            text: offsetButton.label
             textFormat: Text.PlainText
             color: "#B3FFFFFF"
             font.pixelSize: 16
@@ -66,10 +67,13 @@ Rectangle {
             Accessible.name: AppTexts.pick("保存偏移", "Save offset")
             onClicked: column.adjuster.saveLyricOffset()
         }
-        OffsetButton {
+        PlayerIconButton {
             objectName: "offsetCopy"
             anchors.horizontalCenter: parent.horizontalCenter
-            label: "⧉"
+            box: 34
+            glyph: "copy"
+            glyphSize: 18
+            color: "#B3FFFFFF"
             Accessible.name: AppTexts.pick("复制调整后的歌词", "Copy shifted lyrics")
             onClicked: column.adjuster.copyShiftedLyrics()
         }

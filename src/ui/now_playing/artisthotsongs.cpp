@@ -1,17 +1,26 @@
 #include "artisthotsongs.h"
 
+#include "core/logging.h"
 #include "data/songqueries.h"
 #include "servers/musicserverapi.h"
 #include "servers/serverconnectionstate.h"
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 QCoro::Task<QList<LibrarySong>> artistHotSongs(QString artistIds, QString artistNames,
                                                bool fromServer)
 {
     if (fromServer && isOnline()) {
         if (const std::shared_ptr<MusicServerApi> api = currentServerApi()) {
-            const QList<Song> top = co_await api->getTopSongs(artistIds, artistNames, 30);
+            // A server without top songs (or one that fails) leaves the library's.
+            QList<Song> top;
+            try {
+                top = co_await api->getTopSongs(artistIds, artistNames, 30);
+            } catch (const std::exception &error) {
+                logWarning(u"获取热门歌曲失败："_s + QString::fromUtf8(error.what()));
+            }
             if (!top.isEmpty()) {
                 QStringList ids;
                 for (const Song &song : top)

@@ -97,7 +97,7 @@ Item {
         }
     }
 
-    Row {
+    Item {
         id: controls
         anchors.left: parent.left
         anchors.right: parent.right
@@ -105,10 +105,10 @@ Item {
         anchors.bottomMargin: panel.landscape ? 16 : 0
         height: 40
 
-        Item { width: 32; height: 1 }
         PlayerIconButton {
             id: menuButton
             objectName: "lyricMenuButton"
+            x: 32
             anchors.verticalCenter: parent.verticalCenter
             box: 36
             glyph: "more"
@@ -146,12 +146,13 @@ Item {
                 }
             }
         }
-        Item { width: 10; height: 1 }
         Slider {
             id: volume
             objectName: "lyricVolume"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(200, Math.max(80, parent.width - 32 - menuButton.width - 10 - 32))
+            anchors.left: menuButton.right
+            anchors.leftMargin: 10
+            width: Math.min(200, Math.max(80, parent.width - menuButton.x - menuButton.width - 10 - 32))
             from: 0
             to: 1
             value: lyric.volume()

@@ -138,8 +138,9 @@ private Q_SLOTS:
         QTRY_COMPARE(hot.waiting.size(), size_t(2));
         QCOMPARE(suggestions.similarSongs().first().id, u"sb0"_s);
         hot.release(u"1"_s, songs(u"hb"_s, 14));
-        QTRY_COMPARE(suggestions.hotSongs().size(), 10);
+        QTRY_COMPARE(suggestions.hotSongs().size(), 14);
         QCOMPARE(suggestions.hotModel()->rowCount(), 10);
+        QCOMPARE(suggestions.hotModel()->count(), 10);
 
         // An empty similar answer keeps the earlier list.
         play({item(u"c"_s)}, 0);

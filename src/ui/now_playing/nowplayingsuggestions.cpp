@@ -45,12 +45,17 @@ SuggestedSongsModel::SuggestedSongsModel(int limit, QObject *parent)
 
 int SuggestedSongsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_songs.size());
+    return parent.isValid() ? 0 : count();
+}
+
+int SuggestedSongsModel::count() const
+{
+    return m_limit > 0 ? std::min(m_limit, int(m_songs.size())) : int(m_songs.size());
 }
 
 QVariant SuggestedSongsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_songs.size())
+    if (!index.isValid() || index.row() >= count())
         return {};
     const LibrarySong &song = m_songs.at(index.row());
     switch (role) {
@@ -84,8 +89,6 @@ QHash<int, QByteArray> SuggestedSongsModel::roleNames() const
 
 void SuggestedSongsModel::setSongs(QList<LibrarySong> songs)
 {
-    if (m_limit > 0 && songs.size() > m_limit)
-        songs.resize(m_limit);
     // A new song's list replaces the whole section.
     beginResetModel();
     m_songs = std::move(songs);
@@ -98,7 +101,8 @@ bool SuggestedSongsModel::replaceSong(const LibrarySong &song)
     for (int row = 0; row < m_songs.size(); ++row) {
         if (m_songs.at(row).id == song.id) {
             m_songs[row] = song;
-            Q_EMIT dataChanged(index(row), index(row));
+            if (row < count())
+                Q_EMIT dataChanged(index(row), index(row));
             return true;
         }
     }
@@ -107,7 +111,7 @@ bool SuggestedSongsModel::replaceSong(const LibrarySong &song)
 
 void SuggestedSongsModel::setQueuedIds(const QSet<QString> &ids)
 {
-    for (int row = 0; row < m_songs.size(); ++row) {
+    for (int row = 0; row < count(); ++row) {
         const QString &id = m_songs.at(row).id;
         if (m_queued.contains(id) != ids.contains(id))
             Q_EMIT dataChanged(index(row), index(row), {InQueueRole});
@@ -125,7 +129,7 @@ NowPlayingSuggestions::NowPlayingSuggestions(PlayerManager &manager, EventBus &b
                                              SimilarSource similar, HotSource hot, QObject *parent)
     : QObject(parent), m_manager(manager), m_similarSource(std::move(similar)),
       m_hotSource(std::move(hot)), m_similar(new SuggestedSongsModel(0, this)),
-      // The section shows the first 10; the rest stay for the replacements.
+      // The section shows the first 10 of the list.
       m_hot(new SuggestedSongsModel(10, this))
 {
     connect(&manager.events(), &PlayerEvents::audioInfo, this, &NowPlayingSuggestions::onAudioInfo);

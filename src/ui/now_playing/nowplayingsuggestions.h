@@ -35,7 +35,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_songs.size()); }
+    // The rows shown: the first `limit` songs (all for a limit of 0).
+    int count() const;
 
     void setSongs(QList<LibrarySong> songs);
     // Replaces the first row of the song's id; false when none has it.

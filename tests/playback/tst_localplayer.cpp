@@ -256,8 +256,11 @@ private Q_SLOTS:
         QFETCH(bool, stops);
         LocalPlayer &output = start();
         QList<QueueItem> items;
+        // The songs that answer last long enough to be seen playing on a
+        // busy machine.
         for (int i = 0; i < 5; ++i)
-            items.append(m_world->addTone(QString(QChar(u'A' + i)), u"wav"_s, 0.3, i < failing));
+            items.append(m_world->addTone(QString(QChar(u'A' + i)), u"wav"_s,
+                                          i < failing ? 0.3 : 3.0, i < failing));
         const int errorsBefore = logCount(u"播放异常："_s);
         const int stopsBefore = logCount(u"重试失败，停止播放"_s);
 

@@ -1,12 +1,17 @@
 #include "playerbarpictures.h"
 
 #include "data/songqueries.h"
+#include "lyrics/lrctext.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
+#include "storage/storagepaths.h"
 #include "ui/shell/globalflags.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -32,6 +37,33 @@ bool save(QQuickWindow *window, const QDir &dir, const QString &name)
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
 }
+
+// A bright cover of the image cache, so the backdrop shows its blur.
+QString writeSampleCover()
+{
+    QDir().mkpath(StoragePaths::imageCacheDir());
+    const QString file = QDir(StoragePaths::imageCacheDir()).filePath(u"screenshot-cover.png"_s);
+    QImage image(600, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 600, 600);
+    gradient.setColorAt(0, QColor(0xE0, 0x4A, 0x2F));
+    gradient.setColorAt(1, QColor(0x2F, 0x6F, 0xE0));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(0xF5, 0xD0, 0x40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(300, 300), 160, 160);
+    painter.end();
+    image.save(file);
+    return file;
+}
+
+const QString kSampleLyric =
+    u"[00:10.000]Morning light across the river\n[00:10.000]晨光洒在河面上\n"
+    "[00:40.000]Every window slowly waking\n[00:40.000]每扇窗慢慢醒来\n"
+    "[01:20.000]We walk the long way home tonight\n[01:20.000]今夜我们绕远路回家\n"
+    "[01:30.000]Under streetlights softly humming\n[01:30.000]路灯轻声哼唱\n"
+    "[01:45.000]Keep the rhythm, keep it steady\n[01:45.000]保持节奏，稳稳地\n"
+    "[02:00.000]Till the city falls asleep\n[02:00.000]直到城市入睡\n"_s;
 
 } // namespace
 
@@ -77,6 +109,47 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
     if (!save(window, dir, u"now_playing_panel"_s))
         co_return -1;
     ++written;
+
+    // The lyric at 1:23 over the blurred cover, then the offset column.
+    if (const std::optional<QueueItem> current = manager.queueManager().currentItem()) {
+        const QString cover = writeSampleCover();
+        const QStringList pair = splitLyricTranslation(kSampleLyric);
+        manager.queueManager().updateCurrentItem((*current)->id, [&](QueueItem &item) {
+            item.edit().coverImage = cover;
+            item.edit().parsedLyrics = pair;
+        });
+        manager.events().post(PlayerEvent::ofAudioInfo(manager.queueManager().currentItem()));
+        manager.events().post(PlayerEvent::ofPosition(position));
+        // A first cover shows at once; a later one fades in about 3.5 s on.
+        co_await QCoro::sleepFor(3800ms);
+        co_await settleFrame(window);
+        if (!save(window, dir, u"now_playing_panel_lyric"_s))
+            co_return -1;
+        ++written;
+        if (QObject *adjuster = window->findChild<QObject *>(u"lyricOffsetPanel"_s)) {
+            QObject *owner = adjuster->property("adjuster").value<QObject *>();
+            if (owner) {
+                owner->setProperty("panelVisible", true);
+                QMetaObject::invokeMethod(owner, "increaseLyricOffset");
+                co_await settleFrame(window);
+                if (!save(window, dir, u"now_playing_panel_offset"_s))
+                    co_return -1;
+                ++written;
+                QMetaObject::invokeMethod(owner, "resetLyricOffset");
+                owner->setProperty("panelVisible", false);
+            }
+        }
+        if (QObject *panel = window->findChild<QObject *>(u"nowPlayingPanel"_s)) {
+            QObject *model = panel->property("model").value<QObject *>();
+            model->setProperty("shownPane", 1);
+            co_await QCoro::sleepFor(1500ms);
+            co_await settleFrame(window);
+            if (!save(window, dir, u"now_playing_panel_suggestions"_s))
+                co_return -1;
+            ++written;
+            model->setProperty("shownPane", 0);
+        }
+    }
     GlobalFlags::instance().setNowPlayingOpen(false);
     co_await settleFrame(window);
     co_return written;

@@ -10,8 +10,17 @@ Item {
     objectName: "nowPlayingPanel"
     // The views other work adds: the lyric panel, the suggestion list, and
     // the dialogs and sheets the buttons open. None leaves its place empty.
-    property Component lyricPanel: null
-    property Component suggestionList: null
+    property Component lyricPanel: Component {
+        LyricPanel {
+            lyricPair: panelState.lyricPair
+            accent: panelState.lyricColor
+            adjuster: panelState.offsetAdjuster
+            landscape: true
+        }
+    }
+    property Component suggestionList: Component {
+        NowPlayingSuggestionList { suggestions: panelSuggestions }
+    }
     property Component downloadSongDialog: null
     property Component deleteSongDialog: null
     property var openAddToPlaylist: null
@@ -31,6 +40,10 @@ Item {
 
     visible: shown > 0
     clip: true
+
+    NowPlayingSuggestions {
+        id: panelSuggestions
+    }
 
     NowPlayingPanelModel {
         id: panelState
@@ -53,9 +66,11 @@ Item {
         y: (1 - panel.shown) * parent.height
         color: "black"
 
-        NowPlayingBackdropPicture {
+        NowPlayingBackdrop {
+            objectName: "nowPlayingBackdrop"
             anchors.fill: parent
-            source: panelState.backdropSource
+            notifier: panelState.backdropImage
+            fadeDuration: 500
         }
 
         Rectangle {
@@ -108,12 +123,14 @@ Item {
                         anchors.fill: parent
                         anchors.bottomMargin: 64
 
-                        AlbumDiscPicture {
+                        AlbumDiscView {
                             objectName: "albumDisc"
                             anchors.fill: parent
                             visible: panelState.shownPane === 0
-                            source: panelState.discSource
-                            turning: panelBar.model.playing
+                            cover: panelState.discSource
+                            cardCover: panelState.cardSource
+                            square: panelState.squareCover
+                            discRotation: panelState.discRotation
                         }
 
                         Loader {

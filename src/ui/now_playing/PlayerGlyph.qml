@@ -34,7 +34,8 @@ Item {
         "add": "M12 5 V19 M5 12 H19",
         "download": "M12 4 V15 M7 10 L12 15 L17 10 M5 19 H19",
         "delete": "M5 7 H19 M10 7 V5 H14 V7 M7 7 L8 19 H16 L17 7 M10.5 10.5 V15.5 M13.5 10.5 V15.5",
-        "suggestions": "M4 18 L9 12 L13 15 L20 6 M15 6 H20 V11"
+        "suggestions": "M4 18 L9 12 L13 15 L20 6 M15 6 H20 V11",
+        "copy": "M9 9 H19 V19 H9 Z M5 15 V5 H15"
     })
 
     implicitWidth: size

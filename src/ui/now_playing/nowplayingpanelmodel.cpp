@@ -1,6 +1,10 @@
 #include "nowplayingpanelmodel.h"
 
+#include "core/appruntime.h"
+#include "backdropimageprovider.h"
 #include "core/appsettings.h"
+#include "core/events.h"
+#include "nowplayingmodel.h"
 #include "core/localization.h"
 #include "core/tasks.h"
 #include "core/utils.h"
@@ -24,13 +28,40 @@ NowPlayingPanelModel::NowPlayingPanelModel(QObject *parent)
 
 NowPlayingPanelModel::NowPlayingPanelModel(PlayerManager &manager,
                                            std::function<void(bool)> keepScreenOn, QObject *parent)
-    : QObject(parent), m_manager(manager), m_keepScreenOn(std::move(keepScreenOn))
+    : QObject(parent), m_manager(manager), m_keepScreenOn(std::move(keepScreenOn)),
+      m_backdrop(new CoverImageNotifier(this)), m_rotation(new DiscRotation(this))
 {
     connect(&GlobalFlags::instance(), &GlobalFlags::nowPlayingOpenChanged, this,
             &NowPlayingPanelModel::onNowPlayingOpenChanged);
     connect(&manager.events(), &PlayerEvents::audioInfo, this, &NowPlayingPanelModel::setItem);
+    connect(&manager.events(), &PlayerEvents::playing, this, &NowPlayingPanelModel::updateRotation);
+    m_settings = AppRuntime::eventBus().listen<SettingsChangedEvent>(
+        this, [this](const SettingsChangedEvent &) {
+            updateRotation();
+            readCoverStyle();
+        });
     // No backdrop is loaded now: the default background shows until the next song event.
     m_item = manager.currentQueueItem();
+    m_adjuster = new LyricOffsetAdjuster(manager, m_item ? (*m_item)->lyricOffset : 0, this);
+    readCoverStyle();
+    // The rule first applies once the panel has been drawn.
+    QMetaObject::invokeMethod(this, &NowPlayingPanelModel::updateRotation, Qt::QueuedConnection);
+}
+
+void NowPlayingPanelModel::updateRotation()
+{
+    if (AppSettings::isLoaded())
+        updateDiscRotation(*m_rotation, currentOutputPlaying(m_manager), AppSettings::theme());
+}
+
+void NowPlayingPanelModel::readCoverStyle()
+{
+    const bool square =
+        AppSettings::isLoaded() && AppSettings::theme().albumCoverStyle == AlbumCoverStyle::square;
+    if (square == m_squareCover)
+        return;
+    m_squareCover = square;
+    Q_EMIT squareCoverChanged();
 }
 
 void NowPlayingPanelModel::setShownPane(int pane)
@@ -67,13 +98,10 @@ void NowPlayingPanelModel::onNowPlayingOpenChanged()
 void NowPlayingPanelModel::setItem(const std::optional<QueueItem> &item)
 {
     m_item = item;
-    if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty()) {
-        const QString backdrop = CoverImageProvider::sourceForFile(*(*item)->coverImage);
-        if (backdrop != m_backdrop) {
-            m_backdrop = backdrop;
-            Q_EMIT backdropChanged();
-        }
-    }
+    updateRotation();
+    if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty())
+        m_backdrop->updateCoverImage(*(*item)->coverImage);
+    m_adjuster->setOffset(item ? (*item)->lyricOffset : 0);
     Q_EMIT songChanged();
 }
 
@@ -92,6 +120,14 @@ QString NowPlayingPanelModel::discSource() const
     if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
         return {};
     return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.5, true);
+}
+
+QString NowPlayingPanelModel::cardSource() const
+{
+    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
+        return {};
+    // About 20 px on the card sizes the panel gives.
+    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.06);
 }
 
 QStringList NowPlayingPanelModel::lyricPair() const
@@ -140,4 +176,9 @@ QCoro::Task<> NowPlayingPanelModel::openSongDialog(QString songId, bool forDelet
         Q_EMIT deleteSongDialogRequested(shown);
     else
         Q_EMIT downloadSongDialogRequested(shown);
+}
+
+void NowPlayingPanelModel::componentComplete()
+{
+    BackdropImageProvider::ensureInstalled(qmlEngine(this));
 }

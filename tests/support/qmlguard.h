@@ -16,3 +16,10 @@ public:
 private:
     QtMessageHandler m_previous;
 };
+
+// For a QtQuickTest main: every Qt warning of the run, and every QML warning
+// of the engines handed to recordEngineWarnings, fails the run as the smoke
+// test fails a page. endRunWithWarnings prints them and gives the exit code.
+void recordRunWarnings();
+void recordEngineWarnings(QQmlEngine *engine);
+int endRunWithWarnings(int failed);

@@ -2,35 +2,20 @@
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "servers/musicserversettings.h"
+#include "qmlguard.h"
 #include "testenvironment.h"
 
 #include <QCoroTask>
-#include <QMutex>
 #include <QQmlEngine>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
 
 namespace {
-QMutex g_mutex;
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&g_mutex);
-        g_warnings << message;
-    }
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 // What the test reads of the engine's queue.
 class TestQueue : public QObject {
@@ -51,11 +36,7 @@ class PlayerBarSetup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &errors) {
-            QMutexLocker lock(&g_mutex);
-            for (const QQmlError &error : errors)
-                g_warnings << error.toString();
-        });
+        recordEngineWarnings(engine);
         qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "TestQueue", &m_queue);
         PlayerManager &manager = PlayerManager::instance();
         QCoro::waitFor(manager.initPlayerManager());
@@ -80,15 +61,11 @@ int main(int argc, char **argv)
 {
     TestEnvironment::setUp();
     AppSettings::useFreshDefaultsForTests();
-    g_previous = qInstallMessageHandler(recordWarnings);
+    recordRunWarnings();
     PlayerBarSetup setup;
     const int failed =
         quick_test_main_with_setup(argc, argv, "playerbar", QUICK_TEST_SOURCE_DIR, &setup);
-    qInstallMessageHandler(g_previous);
-    QMutexLocker lock(&g_mutex);
-    for (const QString &warning : std::as_const(g_warnings))
-        std::fprintf(stderr, "warning during the run: %s\n", qPrintable(warning));
-    return failed != 0 || !g_warnings.isEmpty() ? 1 : 0;
+    return endRunWithWarnings(failed);
 }
 
 #include "tst_playerbarquick.moc"

@@ -1,36 +1,19 @@
 #include "data/songqueries.h"
 #include "librarytestdatabase.h"
+#include "qmlguard.h"
 #include "testenvironment.h"
 #include "ui/library/songsourcemodel.h"
 
-#include <QMutex>
 #include <QQmlEngine>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
-#include <cstdio>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QMutex g_mutex;
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&g_mutex);
-        g_warnings << message;
-    }
-    if (g_previous)
-        g_previous(type, context, message);
-}
-} // namespace
 
 // What the list asked to play: the tapped rows (-1 for Play All).
 class PlayLog : public QObject {
@@ -63,11 +46,7 @@ class SongListSetup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &errors) {
-            QMutexLocker lock(&g_mutex);
-            for (const QQmlError &error : errors)
-                g_warnings << error.toString();
-        });
+        recordEngineWarnings(engine);
         m_database = std::make_unique<LibraryTestDatabase>();
         QList<LibrarySong> songs;
         for (int i = 0; i < 30; ++i) {
@@ -104,17 +83,13 @@ private:
 int main(int argc, char **argv)
 {
     TestEnvironment::setUp();
-    g_previous = qInstallMessageHandler(recordWarnings);
+    recordRunWarnings();
     int failed = 0;
     {
         SongListSetup setup;
         failed = quick_test_main_with_setup(argc, argv, "songlist", QUICK_TEST_SOURCE_DIR, &setup);
     }
-    qInstallMessageHandler(g_previous);
-    QMutexLocker lock(&g_mutex);
-    for (const QString &warning : std::as_const(g_warnings))
-        std::fprintf(stderr, "warning during the run: %s\n", qPrintable(warning));
-    return failed != 0 || !g_warnings.isEmpty() ? 1 : 0;
+    return endRunWithWarnings(failed);
 }
 
 #include "tst_songlistview.moc"

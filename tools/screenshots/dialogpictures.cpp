@@ -1,4 +1,5 @@
 #include "dialogpictures.h"
+#include "picturefile.h"
 
 #include "core/appruntime.h"
 #include "core/localization.h"
@@ -81,15 +82,6 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &name)
     return found;
 }
 
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 QCoro::Task<bool> overlayPicture(QQmlEngine *engine, QQuickWindow *window, QDir dir, QString name,
                                  QByteArray qml, ModalOverlayOptions options)
 {
@@ -102,7 +94,7 @@ QCoro::Task<bool> overlayPicture(QQmlEngine *engine, QQuickWindow *window, QDir 
     }
     auto shown = overlay->showModalOverlay(component.get(), {}, options);
     co_await settleFrame(window);
-    const bool saved = save(window, dir, name);
+    const bool saved = savePicture(window, dir, name);
     co_await overlay->closeModalOverlay();
     co_await std::move(shown);
     co_return saved;
@@ -146,12 +138,12 @@ QCoro::Task<int> takeDialogPictures(QQmlEngine *engine, QQuickWindow *window, QD
     };
     auto entered = routes->showTextInputDialog(input);
     co_await settleFrame(window);
-    if (!save(window, dir, u"dialog_text_input"_s))
+    if (!savePicture(window, dir, u"dialog_text_input"_s))
         co_return -1;
     if (TextInputDialogState *state = routes->topTextInput())
         state->submitInputDialog();
     co_await settleFrame(window);
-    if (!save(window, dir, u"dialog_text_input_error"_s))
+    if (!savePicture(window, dir, u"dialog_text_input_error"_s))
         co_return -1;
     for (int i = 0; i < routes->count(); ++i)
         routes->dismiss(routes->data(routes->index(i), DialogRoutes::RouteIdRole).toInt());
@@ -162,7 +154,7 @@ QCoro::Task<int> takeDialogPictures(QQmlEngine *engine, QQuickWindow *window, QD
     auto loading = overlay->showLoadingOverlay(std::nullopt, isChineseLocale() ? u"加载中..."_s
                                                                                : u"Loading..."_s);
     co_await settleFrame(window);
-    if (!save(window, dir, u"dialog_loading"_s))
+    if (!savePicture(window, dir, u"dialog_loading"_s))
         co_return -1;
     co_await overlay->closeModalOverlay();
     co_await std::move(loading);
@@ -182,7 +174,7 @@ QCoro::Task<int> takeDialogPictures(QQmlEngine *engine, QQuickWindow *window, QD
     if (toolbar) {
         QMetaObject::invokeMethod(toolbar, "activate", Q_ARG(QVariant, u"Update"_s));
         co_await settleFrame(window);
-        if (!save(window, dir, u"dialog_update"_s))
+        if (!savePicture(window, dir, u"dialog_update"_s))
             co_return -1;
         co_await overlay->closeModalOverlay();
         ++written;
@@ -195,7 +187,7 @@ QCoro::Task<int> takeDialogPictures(QQmlEngine *engine, QQuickWindow *window, QD
     showInfoToast(isChineseLocale() ? u"已加入播放队列"_s : u"Added to the play queue"_s);
     showErrorToast(isChineseLocale() ? u"请求的资源不存在"_s : u"Request resource not found"_s);
     co_await settleFrame(window);
-    if (!save(window, dir, u"toasts"_s))
+    if (!savePicture(window, dir, u"toasts"_s))
         co_return -1;
     ToastList::instance().clear();
     ++written;

@@ -1,4 +1,5 @@
 #include "loginpictures.h"
+#include "picturefile.h"
 
 #include "servers/accountrecords.h"
 #include "servers/serverconfig.h"
@@ -27,15 +28,6 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     co_await QCoro::sleepFor(450ms);
     window->update();
     co_await QCoro::sleepFor(50ms);
-}
-
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
 }
 
 ServerLoginPageModel *pageModel(QQuickWindow *window)
@@ -71,7 +63,7 @@ QCoro::Task<int> takeLoginPictures(QQuickWindow *window, QDir dir)
     ServerLoginController *controller = model->controller();
     int written = 0;
     const auto shot = [&](const QString &name) {
-        if (!save(window, dir, name))
+        if (!savePicture(window, dir, name))
             return false;
         ++written;
         return true;

@@ -1,4 +1,5 @@
 #include "playerbarpictures.h"
+#include "picturefile.h"
 
 #include "data/songqueries.h"
 #include "lyrics/lrctext.h"
@@ -27,15 +28,6 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     co_await QCoro::sleepFor(700ms);
     window->update();
     co_await QCoro::sleepFor(50ms);
-}
-
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
 }
 
 // A bright cover of the image cache, so the backdrop shows its blur.
@@ -100,13 +92,13 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
     int written = 0;
     Router::instance().go(u"/"_s);
     co_await settleFrame(window);
-    if (!save(window, dir, u"player_bar_playing"_s))
+    if (!savePicture(window, dir, u"player_bar_playing"_s))
         co_return -1;
     ++written;
 
     GlobalFlags::instance().setNowPlayingOpen(true);
     co_await settleFrame(window);
-    if (!save(window, dir, u"now_playing_panel"_s))
+    if (!savePicture(window, dir, u"now_playing_panel"_s))
         co_return -1;
     ++written;
 
@@ -123,7 +115,7 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
         // A first cover shows at once; a later one fades in about 3.5 s on.
         co_await QCoro::sleepFor(3800ms);
         co_await settleFrame(window);
-        if (!save(window, dir, u"now_playing_panel_lyric"_s))
+        if (!savePicture(window, dir, u"now_playing_panel_lyric"_s))
             co_return -1;
         ++written;
         if (QObject *adjuster = window->findChild<QObject *>(u"lyricOffsetPanel"_s)) {
@@ -132,7 +124,7 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
                 owner->setProperty("panelVisible", true);
                 QMetaObject::invokeMethod(owner, "increaseLyricOffset");
                 co_await settleFrame(window);
-                if (!save(window, dir, u"now_playing_panel_offset"_s))
+                if (!savePicture(window, dir, u"now_playing_panel_offset"_s))
                     co_return -1;
                 ++written;
                 QMetaObject::invokeMethod(owner, "resetLyricOffset");
@@ -144,7 +136,7 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
             model->setProperty("shownPane", 1);
             co_await QCoro::sleepFor(1500ms);
             co_await settleFrame(window);
-            if (!save(window, dir, u"now_playing_panel_suggestions"_s))
+            if (!savePicture(window, dir, u"now_playing_panel_suggestions"_s))
                 co_return -1;
             ++written;
             model->setProperty("shownPane", 0);

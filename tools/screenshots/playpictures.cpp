@@ -1,4 +1,5 @@
 #include "playpictures.h"
+#include "picturefile.h"
 
 #include "core/localization.h"
 #include "ui/shell/appnotifiers.h"
@@ -23,15 +24,6 @@ QCoro::Task<> settle(QQuickWindow *window)
         window->update();
         co_await QCoro::sleepFor(15ms);
     }
-}
-
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
 }
 
 QCoro::Task<> ask(std::shared_ptr<ViewPlayContext> context, int which)
@@ -62,7 +54,7 @@ QCoro::Task<int> takePlayPromptPictures(QQmlEngine *engine, QQuickWindow *window
         co_await settle(window);
         QCoro::Task<> asking = ask(context, 0);
         co_await settle(window);
-        if (!save(window, dir, u"dialog_mobile_network"_s + suffix))
+        if (!savePicture(window, dir, u"dialog_mobile_network"_s + suffix))
             co_return -1;
         co_await overlay->closeModalOverlay();
         co_await std::move(asking);
@@ -73,7 +65,7 @@ QCoro::Task<int> takePlayPromptPictures(QQmlEngine *engine, QQuickWindow *window
 
     QCoro::Task<> question = ask(context, 1);
     co_await settle(window);
-    if (!save(window, dir, u"dialog_transcode_question"_s))
+    if (!savePicture(window, dir, u"dialog_transcode_question"_s))
         co_return -1;
     co_await overlay->closeModalOverlay();
     co_await std::move(question);
@@ -81,7 +73,7 @@ QCoro::Task<int> takePlayPromptPictures(QQmlEngine *engine, QQuickWindow *window
 
     context->showCancellableLoading(pickText(u"正在转码"_s, u"Transcoding..."_s), [] {});
     co_await settle(window);
-    if (!save(window, dir, u"dialog_transcode_wait"_s))
+    if (!savePicture(window, dir, u"dialog_transcode_wait"_s))
         co_return -1;
     co_await overlay->closeModalOverlay();
     co_await settle(window);

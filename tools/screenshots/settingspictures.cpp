@@ -1,4 +1,5 @@
 #include "settingspictures.h"
+#include "picturefile.h"
 
 #include "core/appruntime.h"
 #include "core/enums.h"
@@ -32,15 +33,6 @@ QCoro::Task<> settleFrames(QQuickWindow *window)
     }
 }
 
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 } // namespace
 
 QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, QDir dir)
@@ -58,7 +50,7 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
         u"1.2.0"_s, 120, {u"歌词翻译支持更多语言"_s}, {u"Lyric translation in more languages"_s}});
     Router::instance().go(u"/settings/about"_s);
     co_await settleFrames(window);
-    if (!save(window, dir, u"settings_about_update"_s))
+    if (!savePicture(window, dir, u"settings_about_update"_s))
         co_return -1;
     ++written;
 
@@ -67,7 +59,7 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
     songs = songs.mid(0, 3);
     auto shown = showDownloadSettingsDialog(window, songs);
     co_await settleFrames(window);
-    if (!save(window, dir, u"dialog_download_settings"_s))
+    if (!savePicture(window, dir, u"dialog_download_settings"_s))
         co_return -1;
     co_await overlay->closeModalOverlay();
     co_await std::move(shown);
@@ -76,7 +68,7 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
     // The auto-play countdown, at its first second.
     auto offer = routes->showAutoPlayDialog();
     co_await settleFrames(window);
-    if (!save(window, dir, u"dialog_auto_play"_s))
+    if (!savePicture(window, dir, u"dialog_auto_play"_s))
         co_return -1;
     for (int i = 0; i < routes->count(); ++i)
         routes->dismiss(routes->data(routes->index(i), DialogRoutes::RouteIdRole).toInt());

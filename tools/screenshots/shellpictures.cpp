@@ -1,4 +1,5 @@
 #include "shellpictures.h"
+#include "picturefile.h"
 
 #include "core/appruntime.h"
 #include "core/appsettings.h"
@@ -29,15 +30,6 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     co_await QCoro::sleepFor(50ms);
 }
 
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 void post(BackgroundTaskType type, bool running, bool panel, int count, std::optional<QString> text,
           std::optional<QString> route = std::nullopt)
 {
@@ -64,7 +56,7 @@ QCoro::Task<int> takeShellPictures(QQmlEngine *engine, QQuickWindow *window, QDi
     post(BackgroundTaskType::downloadAudio, true, true, 120, std::nullopt, u"/downloads"_s);
     post(BackgroundTaskType::loadingSong, true, true, 0, u"正在同步歌曲数据 (1500)"_s);
     co_await settleFrame(window);
-    if (!save(window, dir, u"shell_sidebar"_s))
+    if (!savePicture(window, dir, u"shell_sidebar"_s))
         co_return -1;
     ++written;
 
@@ -72,7 +64,7 @@ QCoro::Task<int> takeShellPictures(QQmlEngine *engine, QQuickWindow *window, QDi
     if (indicator) {
         QMetaObject::invokeMethod(indicator, "open");
         co_await settleFrame(window);
-        if (!save(window, dir, u"shell_task_panel"_s))
+        if (!savePicture(window, dir, u"shell_task_panel"_s))
             co_return -1;
         ++written;
         if (auto *overlay = appNotifier<ModalOverlayNotifier>(engine))
@@ -88,7 +80,7 @@ QCoro::Task<int> takeShellPictures(QQmlEngine *engine, QQuickWindow *window, QDi
         ThemeNotifier::instance().setConfig(ThemeConfig::fromSettings(AppSettings::theme()));
         Router::instance().go(u"/"_s);
         co_await settleFrame(window);
-        if (!save(window, dir, u"shell_default_theme"_s))
+        if (!savePicture(window, dir, u"shell_default_theme"_s))
             co_return -1;
         ++written;
         AppSettings::theme().themeType = kept;

@@ -1,4 +1,5 @@
 #include "songlistpictures.h"
+#include "picturefile.h"
 
 #include "data/songrows.h"
 #include "ui/library/songsourcemodel.h"
@@ -65,15 +66,6 @@ QCoro::Task<> settleFrame(QQuickWindow *window)
     co_await QCoro::sleepFor(50ms);
 }
 
-bool save(QQuickWindow *window, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name + u".png"_s);
-    if (window->grabWindow().save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 } // namespace
 
 QCoro::Task<int> takeSongListPictures(QQmlEngine *engine, QQuickWindow *window, QDir dir)
@@ -110,7 +102,7 @@ QCoro::Task<int> takeSongListPictures(QQmlEngine *engine, QQuickWindow *window, 
     model->setPlaying(true);
     co_await settleFrame(window);
     int written = 0;
-    if (!save(window, dir, u"songlist"_s))
+    if (!savePicture(window, dir, u"songlist"_s))
         co_return -1;
     ++written;
 
@@ -119,7 +111,7 @@ QCoro::Task<int> takeSongListPictures(QQmlEngine *engine, QQuickWindow *window, 
     model->toggleSelected(3);
     model->toggleSelected(4);
     co_await settleFrame(window);
-    if (!save(window, dir, u"songlist_multiselect"_s))
+    if (!savePicture(window, dir, u"songlist_multiselect"_s))
         co_return -1;
     ++written;
     model->toggleMultiSelect();

@@ -273,6 +273,8 @@ struct CustomApiSettings {
     Q_PROPERTY(std::optional<QString> translationAppId MEMBER translationAppId)
     Q_PROPERTY(std::optional<QString> translationAppKey MEMBER translationAppKey)
     Q_PROPERTY(Enums::TargetLanguage targetLanguage MEMBER targetLanguage)
+    Q_PROPERTY(QString translationGoogleUrl MEMBER translationGoogleUrl)
+    Q_PROPERTY(QString translationBaiduUrl MEMBER translationBaiduUrl)
 public:
     std::optional<QString> authentication; // secret
     bool preferServerApi = true;
@@ -288,6 +290,11 @@ public:
     std::optional<QString> translationAppKey; // secret
     // A first start translates into English, an older stored group into Chinese.
     TargetLanguage targetLanguage = TargetLanguage::enUs;
+    // Where the two translators send their requests: the public web
+    // endpoint, and the Baidu service's origin (its path is fixed).
+    QString translationGoogleUrl =
+        QStringLiteral("https://translate.googleapis.com/translate_a/single");
+    QString translationBaiduUrl = QStringLiteral("https://fanyi-api.baidu.com");
 
     static CustomApiSettings fieldMissing()
     {

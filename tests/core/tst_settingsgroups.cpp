@@ -143,7 +143,9 @@ private Q_SLOTS:
         row("customApi", j("{'preferServerApi':true,'lyricUrl':null,'lyricConfirmUrl':null,'"
                            "coverUrl':null,'requestAlbumCover':true,'requestArtistImage':true,'"
                            "songDetailUrl':null,'songDetailPathRegex':null,'translationType':0,'"
-                           "translationAppId':null,'targetLanguage':1}"));
+                           "translationAppId':null,'targetLanguage':1,'translationGoogleUrl':'"
+                           "https://translate.googleapis.com/translate_a/single','"
+                           "translationBaiduUrl':'https://fanyi-api.baidu.com'}"));
         row("customContent",
             j("{'lyricEndingTips':null,'listEndingTips':null,'hitokotoForList':null}"));
         row("theme", j("{'themeType':0,'customBackground':null,'customBackgroundBlur':null,'"

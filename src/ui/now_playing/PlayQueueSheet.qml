@@ -59,7 +59,7 @@ ModalPanel {
                         id: titleText
                         text: AppTexts.pick("播放列表", "Play Queue")
                         textFormat: Text.PlainText
-                        font.pointSize: 18
+                        font.pixelSize: 18
                         font.weight: 700
                         color: Theme.colors.onSurface
                     }
@@ -117,11 +117,12 @@ ModalPanel {
         id: prototype
         visible: false
         width: list.width
-        height: Math.max(protoText.implicitHeight, protoButton.implicitHeight) + 16
+        // A standard one-line list row: 48 px at the least.
+        height: Math.max(48, protoText.implicitHeight + 16, protoButton.implicitHeight)
         Text {
             id: protoText
             text: "PlaceHolder"
-            font.pointSize: 16
+            font.pixelSize: 16
             color: Theme.dark ? "white" : "black"
         }
         ToolButton {
@@ -223,14 +224,14 @@ ModalPanel {
                             Text {
                                 text: row.title
                                 textFormat: Text.PlainText
-                                font.pointSize: 16
+                                font.pixelSize: 16
                                 color: row.titleColor
                             }
                             Text {
                                 anchors.baseline: parent.children[0].baseline
                                 text: row.lineText
                                 textFormat: Text.PlainText
-                                font.pointSize: 12
+                                font.pixelSize: 12
                                 color: row.artistColor
                             }
                         }
@@ -251,7 +252,7 @@ ModalPanel {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pointSize: 16
+                        font.pixelSize: 16
                         color: row.titleColor
                     }
                     Text {
@@ -261,7 +262,7 @@ ModalPanel {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pointSize: 12
+                        font.pixelSize: 12
                         color: row.artistColor
                     }
                 }

@@ -6,13 +6,16 @@
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "storage/storagepaths.h"
+#include "ui/shell/appnotifiers.h"
 #include "ui/shell/globalflags.h"
+#include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -95,6 +98,20 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
     if (!savePicture(window, dir, u"player_bar_playing"_s))
         co_return -1;
     ++written;
+
+    // The queue sheet, as the bar's queue button opens it.
+    if (QObject *shell = window->findChild<QObject *>(u"homeShell"_s)) {
+        QMetaObject::invokeMethod(shell, "openPlayQueue");
+        co_await settleFrame(window);
+        if (!save(window, dir, u"play_queue_sheet"_s))
+            co_return -1;
+        ++written;
+        if (auto *overlay = appNotifier<ModalOverlayNotifier>(qmlEngine(shell))) {
+            auto closed = overlay->closeModalOverlay();
+            co_await std::move(closed);
+        }
+        co_await settleFrame(window);
+    }
 
     GlobalFlags::instance().setNowPlayingOpen(true);
     co_await settleFrame(window);

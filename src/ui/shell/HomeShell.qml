@@ -32,6 +32,16 @@ Item {
         BackgroundTaskPanel {}
     }
 
+    // The play queue, from the queue button of either player bar.
+    function openPlayQueue() {
+        ModalOverlayNotifier.show(playQueueSheet, {})
+    }
+
+    Component {
+        id: playQueueSheet
+        PlayQueueSheet {}
+    }
+
     // 1. The default theme's picture, beside the sidebar.
     BackgroundPicture {
         objectName: "homeBackground"
@@ -79,6 +89,7 @@ Item {
                 width: parent.width
                 inShell: true
                 blurSource: routerView
+                openQueue: shell.openPlayQueue
             }
         }
     }
@@ -95,6 +106,7 @@ Item {
         NowPlayingPanel {
             id: nowPlayingPanel
             anchors.fill: parent
+            openQueue: shell.openPlayQueue
         }
     }
 

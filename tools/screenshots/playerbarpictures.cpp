@@ -103,7 +103,7 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
     if (QObject *shell = window->findChild<QObject *>(u"homeShell"_s)) {
         QMetaObject::invokeMethod(shell, "openPlayQueue");
         co_await settleFrame(window);
-        if (!save(window, dir, u"play_queue_sheet"_s))
+        if (!savePicture(window, dir, u"play_queue_sheet"_s))
             co_return -1;
         ++written;
         if (auto *overlay = appNotifier<ModalOverlayNotifier>(qmlEngine(shell))) {

@@ -2,6 +2,7 @@
 
 #include "servers/serverruntime.h"
 #include "librarytestdatabase.h"
+#include "loopbackregistry.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "data/songqueries.h"
@@ -73,17 +74,7 @@ public:
         StoragePaths::setCacheRoot(m_files.filePath(QStringLiteral("cache")));
         StoragePaths::setMusicDir(m_files.filePath(QStringLiteral("music")));
 
-        FakeServerApi::installForAllKinds();
-        AppRuntime::musicServerClient().detachServerSettings();
-        m_registry = std::make_unique<MusicServerSettings>(
-            QStringLiteral("dev"), QStringLiteral("Velloria"), QStringLiteral("1.0"),
-            QStringLiteral("PC"), QStringLiteral("desk"), QStringLiteral("os"));
-        m_registry->addServerConfig(
-            ServerConfig::create(QList<ServerCredential>{ServerCredential(QStringLiteral("me"),
-                                                                          QStringLiteral("pw"))},
-                                 QStringList{m_server.baseUrl()}, MusicServerType::subsonic),
-            true);
-        AppRuntime::musicServerClient().attachServerSettings(*m_registry);
+        m_registry = attachLoopbackServer(m_server.baseUrl(), MusicServerType::subsonic);
 
         auto songs = m_songs;
         m_server.route(QStringLiteral("GET"), QStringLiteral("/stream/*"),

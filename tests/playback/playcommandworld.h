@@ -8,6 +8,7 @@
 #include "fakehttpserver.h"
 #include "fakeserverapi.h"
 #include "librarytestdatabase.h"
+#include "loopbackregistry.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playback/queueitem.h"
@@ -58,17 +59,7 @@ public:
         StoragePaths::setCacheRoot(m_files.filePath(QStringLiteral("cache")));
         StoragePaths::setMusicDir(m_files.filePath(QStringLiteral("music")));
 
-        FakeServerApi::installForAllKinds();
-        AppRuntime::musicServerClient().detachServerSettings();
-        m_registry = std::make_unique<MusicServerSettings>(
-            QStringLiteral("dev"), QStringLiteral("Velloria"), QStringLiteral("1.0"),
-            QStringLiteral("PC"), QStringLiteral("desk"), QStringLiteral("os"));
-        m_registry->addServerConfig(
-            ServerConfig::create(QList<ServerCredential>{ServerCredential(QStringLiteral("me"),
-                                                                          QStringLiteral("pw"))},
-                                 QStringList{m_server.baseUrl()}, kind),
-            true);
-        AppRuntime::musicServerClient().attachServerSettings(*m_registry);
+        m_registry = attachLoopbackServer(m_server.baseUrl(), kind);
 
         // A transcoding server answers a length of 0 until the stream is made.
         auto heads = m_notReadyHeads;

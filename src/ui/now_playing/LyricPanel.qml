@@ -56,6 +56,9 @@ Item {
 
             LyricReaderView {
                 anchors.fill: parent
+                // The lines keep clear of the offset column while it shows.
+                anchors.rightMargin: panel.adjuster && panel.adjuster.panelVisible
+                                     ? offsetPanel.width + 8 : 0
                 visible: lyric.hasLines
                 lyric: lyric
                 accent: panel.selectionColor
@@ -88,6 +91,7 @@ Item {
         }
 
         LyricOffsetPanel {
+            id: offsetPanel
             objectName: "lyricOffsetPanel"
             adjuster: panel.adjuster
             x: panel.adjuster && panel.adjuster.panelVisible ? area.width - width : area.width + 50

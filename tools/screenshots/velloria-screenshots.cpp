@@ -134,7 +134,16 @@ QCoro::Task<> settle(QQuickWindow *window)
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
     window->update();
-    co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
+    // frameSwapped comes from the render thread; awaiting it directly with a
+    // timeout races the timeout against the thread's emission and can resume
+    // a finished coroutine. A queued hop onto a timer of this thread cannot.
+    QTimer frame;
+    frame.setSingleShot(true);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &frame, [&frame] { frame.start(0); },
+        Qt::QueuedConnection);
+    frame.start(3s);
+    co_await qCoro(&frame, &QTimer::timeout);
 }
 
 // Sets the theme the next pictures are taken in.

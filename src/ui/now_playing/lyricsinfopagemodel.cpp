@@ -222,8 +222,9 @@ QCoro::Task<> LyricsInfoPageModel::onLyricsInfoMenuAction(PopupMenuType type)
 QCoro::Task<> LyricsInfoPageModel::runTranslateLyrics()
 {
     const QPointer<LyricsInfoPageModel> self(this);
-    const std::unique_ptr<LyricTranslator> translator =
-        createLyricTranslator(AppSettings::customApi());
+    const CustomApiSettings settings =
+        AppSettings::isLoaded() ? AppSettings::customApi() : CustomApiSettings();
+    const std::unique_ptr<LyricTranslator> translator = createLyricTranslator(settings);
     if (!translator) {
         if (m_overlay)
             m_overlay->closeOverlayWithInfoToast(pickText(
@@ -235,9 +236,9 @@ QCoro::Task<> LyricsInfoPageModel::runTranslateLyrics()
         // The page may close while the lines are sent: the run keeps its
         // own hold on the cache and the translator.
         const std::shared_ptr<TranslationCache> cache = m_cache;
-        QString translated = co_await translateLyrics(
-            modalTranslationOverlay(m_overlay), lyricsInfoBaseText(m_song),
-            AppSettings::customApi().targetLanguage, translator.get(), cache.get());
+        QString translated =
+            co_await translateLyrics(modalTranslationOverlay(m_overlay), lyricsInfoBaseText(m_song),
+                                     settings.targetLanguage, translator.get(), cache.get());
         if (!self)
             co_return;
         setBusy(false);

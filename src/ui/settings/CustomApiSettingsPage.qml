@@ -60,8 +60,8 @@ RoutePage {
                 title: AppTexts.pick("优先使用音乐服务接口", "Prefer Server API")
                 description: AppTexts.pick("开启后仅在音乐服务接口无数据时才会从自定义 API 获取数据，关闭后则会调转优先级。",
                                            "Only use custom API when server API has no data. If turned off, the priority will be reversed.")
-                checked: apiState.preferServerApi
-                onToggled: value => apiState.preferServerApi = value
+                on: apiState.preferServerApi
+                onSwitched: value => apiState.preferServerApi = value
             }
             SettingsFieldRow {
                 id: authField
@@ -121,15 +121,15 @@ RoutePage {
             SettingsSwitchRow {
                 objectName: "albumCoverRow"
                 title: AppTexts.pick("加载专辑封面", "Load Album Cover")
-                checked: apiState.requestAlbumCover
-                onToggled: value => apiState.requestAlbumCover = value
+                on: apiState.requestAlbumCover
+                onSwitched: value => apiState.requestAlbumCover = value
             }
             SettingsSwitchRow {
                 objectName: "artistImageRow"
                 lastRow: true
                 title: AppTexts.pick("加载歌手图片", "Load Artist Avatar")
-                checked: apiState.requestArtistImage
-                onToggled: value => apiState.requestArtistImage = value
+                on: apiState.requestArtistImage
+                onSwitched: value => apiState.requestArtistImage = value
             }
         }
 

@@ -7,6 +7,8 @@
 #include "ui/shell/linkopener.h"
 #include "ui/shell/modaloverlaynotifier.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,6 +43,20 @@ QString *addressField(CustomApiSettings &s, const QString &key)
     if (key == u"translationBaiduUrl")
         return &s.translationBaiduUrl;
     return nullptr;
+}
+
+// The group as held; its defaults while the settings are not loaded (a view
+// made before start-up has read them), when nothing can be stored either.
+const CustomApiSettings &held()
+{
+    static const CustomApiSettings defaults;
+    return AppSettings::isLoaded() ? AppSettings::customApi() : defaults;
+}
+
+void change(const std::function<void(CustomApiSettings &)> &edit)
+{
+    if (AppSettings::isLoaded())
+        changeSettings<CustomApiSettings>(edit);
 }
 
 } // namespace
@@ -119,7 +135,7 @@ const QStringList &CustomApiSettingsPageState::fieldKeys()
 CustomApiSettingsPageState::CustomApiSettingsPageState(QObject *parent)
     : QObject(parent), m_hasLastRequest(lastHttpExchange().has_value())
 {
-    CustomApiSettings &settings = AppSettings::customApi();
+    CustomApiSettings settings = held();
     for (const QString &key : fieldKeys()) {
         if (std::optional<QString> *text = optionalField(settings, key))
             m_initial.insert(key, text->value_or(QString()));
@@ -131,42 +147,40 @@ CustomApiSettingsPageState::CustomApiSettingsPageState(QObject *parent)
 
 bool CustomApiSettingsPageState::preferServerApi() const
 {
-    return AppSettings::customApi().preferServerApi;
+    return held().preferServerApi;
 }
 
 void CustomApiSettingsPageState::setPreferServerApi(bool value)
 {
-    changeSettings<CustomApiSettings>([value](CustomApiSettings &s) { s.preferServerApi = value; });
+    change([value](CustomApiSettings &s) { s.preferServerApi = value; });
     Q_EMIT changed();
 }
 
 bool CustomApiSettingsPageState::requestAlbumCover() const
 {
-    return AppSettings::customApi().requestAlbumCover;
+    return held().requestAlbumCover;
 }
 
 void CustomApiSettingsPageState::setRequestAlbumCover(bool value)
 {
-    changeSettings<CustomApiSettings>(
-        [value](CustomApiSettings &s) { s.requestAlbumCover = value; });
+    change([value](CustomApiSettings &s) { s.requestAlbumCover = value; });
     Q_EMIT changed();
 }
 
 bool CustomApiSettingsPageState::requestArtistImage() const
 {
-    return AppSettings::customApi().requestArtistImage;
+    return held().requestArtistImage;
 }
 
 void CustomApiSettingsPageState::setRequestArtistImage(bool value)
 {
-    changeSettings<CustomApiSettings>(
-        [value](CustomApiSettings &s) { s.requestArtistImage = value; });
+    change([value](CustomApiSettings &s) { s.requestArtistImage = value; });
     Q_EMIT changed();
 }
 
 int CustomApiSettingsPageState::translationType() const
 {
-    return int(AppSettings::customApi().translationType);
+    return int(held().translationType);
 }
 
 void CustomApiSettingsPageState::setTranslationType(int value)
@@ -174,14 +188,13 @@ void CustomApiSettingsPageState::setTranslationType(int value)
     if (value < int(TranslationType::none) || value > int(TranslationType::baidu) ||
         value == translationType())
         return;
-    changeSettings<CustomApiSettings>(
-        [value](CustomApiSettings &s) { s.translationType = TranslationType(value); });
+    change([value](CustomApiSettings &s) { s.translationType = TranslationType(value); });
     Q_EMIT changed();
 }
 
 int CustomApiSettingsPageState::targetLanguage() const
 {
-    return int(AppSettings::customApi().targetLanguage);
+    return int(held().targetLanguage);
 }
 
 void CustomApiSettingsPageState::setTargetLanguage(int value)
@@ -189,19 +202,18 @@ void CustomApiSettingsPageState::setTargetLanguage(int value)
     if (value < int(TargetLanguage::zhCn) || value > int(TargetLanguage::enUs) ||
         value == targetLanguage())
         return;
-    changeSettings<CustomApiSettings>(
-        [value](CustomApiSettings &s) { s.targetLanguage = TargetLanguage(value); });
+    change([value](CustomApiSettings &s) { s.targetLanguage = TargetLanguage(value); });
     Q_EMIT changed();
 }
 
 QString CustomApiSettingsPageState::translationTypeText() const
 {
-    return translationTypeLabel(AppSettings::customApi().translationType, isChineseLocale());
+    return translationTypeLabel(held().translationType, isChineseLocale());
 }
 
 QString CustomApiSettingsPageState::targetLanguageText() const
 {
-    return targetLanguageLabel(AppSettings::customApi().targetLanguage, isChineseLocale());
+    return targetLanguageLabel(held().targetLanguage, isChineseLocale());
 }
 
 QVariantList CustomApiSettingsPageState::translationTypeChoices() const
@@ -254,7 +266,7 @@ void CustomApiSettingsPageState::save()
 {
     CustomApiSettings defaults;
     QVariantMap fields = m_fields;
-    changeSettings<CustomApiSettings>([&fields, &defaults](CustomApiSettings &s) {
+    change([&fields, &defaults](CustomApiSettings &s) {
         for (const QString &key : fieldKeys()) {
             const QString text = fields.value(key).toString();
             if (std::optional<QString> *field = optionalField(s, key)) {

@@ -63,6 +63,8 @@ Item {
 
         // Opens the menu and taps the row with the given title.
         function choose(title) {
+            // The barrier of a closing panel still takes the taps.
+            tryCompare(ModalOverlayNotifier, "visible", false)
             mouseClick(child("lyricsMenuButton"))
             tryCompare(ModalOverlayNotifier, "showing", true)
             const list = child("actionSheetList", overlayLayer)
@@ -95,6 +97,7 @@ Item {
             tryCompare(page.model, "applyOffset", false)
             verify(text.text.startsWith("[00:01.000]Hello\n[00:01.000]你好"), text.text)
 
+            tryCompare(ModalOverlayNotifier, "visible", false)
             mouseClick(child("copyLyricsButton"))
             compare(Probe.clipboardText(), text.text)
             tryVerify(() => Toasts.count > 0)
@@ -165,8 +168,10 @@ Item {
             compare(Probe.customApi().lyricUrl, "")
             tryVerify(() => Toasts.count > 0)
 
+            googleField.forceActiveFocus()
             googleField.selectAll()
             keyClick(Qt.Key_Delete)
+            tryCompare(save, "visible", true)
             mouseClick(save)
             compare(Probe.customApi().translationGoogleUrl, defaultGoogle)
             compare(googleField.text, defaultGoogle)

@@ -18,7 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -279,9 +279,12 @@ private Q_SLOTS:
 
         ModalOverlayNotifier overlay;
         QList<QVariant> loadingTexts;
+        QSet<int> loadingTokens;
         connect(&overlay, &ModalOverlayNotifier::contentChanged, this, [&] {
-            if (overlay.loading())
+            if (overlay.loading()) {
                 loadingTexts.append(overlay.loadingText());
+                loadingTokens.insert(overlay.contentToken());
+            }
         });
         LyricsInfoPageModel model;
         model.setOverlay(&overlay);
@@ -299,6 +302,7 @@ private Q_SLOTS:
         QCOMPARE(service.requestsTo(u"/api/trans/vip/translate"_s).size(), 4);
         // One box, moved on line by line.
         QCOMPARE(loadingTexts, QList<QVariant>({u"1/4"_s, u"2/4"_s, u"3/4"_s, u"4/4"_s}));
+        QCOMPARE(loadingTokens.size(), 1);
         m_timers.advance(ModalOverlayNotifier::animationTime);
         QVERIFY(!overlay.visible());
 

@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -30,14 +32,14 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kLyric = u"[ti:晴天]\n"
-                       "[00:12.50]故事的小黄花【The little yellow flower of the story】\n"
-                       "[00:16.20]从出生那年就飘着【Has drifted since the year it was born】\n"
-                       "[00:20.80]童年的荡秋千【The swing of childhood】\n"
-                       "[00:24.10]随记忆一直晃到现在【Sways with memory until now】\n"
-                       "[00:29.00]Re So So Si Do Si La\n"
-                       "[00:33.40]So La Si Si Si Si La Si La So\n"
-                       "[00:38.60]吹着前奏望着天空【Playing the prelude, gazing at the sky】\n"
-                       "[00:43.00]我想起花瓣试着掉落【I recall the petals trying to fall】"_s;
+                       "[00:12.500]故事的小黄花【The little yellow flower of the story】\n"
+                       "[00:16.200]从出生那年就飘着【Has drifted since the year it was born】\n"
+                       "[00:20.800]童年的荡秋千【The swing of childhood】\n"
+                       "[00:24.100]随记忆一直晃到现在【Sways with memory until now】\n"
+                       "[00:29.000]Re So So Si Do Si La\n"
+                       "[00:33.400]So La Si Si Si Si La Si La So\n"
+                       "[00:38.600]吹着前奏望着天空【Playing the prelude, gazing at the sky】\n"
+                       "[00:43.000]我想起花瓣试着掉落【I recall the petals trying to fall】"_s;
 
 // A web translator on loopback that answers in the public endpoint's shape:
 // each line comes back with "（译）" in front.
@@ -65,10 +67,10 @@ private:
         if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
             return;
         const QByteArray request = socket->readAll();
-        const QByteArray target = request.section(' ', 1, 1);
+        const QByteArray target = request.split(' ').value(1);
         const QString line = QUrlQuery(QUrl(QString::fromUtf8(target)).query())
                                  .queryItemValue(u"q"_s, QUrl::FullyDecoded);
-        const QJsonArray segment{u"（译）"_s + line, line};
+        const QJsonArray segment{QString(u"（译）"_s + line), line};
         const QByteArray body =
             QJsonDocument(QJsonArray{QJsonArray{segment}}).toJson(QJsonDocument::Compact);
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
@@ -89,7 +91,7 @@ QCoro::Task<> settleFrames(QQuickWindow *window)
 
 QObject *shownPage(QQuickWindow *window, const QString &name)
 {
-    const QList<QQuickItem *> pages = window->contentItem()->findChildren<QQuickItem *>(name);
+    const QList<QQuickItem *> pages = window->findChildren<QQuickItem *>(name);
     for (QQuickItem *page : pages)
         if (page->isVisible())
             return page;
@@ -124,9 +126,13 @@ QCoro::Task<int> takeLyricsInfoPictures(QQmlEngine *engine, QQuickWindow *window
     ++written;
 
     QObject *page = shownPage(window, u"lyricsInfoPage"_s);
-    auto *model = page ? page->findChild<LyricsInfoPageModel *>() : nullptr;
-    if (!model)
+    auto *model =
+        page ? qobject_cast<LyricsInfoPageModel *>(page->property("model").value<QObject *>())
+             : nullptr;
+    if (!model) {
+        std::fprintf(stderr, "no lyrics info page shown\n");
         co_return -1;
+    }
     QMetaObject::invokeMethod(page, "openMenu");
     co_await settleFrames(window);
     if (!savePicture(window, dir, u"lyrics_info_menu"_s))
@@ -134,9 +140,7 @@ QCoro::Task<int> takeLyricsInfoPictures(QQmlEngine *engine, QQuickWindow *window
     ++written;
 
     const QPointer<LyricsInfoPageModel> held(model);
-    co_await model->onLyricsInfoMenuAction(PopupMenuType::separateTranslation);
-    if (held)
-        co_await held->onLyricsInfoMenuAction(PopupMenuType::translateLyrics);
+    co_await model->onLyricsInfoMenuAction(PopupMenuType::translateLyrics);
     co_await settleFrames(window);
     if (!held || !savePicture(window, dir, u"lyrics_info_translated"_s))
         co_return -1;
@@ -150,6 +154,14 @@ QCoro::Task<int> takeLyricsInfoPictures(QQmlEngine *engine, QQuickWindow *window
             AppSettings::customApi().translationAppKey = u"not-a-real-key"_s;
         }
         Router::instance().go(u"/settings/custom_api"_s);
+        co_await settleFrames(window);
+        // The translation section is the last one: the list scrolled to its end.
+        QObject *apiPage = shownPage(window, u"customApiSettingsPage"_s);
+        if (auto *list = apiPage ? apiPage->findChild<QQuickItem *>(u"settingsList"_s) : nullptr) {
+            const qreal end = list->property("contentHeight").toReal() - list->height() -
+                              list->property("topMargin").toReal();
+            list->setProperty("contentY", std::max<qreal>(end, 0));
+        }
         co_await settleFrames(window);
         if (!savePicture(window, dir,
                          type == TranslationType::google ? u"settings_custom_api_google"_s

@@ -34,7 +34,7 @@ RoutePage {
             ToolbarButton {
                 objectName: "copyLyricsButton"
                 // The copy icon: two sheets, one over the other.
-                glyph: "\u2398"
+                glyph: "\u2750"
                 label: AppTexts.pick("复制", "Copy")
                 onClicked: infoModel.copyText()
             },

@@ -162,6 +162,7 @@ private Q_SLOTS:
         QCOMPARE(flipped.at(0).title, u"Apply Lyrics Offset"_s);
         QCOMPARE(flipped.at(2).title, u"Cancel Translate Lyrics"_s);
         QCOMPARE(lyricsInfoMenuItems({}, true).at(3).title, u"保存更改"_s);
+        QCOMPARE(lyricsInfoLocation(u"a b&c"_s), u"/lyrics_info?id=a+b%26c"_s);
     }
 
     // A song with a stored offset opens shifted; the menu turns the offset

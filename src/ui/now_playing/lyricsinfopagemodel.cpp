@@ -8,6 +8,7 @@
 #include "data/songqueries.h"
 #include "lyrics/lrctext.h"
 #include "ui/shell/errortoast.h"
+#include "ui/shell/router.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -77,6 +78,16 @@ QList<LyricsInfoMenuItem> lyricsInfoMenuItems(const LyricsInfoFlags &flags, bool
         items.append({PopupMenuType::translateLyrics, pick(u"翻译歌词"_s, u"Translate Lyrics"_s)});
     items.append({PopupMenuType::saveChanges, pick(u"保存更改"_s, u"Save Changes"_s)});
     return items;
+}
+
+QString lyricsInfoLocation(const QString &songId)
+{
+    return Router::locationOf(u"/lyrics_info"_s, {{u"id"_s, songId}});
+}
+
+void openLyricsInfoPage(const QString &songId)
+{
+    Router::instance().push(lyricsInfoLocation(songId));
 }
 
 TranslationOverlay modalTranslationOverlay(ModalOverlayNotifier *overlay)

@@ -42,6 +42,11 @@ struct LyricsInfoMenuItem {
 // "Save Changes".
 QList<LyricsInfoMenuItem> lyricsInfoMenuItems(const LyricsInfoFlags &flags, bool chinese);
 
+// Where a song's lyrics info page opens, and the opener the song details
+// page's "Lyrics" row calls: pushes that page above the page shown.
+QString lyricsInfoLocation(const QString &songId);
+void openLyricsInfoPage(const QString &songId);
+
 // A translation run's progress on the app's modal overlay. The box of the
 // first line appears; each later line updates that box in place, so the
 // overlay does not fade out and in again for every line.

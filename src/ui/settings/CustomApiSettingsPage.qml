@@ -198,7 +198,7 @@ RoutePage {
                 richDescription: true
                 description: AppTexts.pick(
                     "百度翻译需要用户前往<a href=\"baidu\">" + page.baiduPlatform + "</a>申请 APP ID 后才能使用。",
-                    "Baidu Translation requires users to apply for an APP ID on<a href=\"baidu\">" + page.baiduPlatform + "</a>.")
+                    "Baidu Translation requires users to apply for an APP ID on <a href=\"baidu\">" + page.baiduPlatform + "</a>.")
                 onLinkActivated: apiState.openLink(page.baiduPlatform)
             }
             SettingsFieldRow {

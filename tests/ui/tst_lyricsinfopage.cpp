@@ -343,6 +343,8 @@ private Q_SLOTS:
         waitLoaded(*model);
         QCoro::Task<> run = model->onLyricsInfoMenuAction(PopupMenuType::translateLyrics);
         QVERIFY(model->busy());
+        // A second choice meanwhile sends nothing of its own.
+        runTask(model->onLyricsInfoMenuAction(PopupMenuType::translateLyrics));
         model.reset();
         runTask(std::move(run));
         QCOMPARE(service.requestsTo(u"/api/trans/vip/translate"_s).size(), 2);

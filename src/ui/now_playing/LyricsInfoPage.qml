@@ -43,6 +43,7 @@ RoutePage {
                 glyph: "\u22EF"
                 glyphSize: 22
                 label: AppTexts.pick("更多", "More")
+                enabled: !infoModel.busy
                 onClicked: page.openMenu()
             }
         ]

@@ -157,10 +157,10 @@ QVariantList LyricsInfoPageModel::menuItems() const
 
 void LyricsInfoPageModel::setBusy(bool busy)
 {
-    const bool before = this->busy();
-    m_busy += busy ? 1 : -1;
-    if (before != this->busy())
-        Q_EMIT busyChanged();
+    if (busy == m_translating)
+        return;
+    m_translating = busy;
+    Q_EMIT busyChanged();
 }
 
 QCoro::QmlTask LyricsInfoPageModel::chooseMenuAction(int type)
@@ -242,6 +242,10 @@ QCoro::Task<> LyricsInfoPageModel::runTranslateLyrics()
                 u"请配置翻译服务后使用"_s, u"Please configure the translation service to use"_s));
         co_return;
     }
+    // A second "Translate Lyrics" while the first still runs asks nothing
+    // again: the first shows its result.
+    if (m_translating)
+        co_return;
     if (isBlank(m_translated)) {
         setBusy(true);
         // The page may close while the lines are sent: the run keeps its

@@ -69,7 +69,7 @@ class LyricsInfoPageModel : public QObject {
     Q_PROPERTY(bool showTranslation READ showTranslation NOTIFY changed)
     // The menu's rows as {title, value}, value being the PopupMenuType.
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY changed)
-    // A translation or a save is under way.
+    // A translation is under way.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     explicit LyricsInfoPageModel(QObject *parent = nullptr);
@@ -84,7 +84,7 @@ public:
     bool separate() const { return m_flags.separate; }
     bool showTranslation() const { return m_flags.showTranslation; }
     QVariantList menuItems() const;
-    bool busy() const { return m_busy > 0; }
+    bool busy() const { return m_translating; }
     const std::optional<QString> &translatedText() const { return m_translated; }
 
     // The menu's choice (a PopupMenuType): closes the overlay, then does it.
@@ -117,5 +117,5 @@ private:
     LyricsInfoFlags m_flags;
     // Shared with a running translation, which may outlive the page.
     std::shared_ptr<TranslationCache> m_cache = std::make_shared<TranslationCache>();
-    int m_busy = 0;
+    bool m_translating = false;
 };

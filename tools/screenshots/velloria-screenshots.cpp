@@ -26,6 +26,7 @@
 #include "shellpictures.h"
 #include "settingspictures.h"
 #include "songlistpictures.h"
+#include "lyricsinfopictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -246,6 +247,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int lyricsInfo = co_await takeLyricsInfoPictures(engine, window, dir);
+        if (lyricsInfo < 0)
+            co_return 1;
+        written += lyricsInfo;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -15,6 +15,8 @@ AbstractButton {
     property bool navigation: false
     property bool tappable: true
     property bool lastRow: false
+    // Controls shown at the right end, after the value (a switch).
+    property alias accessory: trailing.data
 
     width: parent ? parent.width : 0
     implicitHeight: Math.max(48, texts.implicitHeight + 24)

@@ -53,6 +53,20 @@ RoutePage {
                 }
             }
 
+            // Until the song details page is built, the lyric page its
+            // "Lyrics" row opens stays reachable from it.
+            Button {
+                objectName: "placeholderLinkLyricsInfoPage"
+                visible: page.pageType === "SongInfoPage" && page.routeArgs.id !== undefined
+                anchors.horizontalCenter: parent.horizontalCenter
+                flat: true
+                text: "LyricsInfoPage"
+                Accessible.name: text
+                palette.buttonText: Theme.colors.primary
+                onClicked: AppRouter.push(AppRouter.locationOf("/lyrics_info",
+                                                               { id: String(page.routeArgs.id) }))
+            }
+
             Repeater {
                 model: Object.keys(page.routeArgs).sort()
 

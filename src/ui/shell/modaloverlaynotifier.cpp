@@ -117,6 +117,20 @@ QCoro::Task<QVariant> ModalOverlayNotifier::showLoadingOverlay(std::optional<dou
     return enqueue(std::move(panel));
 }
 
+bool ModalOverlayNotifier::updateLoadingOverlay(std::optional<double> progress,
+                                                std::optional<QString> text)
+{
+    if (!m_loading || !m_showing || m_pending)
+        return false;
+    m_loadingProgress.reset();
+    if (progress && std::isfinite(*progress))
+        m_loadingProgress = std::clamp(*progress, 0.0, 1.0);
+    m_loadingText = std::move(text);
+    // The same box: its token stays, so the layer keeps it.
+    Q_EMIT contentChanged();
+    return true;
+}
+
 QCoro::Task<QVariant> ModalOverlayNotifier::enqueue(Panel panel)
 {
     forgetCompleted();

@@ -105,6 +105,10 @@ public:
     // it. Taps do nothing; the caller closes it with closeModalOverlay.
     QCoro::Task<QVariant> showLoadingOverlay(std::optional<double> progress = std::nullopt,
                                              std::optional<QString> text = std::nullopt);
+    // Moves the loading box on screen to a new progress and text, in place:
+    // no fade out and in. False, changing nothing, when no loading box shows
+    // (or another panel waits to replace it).
+    bool updateLoadingOverlay(std::optional<double> progress, std::optional<QString> text);
     // A toast, then closeModalOverlay without waiting for it.
     void closeOverlayWithInfoToast(const QString &text);
     void closeOverlayWithSuccessToast(const QString &text);

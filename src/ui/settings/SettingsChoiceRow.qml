@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Velloria
+
+// A settings row that shows the current choice and opens a pull-down menu of
+// all of them at the row; the current one carries a check mark and cannot be
+// chosen again. `choices` are {value, label}; `chosen` carries the value.
+SettingsRow {
+    id: row
+
+    property var choices: []
+    property int current: 0
+    signal chosen(int value)
+
+    navigation: false
+    onClicked: menu.popup(row, Math.max(0, row.width - menu.width - 8), row.height)
+
+    Menu {
+        id: menu
+        objectName: "settingsChoiceMenu"
+    }
+
+    Instantiator {
+        model: row.choices
+        delegate: MenuItem {
+            required property var modelData
+            objectName: "choice" + modelData.value
+            text: (modelData.value === row.current ? "\u2713 " : "\u3000 ") + modelData.label
+            enabled: modelData.value !== row.current
+            onTriggered: row.chosen(modelData.value)
+        }
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+    }
+}

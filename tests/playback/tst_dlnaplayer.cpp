@@ -252,7 +252,7 @@ private Q_SLOTS:
             QVERIFY(dlna().freshStart());
             QCOMPARE(dlna().dlnaSongId(), std::optional(u"a"_s));
         }
-        // Nothing went out but what the caching source may fetch later.
+        // With no renderer nothing pulled the stream.
         QVERIFY(m_world->server().requestsTo(u"/stream/a"_s).isEmpty());
     }
 

@@ -13,6 +13,7 @@
 #include "data/schema.h"
 #include "playback/lastplaylist.h"
 #include "servers/configmigration.h"
+#include "playback/castplayback.h"
 #include "playback/localplayback.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
@@ -359,6 +360,7 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     fireAndForget(restrictAppFoldersToOwner(), u"收紧文件权限失败："_s);
     // The engine's parts are in place before the home shell starts it.
     installLocalPlayback(PlayerManager::instance());
+    installCastPlayback(PlayerManager::instance());
     try {
         co_await initApp();
     } catch (const std::exception &e) {

@@ -26,16 +26,6 @@ QString stateName(PlayerProcessingState state)
     return QString::fromLatin1(QMetaEnum::fromType<PlayerProcessingState>().valueToKey(int(state)));
 }
 
-QString durationText(PlayerDuration duration)
-{
-    const qint64 micros = duration.count();
-    const qint64 seconds = micros / 1000000;
-    return QString::number(seconds / 3600) + u':' +
-           QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':' +
-           QString::number(seconds % 60).rightJustified(2, u'0') + u'.' +
-           QString::number(micros % 1000000).rightJustified(6, u'0');
-}
-
 } // namespace
 
 LocalPlayer::LocalPlayer(PlayQueueManager &queueManager, MpvPlayer::Options platformOptions,

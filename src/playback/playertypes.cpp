@@ -63,3 +63,13 @@ PlayerEvent PlayerEvent::ofQueue(QList<QueueItem> queue)
     event.queue = std::move(queue);
     return event;
 }
+
+QString durationText(PlayerDuration duration)
+{
+    const qint64 micros = duration.count();
+    const qint64 seconds = micros / 1000000;
+    return QString::number(seconds / 3600) + u':' +
+           QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':' +
+           QString::number(seconds % 60).rightJustified(2, u'0') + u'.' +
+           QString::number(micros % 1000000).rightJustified(6, u'0');
+}

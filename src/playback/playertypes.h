@@ -22,6 +22,9 @@ using PlayerEnums::PlayerProcessingState;
 
 using PlayerDuration = std::chrono::microseconds;
 
+// "h:mm:ss.ffffff", as the player's log lines show a position.
+QString durationText(PlayerDuration duration);
+
 // An output device offered to the user.
 struct PlayableDevice {
     PlayerType type = PlayerType::local;

@@ -33,6 +33,12 @@ std::optional<HttpExchangeRecord> lastHttpExchange()
     return g_lastExchange;
 }
 
+HttpExchangeRecord copyHttpExchangeRecord(const HttpExchangeRecord &record)
+{
+    return HttpExchangeRecord{record.url,        record.method,          record.requestHeaders,
+                              record.statusCode, record.responseHeaders, record.body};
+}
+
 void clearLastHttpExchange()
 {
     g_lastExchange.reset();

@@ -22,6 +22,9 @@ struct HttpExchangeRecord {
 
 // None until the first exchange with the lyric service.
 std::optional<HttpExchangeRecord> lastHttpExchange();
+// What a page keeps of an exchange: a copy of all six fields, which later
+// exchanges leave as it is.
+HttpExchangeRecord copyHttpExchangeRecord(const HttpExchangeRecord &record);
 void clearLastHttpExchange();
 
 // Logs each request of the general client at trace level and keeps the last

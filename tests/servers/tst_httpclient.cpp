@@ -796,12 +796,21 @@ private Q_SLOTS:
         QCOMPARE(headerValue(record->requestHeaders, u"authorization"_s), u"***"_s);
         QCOMPARE(headerValue(*record->responseHeaders, u"set-cookie"_s), u"***"_s);
         QCOMPARE(record->body, u"[{\"id\":\"1\"}]"_s);
+        // What the request-information page keeps when it opens.
+        const HttpExchangeRecord shown = copyHttpExchangeRecord(*record);
 
         search.url = server.url(u"lyric/missing?sign=abc"_s);
         QVERIFY(send(client, search).failed());
         record = lastHttpExchange();
         QCOMPARE(record->statusCode, 404);
         QCOMPARE(record->url, server.baseUrl() + u"lyric/missing?sign=***"_s);
+        // A request made while the page is open leaves what it shows as it was.
+        QCOMPARE(shown.url, server.baseUrl() + u"lyric/search?title=a"_s);
+        QCOMPARE(shown.method, u"GET"_s);
+        QCOMPARE(shown.statusCode, 200);
+        QCOMPARE(headerValue(shown.requestHeaders, u"authorization"_s), u"***"_s);
+        QCOMPARE(headerValue(*shown.responseHeaders, u"set-cookie"_s), u"***"_s);
+        QCOMPARE(shown.body, u"[{\"id\":\"1\"}]"_s);
 
         // A lyric service that cannot be reached leaves a record without an answer.
         const QString unreachable = u"http://127.0.0.1:"_s + QString::number(closedPort());

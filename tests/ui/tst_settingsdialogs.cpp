@@ -6,6 +6,7 @@
 #include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "servers/musicserversettings.h"
+#include "servers/serverconfig.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(QList<AudioQuality>)
+Q_DECLARE_METATYPE(std::optional<MusicServerType>)
 
 namespace {
 
@@ -87,25 +89,42 @@ private Q_SLOTS:
         AppLog::resetForTests();
     }
 
+    // Through the current server as the dialogs ask: every kind but Audio
+    // Station, and no server at all, gets the five bit-rate choices.
     void qualityLists_data()
     {
-        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<std::optional<MusicServerType>>("kind");
         QTest::addColumn<QList<AudioQuality>>("offered");
         const QList<AudioQuality> full{AudioQuality::origin, AudioQuality::high,
                                        AudioQuality::higher, AudioQuality::standard,
                                        AudioQuality::low};
-        QTest::newRow("subsonic") << MusicServerType::subsonic << full;
-        QTest::newRow("plex") << MusicServerType::plex << full;
+        QTest::newRow("no server") << std::optional<MusicServerType>() << full;
+        QTest::newRow("subsonic") << std::optional(MusicServerType::subsonic) << full;
+        QTest::newRow("navidrome") << std::optional(MusicServerType::navidrome) << full;
+        QTest::newRow("jellyfin") << std::optional(MusicServerType::jellyfin) << full;
+        QTest::newRow("emby") << std::optional(MusicServerType::emby) << full;
+        QTest::newRow("plex") << std::optional(MusicServerType::plex) << full;
         QTest::newRow("audio station")
-            << MusicServerType::audioStation
+            << std::optional(MusicServerType::audioStation)
             << QList<AudioQuality>{AudioQuality::origin, AudioQuality::unknown};
     }
 
     void qualityLists()
     {
-        QFETCH(MusicServerType, kind);
+        QFETCH(std::optional<MusicServerType>, kind);
         QFETCH(QList<AudioQuality>, offered);
-        QCOMPARE(audioQualityMenuItems(kind), offered);
+        if (kind) {
+            AppSettings::musicServer().addServerConfig(
+                ServerConfig::create(QList{ServerCredential(u"u"_s, u"pw"_s)},
+                                     QStringList{u"http://127.0.0.1:1/"_s}, *kind));
+            QCOMPARE(audioQualityMenuItems(*kind), offered);
+        }
+        QCOMPARE(audioQualityMenuItems(), offered);
+        ModalOverlayNotifier overlay;
+        QList<AudioQuality> shown;
+        for (const QVariant &entry : DownloadSettingsDialogState({}, &overlay).qualities())
+            shown << AudioQuality(entry.toMap().value(u"quality"_s).toInt());
+        QCOMPARE(shown, offered);
     }
 
     void qualityLabels()

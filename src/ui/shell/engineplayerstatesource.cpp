@@ -1,5 +1,6 @@
 #include "engineplayerstatesource.h"
 
+#include "playback/dlnaplayer.h"
 #include "playback/playermanager.h"
 
 using namespace Qt::StringLiterals;
@@ -46,7 +47,11 @@ OutputSnapshot EnginePlayerStateSource::currentOutput() const
     const Player *output = m_manager.playerFor();
     if (!output)
         return snapshot;
-    // The published output is always the local one.
+    if (const auto *cast = qobject_cast<const DlnaPlayer *>(output)) {
+        snapshot.kind = OutputSnapshot::Kind::dlna;
+        snapshot.dlnaState = cast->castState();
+        return snapshot;
+    }
     snapshot.kind = OutputSnapshot::Kind::local;
     snapshot.playing = output->playing();
     snapshot.processingState = output->processingState();

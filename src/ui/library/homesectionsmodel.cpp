@@ -35,9 +35,8 @@ QVariantMap albumCard(const LibraryAlbum &album)
     key.coverArtId = album.coverArtId;
     key.title = album.title;
     key.artistNames = artists;
-    return {{u"coverKey"_s, coverKeyToMap(key)},
-            {u"title"_s, album.title},
-            {u"subtitle"_s, artists}};
+    return {
+        {u"coverKey"_s, coverKeyToMap(key)}, {u"title"_s, album.title}, {u"subtitle"_s, artists}};
 }
 
 CoverKey songAlbumCover(const LibrarySong &song)
@@ -65,7 +64,8 @@ QVariantMap suggestionCell(const LibrarySong &song)
             {u"subtitle"_s, QString(artistsText(song.artists) + u" - "_s + song.album)}};
 }
 
-template <typename T, typename F> QVariantList rows(const QList<T> &items, F make, qsizetype max = -1)
+template <typename T, typename F>
+QVariantList rows(const QList<T> &items, F make, qsizetype max = -1)
 {
     QVariantList out;
     const qsizetype n = max < 0 ? items.size() : std::min(items.size(), max);
@@ -101,7 +101,9 @@ QString songListPageLocation(const SongListPageArgs &args)
     return songListLocation(args.type, args.pageTitle, args.pageSubTitle, args.id);
 }
 
-HomeSectionsModel::HomeSectionsModel(QObject *parent) : QObject(parent) {}
+HomeSectionsModel::HomeSectionsModel(QObject *parent) : QObject(parent)
+{
+}
 
 void HomeSectionsModel::componentComplete()
 {
@@ -250,8 +252,7 @@ void HomeSectionsModel::playFrom(const QString &section, int index)
     if (index >= play.songs.size())
         return;
     play.key = songSourceKey(play.type, id);
-    fireAndForget(playSongList(std::move(play), viewPlayContext(this), index),
-                  u"播放歌曲失败："_s);
+    fireAndForget(playSongList(std::move(play), viewPlayContext(this), index), u"播放歌曲失败："_s);
 }
 
 void HomeSectionsModel::refresh()

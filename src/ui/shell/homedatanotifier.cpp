@@ -37,10 +37,13 @@ std::optional<MusicServerType> configuredServerType()
 {
     if (!AppSettings::isLoaded())
         return std::nullopt;
-    const auto config = AppSettings::musicServer().currentServerConfig();
-    if (!config)
-        return std::nullopt;
-    return config->serverType;
+    try {
+        if (const auto config = AppSettings::musicServer().currentServerConfig())
+            return config->serverType;
+    } catch (const std::logic_error &) {
+        // No registry yet: the albums are grouped by id.
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -103,9 +106,8 @@ void HomeDataNotifier::dailyRecommendKey(bool force)
     saveDataFetchSettings();
 }
 
-QCoro::Task<QList<LibrarySong>> HomeDataNotifier::dailyRecommendedSongs(QString key,
-                                                                       SortType sortType,
-                                                                       bool force)
+QCoro::Task<QList<LibrarySong>>
+HomeDataNotifier::dailyRecommendedSongs(QString key, SortType sortType, bool force)
 {
     QList<LibrarySong> songs = co_await getSuggestedSongs(key, sortType);
     const int count = AppSettings::dataFetch().suggestionSize;

@@ -111,10 +111,11 @@ HomePageState::HomePageState(EventBus &bus, HomeStartupSteps steps, QObject *par
 void HomePageState::subscribe(EventBus &bus)
 {
     m_bus = &bus;
-    m_taskSubscription = bus.listen<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent &e) {
-        if (e.type == BackgroundTaskType::connectServer && !e.running && !m_firstConnectionDone)
-            onConnectionEnded();
-    });
+    m_taskSubscription =
+        bus.listen<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent &e) {
+            if (e.type == BackgroundTaskType::connectServer && !e.running && !m_firstConnectionDone)
+                onConnectionEnded();
+        });
     m_loginSubscription = bus.listen<LoginChangedEvent>(this, [this](const LoginChangedEvent &e) {
         if (e.loggedIn) {
             startStep(m_steps.reloadSongLists, u"加载歌单失败："_s);

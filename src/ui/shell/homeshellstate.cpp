@@ -8,7 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-HomeShellState::HomeShellState(QObject *parent) : HomeShellState(AppRuntime::eventBus(), parent) {}
+HomeShellState::HomeShellState(QObject *parent) : HomeShellState(AppRuntime::eventBus(), parent)
+{
+}
 
 HomeShellState::HomeShellState(EventBus &bus, QObject *parent) : QObject(parent)
 {

@@ -10,6 +10,8 @@
 #include "data/songqueries.h"
 #include "fakeserverapi.h"
 #include "librarytestdatabase.h"
+#include "qmlguard.h"
+#include "ui/shell/appnotifiers.h"
 #include "logcapture.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
@@ -20,10 +22,16 @@
 #include "ui/shell/homedatanotifier.h"
 #include "ui/shell/homepagestate.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -315,6 +323,42 @@ private Q_SLOTS:
         // Pulling down only refreshes a refreshable list.
         model.refresh();
         QVERIFY(!model.refreshing());
+    }
+
+    // Sections without items are left out; Recently Added says "No Data".
+    void theViewHidesEmptySections()
+    {
+        QQmlEngine engine;
+        QmlWarningGuard guard(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Velloria\nHomeSectionsView { width: 1000; height: 2000 }",
+                          QUrl(u"qrc:/test/home.qml"_s));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *home = appNotifier<HomeDataNotifier>(&engine);
+        QVERIFY(home);
+        const auto shown = [&view](const char *name) {
+            auto *item = view->findChild<QQuickItem *>(QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        QVERIFY(shown("sectionRecentAlbums"));
+        QVERIFY(shown("noData"));
+        for (const char *name : {"sectionSuggestions", "sectionRecentlyPlayed", "sectionMostPlayed",
+                                 "sectionRandomAlbums"})
+            QVERIFY2(!shown(name), name);
+
+        home->recentAlbums = QList<LibraryAlbum>{album(u"al1"_s, 1)};
+        home->randomAlbums = QList<LibraryAlbum>{album(u"al2"_s, 2)};
+        home->mostPlayedSongs = QList<LibrarySong>{song(u"a"_s, 100)};
+        home->setHomeSuggestedSongs({song(u"b"_s, 100)});
+        QVERIFY(!shown("noData"));
+        QVERIFY(shown("sectionSuggestions"));
+        QVERIFY(shown("sectionMostPlayed"));
+        QVERIFY(shown("sectionRandomAlbums"));
+        QVERIFY(!shown("sectionRecentlyPlayed"));
+        auto *grid = view->findChild<QQuickItem *>(u"suggestionGrid"_s);
+        QCOMPARE(grid->property("columns").toInt(), 3);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void firstConnectionOverLoginLogoutLogin()

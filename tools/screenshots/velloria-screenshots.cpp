@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
+#include "homepictures.h"
 #include "loginpictures.h"
 #include "playerbarpictures.h"
 
@@ -28,6 +29,7 @@
 #include "songlistpictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
+#include "ui/shell/homedatanotifier.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
 #include "ui/shell/themenotifier.h"
@@ -47,6 +49,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
@@ -133,8 +136,15 @@ QCoro::Task<> settle(QQuickWindow *window)
     QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
+    // Not an awaited signal: the render thread queues frameSwapped, and a
+    // second queued one would reach the awaiter after it was freed.
+    auto swapped = std::make_shared<bool>(false);
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; });
     window->update();
-    co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
+    for (int i = 0; i < 150 && !*swapped; ++i)
+        co_await QCoro::sleepFor(20ms);
+    QObject::disconnect(connection);
 }
 
 // Sets the theme the next pictures are taken in.
@@ -166,6 +176,7 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
     AppLog::initLogger();
     AppLog::routeQtMessages();
     co_await Startup::initApp();
+    HomeDataNotifier::setSectionsLoader(HomeDataNotifier::libraryLoader);
 
     QQuickWindow *window = nullptr;
     int written = 0;
@@ -237,6 +248,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int homePictures = co_await takeHomePictures(engine, window, dir);
+        if (homePictures < 0)
+            co_return 1;
+        written += homePictures;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "data/librarydatabase.h"
+#include "data/albumqueries.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "data/sqlite.h"
@@ -129,6 +130,24 @@ int main(int argc, char **argv)
     const ShowTimes sameDay = showHome();
     printFigure("home_sections_same_day", sameDay.fromFirstFrameMs, "ms", kSongs);
     printFigure("home_sections_same_day_from_creation", sameDay.fromCreationMs, "ms", kSongs);
+
+    // Each query alone, warm, to tell where the time goes.
+    const auto timed = [](const char *name, auto makeTask) {
+        QElapsedTimer timer;
+        timer.start();
+        await(makeTask());
+        printFigure(name, double(timer.nsecsElapsed()) / 1e6, "ms", kSongs);
+    };
+    const QString key = AppSettings::dataFetch().suggestionListId;
+    timed("query_suggested_songs",
+          [&key] { return getSuggestedSongs(key, SortType::addTimeDesc); });
+    timed("query_random_short_songs", [] { return getRandomShortSongs(50, 420); });
+    timed("query_recent_albums", [] { return getAlbumsByKind(); });
+    timed("query_random_albums", [] { return getAlbumsByKind(Sort::random); });
+    timed("query_recently_played_songs", [] { return getRecentlyPlayedSongs(); });
+    timed("query_most_played_songs", [] { return getMostPlayedSongs(); });
+    timed("query_recently_played_albums", [] { return getRecentlyPlayedAlbums(std::nullopt); });
+    timed("query_most_played_albums", [] { return getMostPlayedAlbums(std::nullopt); });
     setLibraryDatabase(nullptr);
     return 0;
 }

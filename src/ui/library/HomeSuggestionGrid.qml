@@ -73,6 +73,21 @@ Column {
                     size: 50
                     radius: 5
                     coverKey: modelData.coverKey
+                    placeholder: Component {
+                        Rectangle {
+                            color: "#E0E0E0"
+                            radius: 5
+
+                            Text {
+                                anchors.centerIn: parent
+                                // The music-note glyph of the placeholder.
+                                text: "\u266B"
+                                font.pixelSize: 30
+                                color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g,
+                                               Theme.colors.primary.b, 0.65)
+                            }
+                        }
+                    }
                 }
 
                 Column {

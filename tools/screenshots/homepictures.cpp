@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -58,10 +59,16 @@ QCoro::Task<int> takeHomePictures(QQmlEngine *engine, QQuickWindow *window, QDir
         std::fprintf(stderr, "no home section list\n");
         co_return -1;
     }
-    const double end = list->property("contentHeight").toDouble() - list->height();
-    list->setProperty("contentY", std::max(0.0, end));
+    const double end = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+    // The played sections from their titles, then the end of the list.
+    auto *played = window->findChild<QQuickItem *>(u"sectionRecentlyPlayed"_s);
+    list->setProperty("contentY", std::min(end, played ? played->y() : end));
+    co_await settleFrame(window);
+    if (!savePicture(window, dir, u"home_sections_played"_s))
+        co_return -1;
+    list->setProperty("contentY", end);
     co_await settleFrame(window);
     const bool saved = savePicture(window, dir, u"home_sections_end"_s);
     list->setProperty("contentY", 0.0);
-    co_return saved ? 2 : -1;
+    co_return saved ? 3 : -1;
 }

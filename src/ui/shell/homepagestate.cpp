@@ -159,10 +159,21 @@ void HomePageState::firstFrameShown()
 void HomePageState::watchFirstFrame(QObject *item)
 {
     auto *quickItem = qobject_cast<QQuickItem *>(item);
-    QQuickWindow *window = quickItem ? quickItem->window() : nullptr;
-    if (!window) {
-        // Not shown in a window (a test's bare page): it counts as drawn now.
+    if (!quickItem) {
         QMetaObject::invokeMethod(this, &HomePageState::firstFrameShown, Qt::QueuedConnection);
+        return;
+    }
+    QQuickWindow *window = quickItem->window();
+    if (!window) {
+        // Not in a window yet: the page's first frame is the first of the
+        // window it joins.
+        connect(
+            quickItem, &QQuickItem::windowChanged, this,
+            [this, quickItem](QQuickWindow *w) {
+                if (w && !m_firstFrameDone)
+                    watchFirstFrame(quickItem);
+            },
+            Qt::SingleShotConnection);
         return;
     }
     connect(window, &QQuickWindow::frameSwapped, this, &HomePageState::firstFrameShown,

@@ -37,6 +37,7 @@
 #include "storage/storagesteps.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/engineplayerstatesource.h"
+#include "ui/shell/homedatanotifier.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
 #include "ui/shell/statusbarcontroller.h"
 #include "ui/shell/traystatusbarnative.h"
@@ -368,6 +369,8 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     }
     // Only the app itself asks the maker's host; views loaded elsewhere never do.
     VersionUpdateNotifier::setChecker(checkLatestVersion);
+    // The home sections read the library only in the app itself.
+    HomeDataNotifier::setSectionsLoader(HomeDataNotifier::libraryLoader);
     if (!createRootView(*engine))
         logError(u"主界面加载失败"_s);
 }

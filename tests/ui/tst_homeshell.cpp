@@ -341,23 +341,6 @@ private Q_SLOTS:
         QCOMPARE(backgroundTaskTitle(BackgroundTaskType::loadingSong, false), u"Getting song..."_s);
     }
 
-    void thePlayerStartsOnceTheFirstConnectionEnded()
-    {
-        EventBus bus;
-        int starts = 0;
-        HomeShellState state(bus, [&starts] { ++starts; });
-        BackgroundTaskEvent connection = task(BackgroundTaskType::connectServer, false);
-        bus.post(connection);
-        deliver(bus);
-        QCOMPARE(starts, 0);
-        connection.running = false;
-        bus.post(connection);
-        bus.post(connection);
-        deliver(bus);
-        QCOMPARE(starts, 1);
-        QVERIFY(state.playerStarted());
-    }
-
     // The window shows the sidebar beside the page, and choosing an entry
     // navigates and highlights it.
     void theShellShowsTheSidebar()

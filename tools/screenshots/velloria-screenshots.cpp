@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
+#include "homepictures.h"
 #include "loginpictures.h"
 #include "playerbarpictures.h"
 
@@ -29,6 +30,7 @@
 #include "lyricsinfopictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
+#include "ui/shell/homedatanotifier.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
 #include "ui/shell/themenotifier.h"
@@ -48,6 +50,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
@@ -134,17 +137,15 @@ QCoro::Task<> settle(QQuickWindow *window)
     QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
+    // Not an awaited signal: the render thread queues frameSwapped, and a
+    // second queued one would reach the awaiter after it was freed.
+    auto swapped = std::make_shared<bool>(false);
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; });
     window->update();
-    // frameSwapped comes from the render thread; awaiting it directly with a
-    // timeout races the timeout against the thread's emission and can resume
-    // a finished coroutine. A queued hop onto a timer of this thread cannot.
-    QTimer frame;
-    frame.setSingleShot(true);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &frame, [&frame] { frame.start(0); },
-        Qt::QueuedConnection);
-    frame.start(3s);
-    co_await qCoro(&frame, &QTimer::timeout);
+    for (int i = 0; i < 150 && !*swapped; ++i)
+        co_await QCoro::sleepFor(20ms);
+    QObject::disconnect(connection);
 }
 
 // Sets the theme the next pictures are taken in.
@@ -176,6 +177,7 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
     AppLog::initLogger();
     AppLog::routeQtMessages();
     co_await Startup::initApp();
+    HomeDataNotifier::setSectionsLoader(HomeDataNotifier::libraryLoader);
 
     QQuickWindow *window = nullptr;
     int written = 0;
@@ -251,6 +253,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (lyricsInfo < 0)
             co_return 1;
         written += lyricsInfo;
+        const int homePictures = co_await takeHomePictures(engine, window, dir);
+        if (homePictures < 0)
+            co_return 1;
+        written += homePictures;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -7,9 +7,8 @@
 #include <QUrl>
 
 // The home shell's own state: the background picture of the default theme
-// (the custom file when it exists, else the built-in one, with its blur), and
-// the player's start, once, when the first connection attempt to the server
-// has ended, successfully or not.
+// (the custom file when it exists, else the built-in one, with its blur). The
+// home page's state starts the player.
 class HomeShellState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -17,16 +16,13 @@ class HomeShellState : public QObject {
     Q_PROPERTY(QUrl backgroundSource READ backgroundSource NOTIFY backgroundChanged)
     // The Gaussian sigma of the background; 0 for none.
     Q_PROPERTY(double backgroundBlur READ backgroundBlur NOTIFY backgroundChanged)
-    Q_PROPERTY(bool playerStarted READ playerStarted NOTIFY playerStartedChanged)
 public:
     explicit HomeShellState(QObject *parent = nullptr);
-    // `startPlayer` runs in place of the player's start sequence (tests).
-    HomeShellState(EventBus &bus, std::function<void()> startPlayer, QObject *parent = nullptr);
+    explicit HomeShellState(EventBus &bus, QObject *parent = nullptr);
 
     bool showBackground() const;
     QUrl backgroundSource() const;
     double backgroundBlur() const;
-    bool playerStarted() const { return m_playerStarted; }
 
     // The built-in background picture.
     static QUrl defaultBackground();
@@ -38,11 +34,7 @@ public:
 
 Q_SIGNALS:
     void backgroundChanged();
-    void playerStartedChanged();
 
 private:
-    std::function<void()> m_startPlayer;
-    bool m_playerStarted = false;
-    Subscription m_taskSubscription;
     Subscription m_settingsSubscription;
 };

@@ -9,7 +9,6 @@
 #include "screenlayoutnotifier.h"
 #include "shellevents.h"
 #include "themecontroller.h"
-#include "versionupdatenotifier.h"
 #include "windowmanager.h"
 
 using namespace std::chrono_literals;
@@ -99,9 +98,6 @@ void MainWindow::onFrameSwapped()
         m_firstFrameSeen = true;
         if (!currentLocalizations())
             setCurrentLocalizations(&appLocalizations());
-        // Once the window shows: the check must not hold up the first frame.
-        if (auto *versions = appNotifier<VersionUpdateNotifier>(this))
-            versions->check();
     }
     if (!m_layoutPending || !m_window)
         return;

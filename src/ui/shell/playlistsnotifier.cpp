@@ -31,6 +31,12 @@ void PlaylistsNotifier::reload()
     fireAndForget(reloadSongLists(), u"加载歌单失败："_s);
 }
 
+void PlaylistsNotifier::clearPlaylistEntries()
+{
+    m_songLists.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> PlaylistsNotifier::reloadSongLists()
 {
     QPointer<PlaylistsNotifier> self(this);

@@ -30,6 +30,8 @@ public:
     QCoro::Task<> reloadSongLists();
     // The same, for QML and event handlers: a failure is logged.
     Q_INVOKABLE void reload();
+    // Empties the lists and notifies (at logout).
+    void clearPlaylistEntries();
 
 Q_SIGNALS:
     void changed();

@@ -24,7 +24,7 @@ QList<RouteDefinition> makeTable()
 {
     const std::optional<QString> none;
     QList<RouteDefinition> t = {
-        route(u"/"_s, u"/"_s, u"HomePage"_s),
+        route(u"/"_s, u"/"_s, u"HomePage"_s, u"library/HomePage.qml"_s),
         route(u"downloads"_s, u"downloads"_s, u"DownloadsPage"_s),
         route(u"search"_s, none, u"SearchPage"_s),
         route(u"search/:keyword"_s, none, u"SearchPage"_s),

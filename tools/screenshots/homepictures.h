@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDir>
+
+class QQmlEngine;
+class QQuickWindow;
+
+// Pictures of the home page over the synced library with every section
+// filled (some songs are given plays first): its top, the played sections
+// and its end scrolled into view. Gives the number written, or -1 when one could not be written.
+QCoro::Task<int> takeHomePictures(QQmlEngine *engine, QQuickWindow *window, QDir dir);

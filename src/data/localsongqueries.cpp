@@ -106,6 +106,18 @@ QCoro::Task<> clearRecommendDates()
     });
 }
 
+QCoro::Task<> setRecommendDates(QStringList songIds, QString key)
+{
+    return onLibrary(u"setRecommendDates"_s, [songIds, key](SqliteConnection &c) {
+        SqlTransaction transaction(c);
+        for (const QString &id : songIds)
+            c.execute(u"insert into local_song (_id, recommend_date) values (?, ?) "
+                      "on conflict(_id) do update set recommend_date = excluded.recommend_date"_s,
+                      {id, key});
+        transaction.commit();
+    });
+}
+
 void batchUpdateLocalSong(SqlBatch &batch, const QStringList &columns, const QVariantList &values,
                           const std::optional<LocalSongCondition> &condition)
 {

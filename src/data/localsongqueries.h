@@ -30,6 +30,9 @@ QCoro::Task<> setLyricOffset(QString songId, int offset);
 // back the state it read before it started.
 QCoro::Task<> setSavedLyrics(QString songId, QString lyrics);
 QCoro::Task<> clearRecommendDates();
+// Stamps the songs with a suggestion key, creating their rows when they have
+// none, and touches no other column: a play counted meanwhile stays counted.
+QCoro::Task<> setRecommendDates(QStringList songIds, QString key);
 // Clears every queue position and numbers the given songs 0, 1, ... in one
 // transaction; an id listed twice keeps its last position.
 QCoro::Task<> saveQueueOrder(QStringList songIds);

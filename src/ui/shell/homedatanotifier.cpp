@@ -115,13 +115,12 @@ HomeDataNotifier::dailyRecommendedSongs(QString key, SortType sortType, bool for
         co_await clearRecommendDates();
         // Long tracks (audio books, mixes) are never suggested.
         const int limit = AppSettings::player().longAudioMinDuration * 60;
-        QList<LibrarySong> picks = co_await getRandomShortSongs(count, limit);
-        for (LibrarySong &pick : picks) {
-            if (!pick.localSong)
-                pick.localSong = LocalSong(pick.id);
-            pick.localSong->recommendDate = key;
-        }
-        co_await saveLibrarySongs(std::move(picks));
+        const QList<LibrarySong> picks = co_await getRandomShortSongs(count, limit);
+        QStringList ids;
+        ids.reserve(picks.size());
+        for (const LibrarySong &pick : picks)
+            ids.append(pick.id);
+        co_await setRecommendDates(std::move(ids), key);
         songs = co_await getSuggestedSongs(key, sortType);
     }
     // Too few short songs make no suggestion at all, rather than a short one.

@@ -81,7 +81,10 @@ Item {
             enabled: volume.open
             Accessible.role: Accessible.Slider
             Accessible.name: AppTexts.pick("音量", "Volume")
-            onEntered: volume.pointerEntered()
+            onEntered: {
+                volume.pointerEntered()
+                volume.hover(mouseX)
+            }
             onExited: volume.pointerExited()
             onPositionChanged: mouse => {
                 if (pressed)

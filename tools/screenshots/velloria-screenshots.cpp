@@ -26,6 +26,7 @@
 #include "shellpictures.h"
 #include "settingspictures.h"
 #include "songlistpictures.h"
+#include "songmenupictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -237,6 +238,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int songMenu = co_await takeSongMenuPictures(engine, window, dir);
+        if (songMenu < 0)
+            co_return 1;
+        written += songMenu;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -51,12 +51,15 @@ Item {
                 objectName: "volumeFill"
                 width: volume.fill
                 height: parent.height
+                // Rectangular clipping would square the bar's left corners.
+                radius: 10
                 color: "white"
             }
             Rectangle {
                 objectName: "volumePreview"
                 width: volume.preview
                 height: parent.height
+                radius: 10
                 color: volume.preview > volume.fill ? "#3DFFFFFF" : "#42000000"
             }
             Text {

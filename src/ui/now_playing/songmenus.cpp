@@ -157,7 +157,11 @@ QCoro::Task<> openAddToPlaylistSheet(QQmlEngine *engine, QStringList songIds)
 
 SongMenus::SongMenus(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine)
 {
-    QCoro::Qml::registerTypes();
+    static const bool registered = [] {
+        QCoro::Qml::registerTypes();
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 SongMenus *SongMenus::create(QQmlEngine *engine, QJSEngine *)

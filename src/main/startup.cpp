@@ -44,6 +44,7 @@
 #include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
 #include "ui/settings/latestversion.h"
+#include "ui/now_playing/sleeptimerstate.h"
 #include "ui/shell/versionupdatenotifier.h"
 
 #include <QDBusConnection>
@@ -149,6 +150,7 @@ void installPlayerSteps()
     installPlayTracking(manager);
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
     setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
+    installSleepTimerBarText(manager);
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

@@ -28,6 +28,7 @@
 #include "settingspictures.h"
 #include "songlistpictures.h"
 #include "lyricsinfopictures.h"
+#include "songmenupictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/homedatanotifier.h"
@@ -257,6 +258,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (homePictures < 0)
             co_return 1;
         written += homePictures;
+        const int songMenu = co_await takeSongMenuPictures(engine, window, dir);
+        if (songMenu < 0)
+            co_return 1;
+        written += songMenu;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

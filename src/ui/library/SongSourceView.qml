@@ -13,6 +13,10 @@ ListView {
     property alias source: songModel
     property Component bar: null
     property bool showLocate: false
+    // The song menu of a row offers "Remove"; choosing it asks the owner to
+    // take the song out of its list.
+    property bool showRemove: false
+    signal removeRequested(string songId)
 
     signal rowSelectionChanged(int index)
     signal menuRequested(int index, string songId)
@@ -58,6 +62,12 @@ ListView {
         onMenuRequested: index => {
             view.forceActiveFocus()
             view.menuRequested(index, songId)
+            // By id: the list may change while the menu is open.
+            const id = songId
+            SongMenus.openSongActionMenu(id, view.showRemove).then(result => {
+                if (result === "removeFromSongList")
+                    view.removeRequested(id)
+            })
         }
     }
 

@@ -150,44 +150,17 @@ Item {
                 }
             }
         }
-        Slider {
+        VolumeControl {
             id: volume
             objectName: "lyricVolume"
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: menuButton.right
             anchors.leftMargin: 10
-            width: Math.min(200, Math.max(80, parent.width - menuButton.x - menuButton.width - 10 - 32))
-            from: 0
-            to: 1
             value: lyric.volume()
-            Accessible.name: AppTexts.pick("音量", "Volume")
-            background: Rectangle {
-                x: volume.leftPadding
-                y: volume.topPadding + volume.availableHeight / 2 - height / 2
-                width: volume.availableWidth
-                height: 4
-                radius: 2
-                color: "#3DFFFFFF"
-                Rectangle {
-                    width: volume.visualPosition * parent.width
-                    height: parent.height
-                    radius: 2
-                    color: "#B3FFFFFF"
-                }
-            }
-            handle: Rectangle {
-                x: volume.leftPadding + volume.visualPosition * (volume.availableWidth - width)
-                y: volume.topPadding + volume.availableHeight / 2 - height / 2
-                width: 12
-                height: 12
-                radius: 6
-                color: "white"
-            }
-            onPressedChanged: {
+            onChosen: v => lyric.setVolume(v)
+            onActive: on => {
                 if (panel.onVolumeDrag)
-                    panel.onVolumeDrag(pressed)
-                if (!pressed)
-                    lyric.setVolume(value)
+                    panel.onVolumeDrag(on)
             }
         }
     }

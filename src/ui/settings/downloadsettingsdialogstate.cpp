@@ -117,7 +117,11 @@ void DownloadSettingsDialogState::queueSongsForDownload()
 
 QCoro::Task<> showDownloadSettingsDialog(const QObject *view, QList<LibrarySong> songs)
 {
-    QQmlEngine *engine = qmlEngine(view);
+    co_await showDownloadSettingsDialog(qmlEngine(view), std::move(songs));
+}
+
+QCoro::Task<> showDownloadSettingsDialog(QQmlEngine *engine, QList<LibrarySong> songs)
+{
     auto *overlay = appNotifier<ModalOverlayNotifier>(engine);
     if (!overlay)
         co_return;

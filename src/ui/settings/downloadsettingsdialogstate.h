@@ -65,3 +65,4 @@ QString downloadQueuedToastText(int count, bool chinese);
 // Shows the dialog in the modal overlay of `view`'s window for `songs`; ends
 // when the dialog has gone. Without a window it does nothing.
 QCoro::Task<> showDownloadSettingsDialog(const QObject *view, QList<LibrarySong> songs);
+QCoro::Task<> showDownloadSettingsDialog(QQmlEngine *engine, QList<LibrarySong> songs);

@@ -107,6 +107,7 @@ Item {
             id: nowPlayingPanel
             anchors.fill: parent
             openQueue: shell.openPlayQueue
+            openSongActions: songId => SongMenus.openSongActionMenu(songId, false)
         }
     }
 

@@ -12,6 +12,7 @@
 #include "dialogpictures.h"
 #include "loginpictures.h"
 #include "playerbarpictures.h"
+#include "nowplayingpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -237,6 +238,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int nowPlaying = co_await takeNowPlayingPictures(window, dir);
+        if (nowPlaying < 0)
+            co_return 1;
+        written += nowPlaying;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

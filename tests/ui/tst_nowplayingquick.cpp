@@ -2,6 +2,7 @@
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
+#include "servers/musicserversettings.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
 

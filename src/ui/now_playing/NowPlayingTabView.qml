@@ -57,10 +57,11 @@ Item {
                     implicitHeight: 40
                     focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.PageTab
+                    text: modelData
                     Accessible.name: modelData
                     contentItem: Text {
                         id: label
-                        text: tab.modelData
+                        text: tab.text
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

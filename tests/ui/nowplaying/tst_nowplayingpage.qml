@@ -24,6 +24,15 @@ Item {
         name: "NowPlayingPage"
         when: windowShown
 
+        // A drag in small steps, as a flickable takes it; its press comes
+        // late enough not to make a double click with the tap before it.
+        function swipe(item, x, y, dx, dy) {
+            mousePress(item, x, y, Qt.LeftButton, Qt.NoModifier, 1000)
+            for (let i = 1; i <= 10; ++i)
+                mouseMove(item, x + dx * i / 10, y + dy * i / 10, 10)
+            mouseRelease(item, x + dx, y + dy, Qt.LeftButton, Qt.NoModifier, 10)
+        }
+
         function makePage() {
             const page = createTemporaryObject(pageComponent, scene)
             verify(page !== null)
@@ -42,7 +51,8 @@ Item {
             mouseClick(findChild(page, "nowPlayingTab0"))
             compare(pages.currentIndex, 0)
             // A swipe on the pages selects the tab.
-            mouseDrag(pages, pages.width * 0.8, pages.height / 2, -pages.width * 0.6, 0)
+            tryCompare(pages, "contentX", 0)
+            swipe(pages, pages.width * 0.8, pages.height / 2, -pages.width * 0.6, 0)
             tryCompare(page.model.tabController, "index", 1)
         }
 

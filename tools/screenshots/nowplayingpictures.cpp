@@ -29,15 +29,36 @@ const QString kLyric = u"[00:10.000]Morning light across the river\n"
                        "[01:20.000]We walk the long way home tonight\n"
                        "[01:30.000]Under streetlights softly humming\n"_s;
 
-// Both shapes of the window, each with its picture name.
-QCoro::Task<bool> takeBothShapes(QQuickWindow *window, const QDir &dir, const QString &state)
+// What the player says while the song plays, told again to every page that opened.
+void postPlayingEvents(PlayerManager &manager)
+{
+    const std::optional<QueueItem> current = manager.queueManager().currentItem();
+    if (!current)
+        return;
+    PositionInfo position;
+    position.position = std::chrono::seconds(83);
+    position.bufferedPosition = std::chrono::seconds(150);
+    position.duration = std::chrono::seconds(245);
+    manager.events().post(PlayerEvent::ofPosition(position));
+    CurrentLyricLine line;
+    line.index = 1;
+    line.songId = (*current)->id;
+    line.currentLine = u"We walk the long way home tonight"_s;
+    manager.events().post(PlayerEvent::ofLyricLine(line));
+}
+
+// The shapes of the window, each with its picture name.
+QCoro::Task<bool> takeEveryShape(QQuickWindow *window, const QDir &dir, const QString &state)
 {
     const QSize normal = window->size();
     const QList<std::pair<QSize, QString>> shapes{{normal, u"landscape"_s},
-                                                  {QSize(440, 820), u"portrait"_s}};
+                                                  {QSize(440, 820), u"portrait"_s},
+                                                  {QSize(700, 1000), u"portrait_large"_s}};
     for (const auto &[size, shape] : shapes) {
         window->resize(size);
         Router::instance().go(u"/now_playing"_s);
+        co_await settlePage(window);
+        postPlayingEvents(PlayerManager::instance());
         co_await settlePage(window);
         if (!savePicture(window, dir, u"now_playing_page_"_s + shape + u'_' + state))
             co_return false;
@@ -65,7 +86,7 @@ QCoro::Task<int> takeNowPlayingPictures(QQuickWindow *window, QDir dir)
     // Idle: no queue, so the page shows its placeholders.
     queue.setState(std::nullopt);
     manager.events().post(PlayerEvent::ofAudioInfo(std::nullopt));
-    if (!co_await takeBothShapes(window, dir, u"idle"_s))
+    if (!co_await takeEveryShape(window, dir, u"idle"_s))
         co_return -1;
 
     // Playing: a library song with a lyric line in effect, 1:23 into it.
@@ -77,7 +98,7 @@ QCoro::Task<int> takeNowPlayingPictures(QQuickWindow *window, QDir dir)
         for (qsizetype i = 0; i < std::min<qsizetype>(songs.size(), 12); ++i)
             items << queueItemFromSong(songs[i]);
         if (items.isEmpty())
-            co_return 2;
+            co_return 3;
         queue.setState(QueueState(items, std::min<int>(2, int(items.size()) - 1), {}, u"pictures"_s,
                                   PlayMode::all));
         co_await queue.refreshCurrentItem();
@@ -90,17 +111,7 @@ QCoro::Task<int> takeNowPlayingPictures(QQuickWindow *window, QDir dir)
         });
     }
     manager.events().post(PlayerEvent::ofAudioInfo(queue.currentItem()));
-    PositionInfo position;
-    position.position = std::chrono::seconds(83);
-    position.bufferedPosition = std::chrono::seconds(150);
-    position.duration = std::chrono::seconds(245);
-    manager.events().post(PlayerEvent::ofPosition(position));
-    CurrentLyricLine line;
-    line.index = 1;
-    line.songId = queue.currentItem() ? (*queue.currentItem())->id : QString();
-    line.currentLine = u"We walk the long way home tonight"_s;
-    manager.events().post(PlayerEvent::ofLyricLine(line));
-    if (!co_await takeBothShapes(window, dir, u"playing"_s))
+    if (!co_await takeEveryShape(window, dir, u"playing"_s))
         co_return -1;
-    co_return 4;
+    co_return 6;
 }

@@ -39,7 +39,6 @@
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroSignal>
@@ -128,6 +127,19 @@ QCoro::Task<QList<std::pair<QString, QString>>> sampleLocations()
     co_return locations;
 }
 
+// The next frame, or 3 s. Frames are swapped on the render thread, so a page
+// that animates queues several signals at once: awaiting the signal itself
+// would meet the later ones after it had gone. The guard takes them and drops
+// what is left with itself.
+QCoro::Task<> nextFrame(QQuickWindow *window)
+{
+    QObject guard;
+    bool swapped = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &guard, [&swapped] { swapped = true; });
+    for (int i = 0; i < 150 && !swapped; ++i)
+        co_await QCoro::sleepFor(20ms);
+}
+
 // Until the navigator has finished its transition and a frame shows the result.
 QCoro::Task<> settle(QQuickWindow *window)
 {
@@ -135,7 +147,7 @@ QCoro::Task<> settle(QQuickWindow *window)
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
     window->update();
-    co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
+    co_await nextFrame(window);
 }
 
 // Sets the theme the next pictures are taken in.

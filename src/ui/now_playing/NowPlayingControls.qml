@@ -157,7 +157,8 @@ Item {
             id: column
             objectName: "nowPlayingColumn"
             width: parent.width
-            anchors.verticalCenter: body.landscape ? parent.verticalCenter : undefined
+            // Centred in the lying page's half; the standing page fits it exactly.
+            y: body.landscape ? Math.round((parent.height - height) / 2) : 0
 
             NowPlayingTitle {
                 width: parent.width

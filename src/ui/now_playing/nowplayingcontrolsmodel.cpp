@@ -201,9 +201,9 @@ void NowPlayingControlsModel::updateBadge()
     Q_EMIT badgeChanged();
 }
 
-QString NowPlayingControlsModel::clock(double seconds) const
+QString NowPlayingControlsModel::clock(double milliseconds) const
 {
-    return playerBarClock(std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0)));
+    return playerBarClock(std::chrono::milliseconds(qint64(std::max(0.0, milliseconds))));
 }
 
 void NowPlayingControlsModel::setSongFavorite(const QString &songId, bool starred)

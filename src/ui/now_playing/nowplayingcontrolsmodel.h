@@ -72,8 +72,8 @@ public:
     bool transcoding() const { return m_transcoding; }
     QString badgeText() const { return m_badgeText; }
 
-    // "mm:ss" of a time in seconds, as the progress labels show it.
-    Q_INVOKABLE QString clock(double seconds) const;
+    // "mm:ss" of a time in milliseconds, as the progress labels show it.
+    Q_INVOKABLE QString clock(double milliseconds) const;
     // Stars or unstars the song; nothing without an id.
     Q_INVOKABLE void setSongFavorite(const QString &songId, bool starred);
     // The current song's page, and the panel closes; nothing without a song.

@@ -112,9 +112,9 @@ Item {
 
         NowPlayingPanel {
             id: nowPlayingPanel
+            inPlaceOfPage: nowPlayingPage.portrait || nowPlayingPage.pageShown
             anchors.fill: parent
             openQueue: shell.openPlayQueue
-            inPlaceOfPage: nowPlayingPage.portrait || nowPlayingPage.pageShown
         }
     }
 

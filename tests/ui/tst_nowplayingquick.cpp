@@ -3,7 +3,9 @@
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
 #include "servers/musicserversettings.h"
+#include "librarytestdatabase.h"
 #include "qmlguard.h"
+#include "ui/shell/toastlist.h"
 #include "testenvironment.h"
 
 #include <QCoroTask>
@@ -29,6 +31,15 @@ public:
         if (player)
             player->calls.clear();
     }
+    Q_INVOKABLE int toastCount() const { return ToastList::instance().rowCount(); }
+    // The newest toast's text, "" without one.
+    Q_INVOKABLE QString lastToastText() const
+    {
+        const ToastList &toasts = ToastList::instance();
+        if (toasts.rowCount() == 0)
+            return {};
+        return toasts.data(toasts.index(toasts.rowCount() - 1), ToastList::TextRole).toString();
+    }
     // The lyric tracker's event for a line, or for none with "".
     Q_INVOKABLE void postLyricLine(const QString &text)
     {
@@ -50,10 +61,12 @@ class NowPlayingSetup : public QObject {
     Q_OBJECT
 
 public Q_SLOTS:
+    void cleanupTestCase() { m_library.reset(); }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         recordEngineWarnings(engine);
         qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "TestOutput", &m_output);
+        m_library = std::make_unique<LibraryTestDatabase>();
         PlayerManager &manager = PlayerManager::instance();
         manager.hooks().createPlayer = [this](PlayerType type,
                                               PlayQueueManager &queue) -> std::unique_ptr<Player> {
@@ -79,6 +92,8 @@ public Q_SLOTS:
 
 private:
     TestOutput m_output;
+    // An empty library: no song id is found in it.
+    std::unique_ptr<LibraryTestDatabase> m_library;
 };
 
 int main(int argc, char **argv)

@@ -20,6 +20,11 @@ Item {
         }
     }
 
+    Component {
+        id: panelModelComponent
+        NowPlayingPanelModel {}
+    }
+
     TestCase {
         name: "NowPlayingPage"
         when: windowShown
@@ -119,6 +124,19 @@ Item {
             tryCompare(pager, "page", 1)
             compare(TestOutput.calls().length, 4)
             compare(TestOutput.calls()[3], "volumeDown")
+        }
+
+        // The panel's download and delete buttons for a song the library
+        // no longer has: the error toast, no dialog.
+        function test_aSongMissingFromTheLibraryToastsAnError() {
+            const panelModel = createTemporaryObject(panelModelComponent, scene)
+            const before = TestOutput.toastCount()
+            panelModel.openDownloadSongDialog("missing")
+            tryVerify(() => TestOutput.toastCount() === before + 1)
+            compare(TestOutput.lastToastText(), "Failed to get song info")
+            panelModel.openDeleteSongDialog("missing")
+            tryVerify(() => TestOutput.toastCount() === before + 2)
+            compare(TestOutput.lastToastText(), "Failed to get song info")
         }
 
         function test_theRowNarrowsAt252() {

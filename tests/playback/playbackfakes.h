@@ -98,8 +98,16 @@ public:
         volumes.append(volume);
         co_return;
     }
-    QCoro::Task<> volumeUp() override { co_return; }
-    QCoro::Task<> volumeDown() override { co_return; }
+    QCoro::Task<> volumeUp() override
+    {
+        calls.append(QStringLiteral("volumeUp"));
+        co_return;
+    }
+    QCoro::Task<> volumeDown() override
+    {
+        calls.append(QStringLiteral("volumeDown"));
+        co_return;
+    }
     bool isCurrentItemLoaded() const override { return true; }
     QCoro::Task<> syncNextSource() override { co_return; }
     QCoro::Task<> reloadSources() override { co_return; }

@@ -13,6 +13,7 @@
 #include "homepictures.h"
 #include "loginpictures.h"
 #include "playerbarpictures.h"
+#include "nowplayingpictures.h"
 
 #include "core/appsettings.h"
 #include "core/logging.h"
@@ -42,7 +43,6 @@
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroSignal>
@@ -262,6 +262,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songMenu < 0)
             co_return 1;
         written += songMenu;
+        const int nowPlaying = co_await takeNowPlayingPictures(window, dir);
+        if (nowPlaying < 0)
+            co_return 1;
+        written += nowPlaying;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

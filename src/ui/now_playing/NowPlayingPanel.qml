@@ -21,14 +21,14 @@ Item {
     property Component suggestionList: Component {
         NowPlayingSuggestionList { suggestions: panelSuggestions }
     }
-    property Component downloadSongDialog: null
-    property Component deleteSongDialog: null
     property var openAddToPlaylist: null
     property var openSongActions: null
     property var openQueue: null
     readonly property alias model: panelState
+    // The "/now_playing" page shows now playing instead: the panel stays away.
+    property bool inPlaceOfPage: false
     // 0: out of view below the window; 1: in view.
-    property real shown: GlobalFlags.nowPlayingOpen ? 1 : 0
+    property real shown: GlobalFlags.nowPlayingOpen && !inPlaceOfPage ? 1 : 0
 
     Behavior on shown {
         NumberAnimation {
@@ -47,15 +47,6 @@ Item {
 
     NowPlayingPanelModel {
         id: panelState
-        onDownloadSongDialogRequested: song => {
-            if (panel.downloadSongDialog)
-                ModalOverlayNotifier.show(panel.downloadSongDialog, {"songs": [song]})
-        }
-        onDeleteSongDialogRequested: song => {
-            if (panel.deleteSongDialog)
-                ModalOverlayNotifier.show(panel.deleteSongDialog, {"songs": [song]},
-                                          {"centeredInLandscape": true})
-        }
     }
 
     Rectangle {

@@ -35,7 +35,12 @@ Item {
         "download": "M12 4 V15 M7 10 L12 15 L17 10 M5 19 H19",
         "delete": "M5 7 H19 M10 7 V5 H14 V7 M7 7 L8 19 H16 L17 7 M10.5 10.5 V15.5 M13.5 10.5 V15.5",
         "suggestions": "M4 18 L9 12 L13 15 L20 6 M15 6 H20 V11",
-        "copy": "M9 9 H19 V19 H9 Z M5 15 V5 H15"
+        "copy": "M9 9 H19 V19 H9 Z M5 15 V5 H15",
+        "volumeDown": "M4 9.5 H7.5 L12 6 V18 L7.5 14.5 H4 Z M15.5 12 H20",
+        "volumeUp": "M4 9.5 H7.5 L12 6 V18 L7.5 14.5 H4 Z M15.5 12 H20.5 M18 9.5 V14.5",
+        "timer": "M12 20.5 A7.5 7.5 0 1 1 12 5.5 A7.5 7.5 0 1 1 12 20.5 Z M12 9 V13 L14.5 15 M10 2.5 H14",
+        "transcoding": "M4 8 H17 M14 5 L17 8 L14 11 M20 16 H7 M10 13 L7 16 L10 19",
+        "downloaded": "M12 20.5 A8.5 8.5 0 1 1 12 3.5 A8.5 8.5 0 1 1 12 20.5 Z M8 12 L11 15 L16 9"
     })
 
     implicitWidth: size

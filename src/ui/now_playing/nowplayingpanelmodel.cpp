@@ -11,6 +11,7 @@
 #include "data/songqueries.h"
 #include "playback/playermanager.h"
 #include "screenwake.h"
+#include "songfiledialogs.h"
 #include "ui/components/coverimageprovider.h"
 #include "ui/shell/engineplayerstatesource.h"
 #include "ui/shell/globalflags.h"
@@ -161,21 +162,10 @@ void NowPlayingPanelModel::openDeleteSongDialog(const QString &songId)
 
 QCoro::Task<> NowPlayingPanelModel::openSongDialog(QString songId, bool forDelete)
 {
-    const QPointer<NowPlayingPanelModel> alive(this);
-    const std::optional<LibrarySong> song = co_await getLibrarySongById(songId);
-    if (!alive)
-        co_return;
-    if (!song) {
-        if (auto *overlay = appNotifier<ModalOverlayNotifier>(this))
-            overlay->closeOverlayWithErrorToast(isChineseLocale() ? u"歌曲信息获取失败"_s
-                                                                  : u"Failed to get song info"_s);
-        co_return;
-    }
-    const QVariantMap shown = queueItemToVariant(queueItemFromSong(*song));
     if (forDelete)
-        Q_EMIT deleteSongDialogRequested(shown);
+        co_await ::openDeleteSongDialog(this, songId);
     else
-        Q_EMIT downloadSongDialogRequested(shown);
+        co_await ::openDownloadSongDialog(this, songId);
 }
 
 void NowPlayingPanelModel::componentComplete()

@@ -70,7 +70,7 @@ public:
     Q_INVOKABLE void toggleSuggestions();
     Q_INVOKABLE void close();
     // Look the song up; when it is not in the library the overlay closes
-    // with an error toast, else the dialog is asked for with the song.
+    // with an error toast, else the dialog shows with the song.
     Q_INVOKABLE void openDownloadSongDialog(const QString &songId);
     Q_INVOKABLE void openDeleteSongDialog(const QString &songId);
 
@@ -82,9 +82,6 @@ Q_SIGNALS:
     void shownPaneChanged();
     void songChanged();
     void squareCoverChanged();
-    // The song, as queueItemToVariant has a library song's queue item.
-    void downloadSongDialogRequested(const QVariantMap &song);
-    void deleteSongDialogRequested(const QVariantMap &song);
 
 private:
     void onNowPlayingOpenChanged();

@@ -47,6 +47,13 @@ void setSleepTimerRemainingSource(std::function<std::optional<QString>()> source
     sleepTimerRemaining() = std::move(source);
 }
 
+std::optional<QString> sleepTimerRemainingFromSource()
+{
+    if (!sleepTimerRemaining())
+        return std::nullopt;
+    return sleepTimerRemaining()();
+}
+
 PlayerBarModel::PlayerBarModel(QObject *parent)
     : PlayerBarModel(PlayerManager::instance(), AppRuntime::eventBus(), parent)
 {

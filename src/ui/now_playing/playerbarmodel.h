@@ -16,6 +16,8 @@ class PlayerManager;
 // The sleep timer's remaining time as the bar shows it, none while no timer
 // runs. The sleep timer installs its own; until then no timer runs.
 void setSleepTimerRemainingSource(std::function<std::optional<QString>()> source);
+// What the installed source answers now; none without a source.
+std::optional<QString> sleepTimerRemainingFromSource();
 
 // The state of one player bar: the playing song, its tint, the position and
 // the status text, and the bar's actions. Each property notifies only when

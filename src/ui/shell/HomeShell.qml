@@ -11,6 +11,11 @@ Item {
     objectName: "homeShell"
 
     HomeShellState { id: shellState }
+    // A standing window shows now playing as the "/now_playing" page.
+    NowPlayingPageOpener {
+        id: nowPlayingPage
+        portrait: !ScreenLayoutNotifier.landscape
+    }
     CurrentRouteNotifier { id: currentRoute }
 
     Connections {
@@ -84,6 +89,8 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: childrenRect.height
+            // The now-playing page has controls of its own.
+            visible: !nowPlayingPage.pageShown
 
             PlayerBar {
                 width: parent.width
@@ -105,6 +112,7 @@ Item {
 
         NowPlayingPanel {
             id: nowPlayingPanel
+            inPlaceOfPage: nowPlayingPage.portrait || nowPlayingPage.pageShown
             anchors.fill: parent
             openQueue: shell.openPlayQueue
             openSongActions: songId => SongMenus.openSongActionMenu(songId, false)

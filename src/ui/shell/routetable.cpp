@@ -57,7 +57,7 @@ QList<RouteDefinition> makeTable()
         route(u"duplicate_detection"_s, none, u"DuplicateDetectionPage"_s),
         route(u"duplicate_detail"_s, none, u"DuplicateDetailPage"_s),
         route(u"unorganized_detail"_s, none, u"UnorganizedDetailPage"_s),
-        route(u"/now_playing"_s, none, u"NowPlayingPage"_s),
+        route(u"/now_playing"_s, none, u"NowPlayingPage"_s, u"now_playing/NowPlayingPage.qml"_s),
     };
     for (RouteDefinition &r : t) {
         r.keyedByLocation = r.path == u"songs"_s;

@@ -248,6 +248,40 @@ private Q_SLOTS:
         QCOMPARE(db.count(u"idx_song_artist"_s), 0);
     }
 
+    void artistListSetAsideIsMadeAgainInBulk()
+    {
+        LibraryTestDatabase db;
+        const auto artistSongs = [](const QString &id) {
+            return idsOf(awaitTask(getArtistSongs(id)));
+        };
+        LibrarySong gone = song(u"gone"_s);
+        gone.artistIds = {u"7"_s};
+        awaitTask(saveLibrarySong(gone));
+        // Written while the list is aside: found by the id lists meanwhile.
+        LibrarySong a = song(u"a"_s), b = song(u"b"_s);
+        a.artistIds = {u"7"_s, u"Ab"_s};
+        a.albumArtistIds = {u"7"_s}; // twice for one artist, listed once
+        b.artistIds = {u"ab"_s};
+        b.createTime = at(5);
+        awaitTask(saveSyncedSongs({a}, {}, true));
+        QVERIFY(db.select(u"SELECT 1 FROM sqlite_master WHERE name LIKE 'idx_song_artist%'"_s)
+                    .isEmpty());
+        awaitTask(saveSyncedSongs({b}, {}));
+        awaitTask(deleteSongsByIds({u"gone"_s}));
+        QCOMPARE(artistSongs(u"7"_s), QStringList{u"a"_s});
+
+        awaitTask(restoreArtistIndexAfterSync());
+        awaitTask(restoreArtistIndexAfterSync()); // nothing set aside: left as it is
+        QCOMPARE(artistSongs(u"7"_s), QStringList{u"a"_s});
+        QCOMPARE(artistSongs(u"AB"_s), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(db.count(u"idx_song_artist"_s), 3);
+        // Its triggers are back.
+        b.artistIds = {u"7"_s};
+        awaitTask(saveLibrarySong(b));
+        QCOMPARE(artistSongs(u"7"_s), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(artistSongs(u"ab"_s), QStringList{u"a"_s});
+    }
+
     void artistListOfAnEarlierFileIsFilledOnOpen()
     {
         QTemporaryDir dir;

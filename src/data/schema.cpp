@@ -176,10 +176,11 @@ const QStringList &artistIndexStatements()
         // One b-tree keyed by the artist, and one by the song for the deletes.
         u"CREATE TABLE idx_song_artist (artist_id TEXT NOT NULL COLLATE NOCASE, "
         "song_id TEXT NOT NULL, PRIMARY KEY (artist_id, song_id)) WITHOUT ROWID"_s,
-        // The songs stored before the list existed, filled in key order before
-        // the song index and the triggers exist: appended to one b-tree, then
-        // the other built by one sort, which for 100,000 songs costs a small
-        // part of what keeping both in step row by row does.
+        // The songs stored while there was no list (before it existed, or
+        // while a sync had set it aside), filled in key order before the song
+        // index and the triggers exist: appended to one b-tree, then the other
+        // built by one sort, a small part of what keeping both in step row by
+        // row costs 100,000 songs.
         u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, a._id "
         "FROM song a, "_s +
             kArtistIds.arg(u"a"_s) + u" WHERE value != '' ORDER BY value COLLATE NOCASE, a._id"_s,
@@ -227,13 +228,24 @@ bool hasArtistIndex(SqliteConnection &connection)
                                     "AND name = 'idx_song_artist'"_s) > 0;
 }
 
-void suspendArtistIndex(SqliteConnection &connection)
+void setSongIndexesAside(SqliteConnection &connection)
 {
     dropArtistIndex(connection);
+    // A file of a later version may have other plans for its indexes.
+    if (connection.userVersion() != kLibraryDatabaseVersion)
+        return;
+    for (const QString &statement : kIndexStatements) {
+        if (statement.contains(u" ON song ("_s))
+            connection.execute(u"DROP INDEX IF EXISTS "_s + statement.section(u' ', 5, 5));
+    }
 }
 
-void restoreArtistIndex(SqliteConnection &connection)
+void restoreSongIndexes(SqliteConnection &connection)
 {
+    if (connection.userVersion() == kLibraryDatabaseVersion) {
+        for (const QString &statement : kIndexStatements)
+            connection.execute(statement);
+    }
     if (!hasArtistIndex(connection))
         makeArtistIndex(connection);
 }

@@ -26,27 +26,27 @@ void insertFolders(SqliteConnection &c, const QList<LibraryFolder> &folders)
 // live until its await ends, and a copy left there would have the rows freed
 // on the caller's thread instead of the worker.
 
-QCoro::Task<> restoreArtistIndexAfterSync()
+QCoro::Task<> restoreSongIndexesAfterSync()
 {
-    return onLibrary(u"restoreArtistIndexAfterSync"_s, [](SqliteConnection &c) {
+    return onLibrary(u"restoreSongIndexesAfterSync"_s, [](SqliteConnection &c) {
         SqlTransaction transaction(c);
-        restoreArtistIndex(c);
+        restoreSongIndexes(c);
         transaction.commit();
     });
 }
 
 QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders,
-                              bool setArtistIndexAside)
+                              bool setIndexesAside)
 {
     return onLibrary(u"saveSyncedSongs"_s, [songs = std::move(songs), folders = std::move(folders),
-                                            setArtistIndexAside](SqliteConnection &c) {
+                                            setIndexesAside](SqliteConnection &c) {
         static const QString songSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"song"_s, librarySongColumnNames());
         static const QString localSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"local_song"_s, localSongColumnNames());
         SqlTransaction transaction(c);
-        if (setArtistIndexAside)
-            suspendArtistIndex(c);
+        if (setIndexesAside)
+            setSongIndexesAside(c);
         insertFolders(c, folders);
         const auto songStatement = c.prepare(songSql);
         const auto localStatement = c.prepare(localSql);

@@ -11,12 +11,12 @@
 // A batch of synced songs with the folders their paths lie in. A folder whose
 // id is stored already keeps its row; each song's row is replaced whole.
 // The first batch of a sync that writes the whole song list again sets the
-// artists' song list aside, in its own transaction (see suspendArtistIndex),
-// and the sync has it made again after its last batch, however it ended.
+// song table's indexes aside, in its own transaction (see setSongIndexesAside),
+// and the sync has them made again after its last batch, however it ended.
 QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders,
-                              bool setArtistIndexAside = false);
+                              bool setIndexesAside = false);
 // Safe to run when nothing was set aside.
-QCoro::Task<> restoreArtistIndexAfterSync();
+QCoro::Task<> restoreSongIndexesAfterSync();
 
 // The end of a forced sync that delivered everything: removes the songs that
 // another sync wrote (or none did) and makes `folders` the whole folder table.

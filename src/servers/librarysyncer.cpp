@@ -264,9 +264,10 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
         // A forced run replaces the library, but only once every batch arrived:
         // its songs carry the run id until the rest is removed at the end.
         const int start = force ? 0 : SyncRules::incrementalSongStart(localCount);
-        // The whole list written again would keep the artists' list in step
-        // row by row: its first batch sets the list aside, and it is made
-        // once, after the last batch, whatever ended the run.
+        // The whole list written again would keep the song table's indexes
+        // (the artists' list among them) in step row by row: its first batch
+        // sets them aside, and they are made once, after the last batch,
+        // whatever ended the run.
         const bool wholeList = start == 0;
         std::exception_ptr failure;
         bool finished = false;
@@ -277,8 +278,8 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
         }
         if (wholeList) {
             try {
-                // A run that stored nothing finds the list where it was.
-                co_await restoreArtistIndexAfterSync();
+                // A run that stored nothing finds them where they were.
+                co_await restoreSongIndexesAfterSync();
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();

@@ -401,8 +401,9 @@ private Q_SLOTS:
         QVERIFY(!has(f, keptTable, keptId));
     }
 
-    // A run over the whole list makes the artists' song list once at its end,
-    // however the run ends; its triggers keep it in step again afterwards.
+    // A run over the whole list makes the song table's indexes and the
+    // artists' song list once at its end, however the run ends; its triggers
+    // keep the list in step again afterwards.
     void theArtistsSongListIsRightAfterEveryRun_data()
     {
         QTest::addColumn<QString>("failing");
@@ -429,6 +430,14 @@ private Q_SLOTS:
         earlier.title = u"Gone"_s;
         earlier.artistIds = {u"ar0"_s};
         runTask(saveLibrarySongs({LibrarySong(earlier)}));
+        const auto schema = [&f] {
+            QStringList names;
+            for (const SqlRow &row : f.db.select(u"SELECT name FROM sqlite_master WHERE type IN "
+                                                 "('index', 'trigger') ORDER BY name"_s))
+                names << row.value(u"name").toString();
+            return names;
+        };
+        const QStringList before = schema();
         if (!failing.isEmpty())
             f.api().failing.insert(failing);
         LibrarySyncer syncer;

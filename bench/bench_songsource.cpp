@@ -140,6 +140,19 @@ int main(int argc, char **argv)
         const double withList = saveAll();
         printFigure("save_all_songs_without_artist_list", withoutList, "ms", kSongs);
         printFigure("save_all_songs_with_artist_list", withList, "ms", kSongs);
+        // What a sync of the whole list does instead: the song table's
+        // indexes (the artists' list among them) set aside, then made once
+        // from the songs stored.
+        auto remake = [](SqliteConnection &c) {
+            QElapsedTimer timer;
+            timer.start();
+            SqlTransaction transaction(c);
+            setSongIndexesAside(c);
+            restoreSongIndexes(c);
+            transaction.commit();
+            return ms(timer);
+        };
+        printFigure("make_song_indexes_in_bulk", await(db->run(std::move(remake))), "ms", kSongs);
         saveAlbumsArtistsAndPlaylists(random, songs);
     }
     malloc_trim(0);

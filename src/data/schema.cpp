@@ -176,6 +176,14 @@ const QStringList &artistIndexStatements()
         // One b-tree keyed by the artist, and one by the song for the deletes.
         u"CREATE TABLE idx_song_artist (artist_id TEXT NOT NULL COLLATE NOCASE, "
         "song_id TEXT NOT NULL, PRIMARY KEY (artist_id, song_id)) WITHOUT ROWID"_s,
+        // The songs stored while there was no list (before it existed, or
+        // while a sync had set it aside), filled in key order before the song
+        // index and the triggers exist: appended to one b-tree, then the other
+        // built by one sort, a small part of what keeping both in step row by
+        // row costs 100,000 songs.
+        u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, a._id "
+        "FROM song a, "_s +
+            kArtistIds.arg(u"a"_s) + u" WHERE value != '' ORDER BY value COLLATE NOCASE, a._id"_s,
         u"CREATE INDEX idx_song_artist_song ON idx_song_artist (song_id)"_s,
         // INSERT OR REPLACE deletes the old row without its delete trigger.
         u"CREATE TRIGGER idx_song_artist_insert AFTER INSERT ON song BEGIN "
@@ -187,12 +195,24 @@ const QStringList &artistIndexStatements()
             kFillArtistIds.arg(u"new"_s) + u"; END"_s,
         u"CREATE TRIGGER idx_song_artist_delete AFTER DELETE ON song BEGIN "
         "DELETE FROM idx_song_artist WHERE song_id = old._id; END"_s,
-        // The songs stored before the list existed.
-        u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, a._id "
-        "FROM song a, "_s +
-            kArtistIds.arg(u"a"_s) + u" WHERE value != ''"_s,
     };
     return statements;
+}
+
+// Triggers left without their list would fail every write of a song.
+void dropArtistIndex(SqliteConnection &connection)
+{
+    for (const char *trigger : {"insert", "update", "delete"})
+        connection.execute(u"DROP TRIGGER IF EXISTS idx_song_artist_"_s +
+                           QLatin1StringView(trigger));
+    connection.execute(u"DROP TABLE IF EXISTS idx_song_artist"_s);
+}
+
+void makeArtistIndex(SqliteConnection &connection)
+{
+    dropArtistIndex(connection);
+    for (const QString &statement : artistIndexStatements())
+        connection.execute(statement);
 }
 
 } // namespace
@@ -206,6 +226,28 @@ bool hasArtistIndex(SqliteConnection &connection)
 {
     return connection.selectInteger(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                     "AND name = 'idx_song_artist'"_s) > 0;
+}
+
+void setSongIndexesAside(SqliteConnection &connection)
+{
+    dropArtistIndex(connection);
+    // A file of a later version may have other plans for its indexes.
+    if (connection.userVersion() != kLibraryDatabaseVersion)
+        return;
+    for (const QString &statement : kIndexStatements) {
+        if (statement.contains(u" ON song ("_s))
+            connection.execute(u"DROP INDEX IF EXISTS "_s + statement.section(u' ', 5, 5));
+    }
+}
+
+void restoreSongIndexes(SqliteConnection &connection)
+{
+    if (connection.userVersion() == kLibraryDatabaseVersion) {
+        for (const QString &statement : kIndexStatements)
+            connection.execute(statement);
+    }
+    if (!hasArtistIndex(connection))
+        makeArtistIndex(connection);
 }
 
 QStringList libraryIndexStatements()
@@ -255,14 +297,9 @@ void prepareLibraryDatabase(SqliteConnection &connection)
         SqlTransaction transaction(connection);
         for (const QString &statement : kIndexStatements)
             connection.execute(statement);
-        if (!hasArtistIndex(connection)) {
-            // Triggers left without their list would fail every write of a song.
-            for (const char *trigger : {"insert", "update", "delete"})
-                connection.execute(u"DROP TRIGGER IF EXISTS idx_song_artist_"_s +
-                                   QLatin1StringView(trigger));
-            for (const QString &statement : artistIndexStatements())
-                connection.execute(statement);
-        }
+        // Also where a bulk write that set the list aside ended before it was made again.
+        if (!hasArtistIndex(connection))
+            makeArtistIndex(connection);
         transaction.commit();
     }
     logDatabaseVersion(connection);

@@ -30,6 +30,14 @@ QStringList libraryIndexStatements();
 // triggers that keep it in step), made with the indexes where it is missing.
 QStringList libraryArtistIndexStatements();
 bool hasArtistIndex(SqliteConnection &connection);
+// A write of the whole library sets the artists' list and the list views'
+// indexes of the song table aside (each would be kept in step row by row)
+// and has them made again, in bulk, at its end. Meanwhile the same reads find
+// the same songs, only slower, and a file closed in between gets them back
+// when it is opened again.
+void setSongIndexesAside(SqliteConnection &connection);
+// Makes what is missing of them from the songs stored.
+void restoreSongIndexes(SqliteConnection &connection);
 
 // Opens "velloria.db" in the application-support directory, creating or
 // upgrading it. Start-up keeps the result as libraryDatabase().

@@ -66,15 +66,19 @@ void SqlStatement::bindAt(int index, const QVariant &value)
         if (value.metaType().id() != QMetaType::QString)
             throw DatabaseError(u"Cannot bind a value of type %1 in: %2"_s.arg(
                 QString::fromLatin1(value.metaType().name()), m_sql));
-        // SQLite copies the text at once, so one buffer serves every bind: a
+        // Each parameter has a buffer of its own that lives until it is bound
+        // again, so SQLite reads the text where it is instead of copying it: a
         // batch of songs binds millions of texts.
         const auto &text = *static_cast<const QString *>(value.constData());
-        if (m_buffer.size() < text.size() * 3)
-            m_buffer.resize(text.size() * 3);
+        if (m_buffers.size() <= index)
+            m_buffers.resize(index + 1);
+        QByteArray &buffer = m_buffers[index];
+        if (buffer.size() < text.size() * 3)
+            buffer.resize(text.size() * 3);
         QStringEncoder encoder(QStringEncoder::Utf8);
-        const char *end = encoder.appendToBuffer(m_buffer.data(), text);
-        rc = sqlite3_bind_text(m_stmt, at, m_buffer.constData(), int(end - m_buffer.constData()),
-                               SQLITE_TRANSIENT);
+        const char *end = encoder.appendToBuffer(buffer.data(), text);
+        rc = sqlite3_bind_text(m_stmt, at, buffer.constData(), int(end - buffer.constData()),
+                               SQLITE_STATIC);
         break;
     }
     case SqlType::blob: {
@@ -187,7 +191,12 @@ void SqlStatement::fail(int code) const
 
 StatementUse::StatementUse(SqliteConnection &connection, const QString &sql,
                            const QVariantList &values)
-    : m_statement(connection.prepare(sql))
+    : StatementUse(connection.prepare(sql), values)
+{
+}
+
+StatementUse::StatementUse(std::shared_ptr<SqlStatement> statement, const QVariantList &values)
+    : m_statement(std::move(statement))
 {
     try {
         m_statement->bind(values);
@@ -206,6 +215,13 @@ StatementUse::~StatementUse()
 
 SqliteConnection::SqliteConnection(const QString &path) : m_path(path)
 {
+    // SQLite's allocation counters take a process-wide lock around every
+    // malloc and free it makes; nothing here reads them. Set before SQLite's
+    // first use, which the first connection is.
+    static const bool countersOff = [] {
+        return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    }();
+    Q_UNUSED(countersOff);
     const QByteArray file = path.toUtf8();
     const int rc =
         sqlite3_open_v2(file.constData(), &m_db,
@@ -249,6 +265,14 @@ std::shared_ptr<SqlStatement> SqliteConnection::prepare(const QString &sql)
 int SqliteConnection::execute(const QString &sql, const QVariantList &values)
 {
     StatementUse use(*this, sql, values);
+    while (use.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+int SqliteConnection::execute(std::shared_ptr<SqlStatement> statement, const QVariantList &values)
+{
+    StatementUse use(std::move(statement), values);
     while (use.step()) {
     }
     return sqlite3_changes(m_db);

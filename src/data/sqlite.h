@@ -55,13 +55,17 @@ private:
     sqlite3_stmt *m_stmt;
     QString m_sql;
     QStringList m_names;
-    QByteArray m_buffer; // a bound text in UTF-8, until SQLite has copied it
+    // The bound texts in UTF-8 by parameter, read by SQLite until the next
+    // bind or reset (bound without a copy).
+    QList<QByteArray> m_buffers;
 };
 
 // Binds on creation, resets (and so releases its read lock) when it goes out of scope.
 class StatementUse {
 public:
     StatementUse(SqliteConnection &connection, const QString &sql, const QVariantList &values);
+    // A statement of `connection`, prepared by the caller.
+    StatementUse(std::shared_ptr<SqlStatement> statement, const QVariantList &values);
     ~StatementUse();
     StatementUse(const StatementUse &) = delete;
     StatementUse &operator=(const StatementUse &) = delete;
@@ -92,6 +96,9 @@ public:
 
     // Runs one statement to its end; returns the number of rows it changed.
     int execute(const QString &sql, const QVariantList &values = {});
+    // The same with a statement prepared from this connection: a loop over
+    // thousands of rows skips finding it by its text for each.
+    int execute(std::shared_ptr<SqlStatement> statement, const QVariantList &values);
     // Runs an insert; returns the row id it reported (0 when it inserted nothing).
     qint64 insert(const QString &sql, const QVariantList &values = {});
     QList<SqlRow> select(const QString &sql, const QVariantList &values = {});

@@ -3,6 +3,7 @@
 #include "albumrecords.h"
 #include "listrecords.h"
 #include "queryhelpers.h"
+#include "schema.h"
 #include "songrecords.h"
 
 using namespace Qt::StringLiterals;
@@ -14,8 +15,9 @@ void insertFolders(SqliteConnection &c, const QList<LibraryFolder> &folders)
 {
     static const QString sql =
         insertStatement(u"INSERT OR IGNORE"_s, u"folder"_s, libraryFolderColumnNames());
+    const auto statement = c.prepare(sql);
     for (const LibraryFolder &folder : folders)
-        c.execute(sql, libraryFolderToRow(folder).values());
+        c.execute(statement, libraryFolderToRow(folder).values());
 }
 
 } // namespace
@@ -24,20 +26,34 @@ void insertFolders(SqliteConnection &c, const QList<LibraryFolder> &folders)
 // live until its await ends, and a copy left there would have the rows freed
 // on the caller's thread instead of the worker.
 
-QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders)
+QCoro::Task<> restoreSongIndexesAfterSync()
 {
-    return onLibrary(u"saveSyncedSongs"_s, [songs = std::move(songs),
-                                            folders = std::move(folders)](SqliteConnection &c) {
+    return onLibrary(u"restoreSongIndexesAfterSync"_s, [](SqliteConnection &c) {
+        SqlTransaction transaction(c);
+        restoreSongIndexes(c);
+        transaction.commit();
+    });
+}
+
+QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders,
+                              bool setIndexesAside)
+{
+    return onLibrary(u"saveSyncedSongs"_s, [songs = std::move(songs), folders = std::move(folders),
+                                            setIndexesAside](SqliteConnection &c) {
         static const QString songSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"song"_s, librarySongColumnNames());
         static const QString localSql =
             insertStatement(u"INSERT OR REPLACE"_s, u"local_song"_s, localSongColumnNames());
         SqlTransaction transaction(c);
+        if (setIndexesAside)
+            setSongIndexesAside(c);
         insertFolders(c, folders);
+        const auto songStatement = c.prepare(songSql);
+        const auto localStatement = c.prepare(localSql);
         for (const LibrarySong &song : songs) {
-            c.execute(songSql, librarySongToRow(song).values());
+            c.execute(songStatement, librarySongToRow(song).values());
             if (song.localSong)
-                c.execute(localSql, localSongToRow(*song.localSong).values());
+                c.execute(localStatement, localSongToRow(*song.localSong).values());
         }
         transaction.commit();
     });
@@ -68,8 +84,9 @@ QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> 
         SqlTransaction transaction(c);
         c.execute(listSql, songListToRow(songList).values());
         c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songList.id});
+        const auto entryStatement = c.prepare(entrySql);
         for (const SongListRelation &relation : relations)
-            c.execute(entrySql, songListRelationToRow(relation).values());
+            c.execute(entryStatement, songListRelationToRow(relation).values());
         transaction.commit();
     });
 }

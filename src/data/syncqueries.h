@@ -10,7 +10,13 @@
 
 // A batch of synced songs with the folders their paths lie in. A folder whose
 // id is stored already keeps its row; each song's row is replaced whole.
-QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders);
+// The first batch of a sync that writes the whole song list again sets the
+// song table's indexes aside, in its own transaction (see setSongIndexesAside),
+// and the sync has them made again after its last batch, however it ended.
+QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> folders,
+                              bool setIndexesAside = false);
+// Safe to run when nothing was set aside.
+QCoro::Task<> restoreSongIndexesAfterSync();
 
 // The end of a forced sync that delivered everything: removes the songs that
 // another sync wrote (or none did) and makes `folders` the whole folder table.

@@ -263,42 +263,32 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
     try {
         // A forced run replaces the library, but only once every batch arrived:
         // its songs carry the run id until the rest is removed at the end.
-        int start = force ? 0 : SyncRules::incrementalSongStart(localCount);
-        auto storedFolders = std::make_shared<QSet<QString>>();
-        QList<LibraryFolder> runFolders;
-        while (true) {
-            if (stopIfCancelled())
-                co_return;
-            const int end = start + batchSize;
-            // Rows the server sent that the connector left out still count for paging: a
-            // batch short only by them is not the end of the list. Another reader of the
-            // same list meanwhile can only make this larger, which costs one more request.
-            const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
-            QList<Song> batch = co_await fetchSongBatch(api, start, end);
-            const qsizetype fetched =
-                batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
-            if (fetched == 0)
-                break;
-            // The loop only passes the batch on: rows and folders are made off it.
-            const std::optional<QString> syncId =
-                force ? std::optional<QString>(runId) : std::nullopt;
-            auto prepare = [batch = std::move(batch), syncId, storedFolders]() mutable {
-                return songRowsOf(std::move(batch), syncId, storedFolders);
-            };
-            SongRows rows = co_await runOffLoop(std::move(prepare));
-            if (force)
-                runFolders.append(rows.newFolders);
-            // Handed over whole, so the rows are freed on the database worker.
-            co_await saveSyncedSongs(std::move(rows.songs), std::move(rows.newFolders));
-            postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
-            if (fetched < batchSize)
-                break;
-            start = end;
+        const int start = force ? 0 : SyncRules::incrementalSongStart(localCount);
+        // The whole list written again would keep the song table's indexes
+        // (the artists' list among them) in step row by row: its first batch
+        // sets them aside, and they are made once, after the last batch,
+        // whatever ended the run.
+        const bool wholeList = start == 0;
+        std::exception_ptr failure;
+        bool finished = false;
+        try {
+            finished = co_await storeSongBatches(api, runId, start, force);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        // Ten thousand paths are freed on a worker.
-        releaseOffLoop(std::move(storedFolders));
-        if (force)
-            co_await replaceSongsOfOtherSyncs(runId, std::move(runFolders));
+        if (wholeList) {
+            try {
+                // A run that stored nothing finds them where they were.
+                co_await restoreSongIndexesAfterSync();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!finished)
+            co_return;
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSong = appClock().now(); });
         logDebug(u"歌曲数据同步完成(id: "_s + runId + u')');
@@ -307,6 +297,49 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
         postTask(BackgroundTaskType::loadingSong, false);
         throw;
     }
+}
+
+QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int start, bool force)
+{
+    auto storedFolders = std::make_shared<QSet<QString>>();
+    QList<LibraryFolder> runFolders;
+    const bool wholeList = start == 0;
+    bool firstBatch = true;
+    while (true) {
+        if (stopIfCancelled())
+            co_return false;
+        const int end = start + batchSize;
+        // Rows the server sent that the connector left out still count for paging: a
+        // batch short only by them is not the end of the list. Another reader of the
+        // same list meanwhile can only make this larger, which costs one more request.
+        const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
+        QList<Song> batch = co_await fetchSongBatch(api, start, end);
+        const qsizetype fetched =
+            batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
+        if (fetched == 0)
+            break;
+        // The loop only passes the batch on: rows and folders are made off it.
+        const std::optional<QString> syncId = force ? std::optional<QString>(runId) : std::nullopt;
+        auto prepare = [batch = std::move(batch), syncId, storedFolders]() mutable {
+            return songRowsOf(std::move(batch), syncId, storedFolders);
+        };
+        SongRows rows = co_await runOffLoop(std::move(prepare));
+        if (force)
+            runFolders.append(rows.newFolders);
+        // Handed over whole, so the rows are freed on the database worker.
+        co_await saveSyncedSongs(std::move(rows.songs), std::move(rows.newFolders),
+                                 wholeList && firstBatch);
+        firstBatch = false;
+        postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
+        if (fetched < batchSize)
+            break;
+        start = end;
+    }
+    // Ten thousand paths are freed on a worker.
+    releaseOffLoop(std::move(storedFolders));
+    if (force)
+        co_await replaceSongsOfOtherSyncs(runId, std::move(runFolders));
+    co_return true;
 }
 
 QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int end)

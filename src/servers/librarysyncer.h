@@ -52,6 +52,8 @@ private:
 
     // The steps of a full run, all with the server the run started with.
     QCoro::Task<> syncSongs(Api api, QString runId, int localCount, bool force);
+    // The batches from `start` to the end of the list; false when cancelled.
+    QCoro::Task<bool> storeSongBatches(Api api, QString runId, int start, bool force);
     QCoro::Task<QList<Song>> fetchSongBatch(Api api, int start, int end);
     QCoro::Task<> syncAlbums(Api api, QString runId);
     // A failed batch is logged and gives none.

@@ -248,6 +248,45 @@ private Q_SLOTS:
         QCOMPARE(db.count(u"idx_song_artist"_s), 0);
     }
 
+    void songIndexesSetAsideAreMadeAgainInBulk()
+    {
+        LibraryTestDatabase db;
+        // The list views' indexes, the artists' list with its own, and its triggers.
+        const QString songIndexes =
+            u"SELECT name FROM sqlite_master WHERE tbl_name IN ('song', 'idx_song_artist') "
+            "AND type != 'table' AND sql IS NOT NULL"_s;
+        const auto artistSongs = [](const QString &id) {
+            return idsOf(awaitTask(getArtistSongs(id)));
+        };
+        LibrarySong gone = song(u"gone"_s);
+        gone.artistIds = {u"7"_s};
+        awaitTask(saveLibrarySong(gone));
+        const qsizetype indexCount = db.select(songIndexes).size();
+        // Written while the list is aside: found by the id lists meanwhile.
+        LibrarySong a = song(u"a"_s), b = song(u"b"_s);
+        a.artistIds = {u"7"_s, u"Ab"_s};
+        a.albumArtistIds = {u"7"_s}; // twice for one artist, listed once
+        b.artistIds = {u"ab"_s};
+        b.createTime = at(5);
+        awaitTask(saveSyncedSongs({a}, {}, true));
+        QVERIFY(db.select(songIndexes).isEmpty());
+        awaitTask(saveSyncedSongs({b}, {}));
+        awaitTask(deleteSongsByIds({u"gone"_s}));
+        QCOMPARE(artistSongs(u"7"_s), QStringList{u"a"_s});
+
+        awaitTask(restoreSongIndexesAfterSync());
+        awaitTask(restoreSongIndexesAfterSync()); // nothing set aside: left as it is
+        QCOMPARE(artistSongs(u"7"_s), QStringList{u"a"_s});
+        QCOMPARE(artistSongs(u"AB"_s), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(db.count(u"idx_song_artist"_s), 3);
+        QCOMPARE(db.select(songIndexes).size(), indexCount);
+        // Its triggers are back.
+        b.artistIds = {u"7"_s};
+        awaitTask(saveLibrarySong(b));
+        QCOMPARE(artistSongs(u"7"_s), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(artistSongs(u"ab"_s), QStringList{u"a"_s});
+    }
+
     void artistListOfAnEarlierFileIsFilledOnOpen()
     {
         QTemporaryDir dir;

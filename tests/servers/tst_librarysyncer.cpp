@@ -401,6 +401,66 @@ private Q_SLOTS:
         QVERIFY(!has(f, keptTable, keptId));
     }
 
+    // A run over the whole list makes the song table's indexes and the
+    // artists' song list once at its end, however the run ends; its triggers
+    // keep the list in step again afterwards.
+    void theArtistsSongListIsRightAfterEveryRun_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("complete") << QString() << false << false;
+        QTest::newRow("forced, over an earlier run") << QString() << true << false;
+        QTest::newRow("second song batch fails") << u"songs@2500"_s << true << false;
+        QTest::newRow("cancelled") << QString() << false << true;
+    }
+
+    void theArtistsSongListIsRightAfterEveryRun()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, force);
+        QFETCH(bool, cancel);
+        SyncFixture f;
+        fillLibrary(f.api(), 3000, 30, 3, 0);
+        for (Song &song : f.api().songs)
+            song.artistIds = {u"ar"_s + song.artists.value(0).section(u' ', 1)};
+        // Stored before, with the list kept in step: a forced run removes it.
+        Song earlier;
+        earlier.id = u"old-song"_s;
+        earlier.title = u"Gone"_s;
+        earlier.artistIds = {u"ar0"_s};
+        runTask(saveLibrarySongs({LibrarySong(earlier)}));
+        const auto schema = [&f] {
+            QStringList names;
+            for (const SqlRow &row : f.db.select(u"SELECT name FROM sqlite_master WHERE type IN "
+                                                 "('index', 'trigger') ORDER BY name"_s))
+                names << row.value(u"name").toString();
+            return names;
+        };
+        const QStringList before = schema();
+        if (!failing.isEmpty())
+            f.api().failing.insert(failing);
+        LibrarySyncer syncer;
+        QCoro::Task<> run = syncer.syncLibrary(force);
+        if (cancel)
+            syncer.cancel();
+        runTask(std::move(run));
+
+        QCOMPARE(f.db.count(u"idx_song_artist"_s), f.db.count(u"song"_s));
+        QCOMPARE(f.db.select(u"SELECT name FROM sqlite_master WHERE type = 'trigger'"_s).size(), 3);
+        const auto artistSongs = [] { return runTask(getArtistSongs(u"ar0"_s)).value->size(); };
+        const qsizetype stored =
+            f.db.select(u"SELECT _id FROM song WHERE artist_id LIKE '%/ar0/%'"_s).size();
+        QCOMPARE(artistSongs(), stored);
+        // A forced run that did not get every batch keeps the songs it could not replace.
+        QCOMPARE(has(f, u"song"_s, u"old-song"_s), !force || !failing.isEmpty());
+        if (!cancel && failing.isEmpty())
+            QCOMPARE(stored, qsizetype(force ? 1000 : 1001));
+        earlier.id = u"later"_s;
+        runTask(saveLibrarySongs({LibrarySong(earlier)}));
+        QCOMPARE(artistSongs(), stored + 1);
+    }
+
     void overlappingRunsAreRefused()
     {
         SyncFixture f;

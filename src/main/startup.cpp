@@ -45,6 +45,7 @@
 #include "ui/shell/windowmanager.h"
 #include "ui/settings/latestversion.h"
 #include "ui/now_playing/sleeptimerstate.h"
+#include "ui/now_playing/songmenus.h"
 #include "ui/shell/versionupdatenotifier.h"
 
 #include <QDBusConnection>
@@ -151,6 +152,7 @@ void installPlayerSteps()
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
     setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
     installSleepTimerBarText(manager);
+    installSongMenuOpeners();
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

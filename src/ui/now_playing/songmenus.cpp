@@ -2,10 +2,13 @@
 
 #include "core/localization.h"
 #include "core/logging.h"
+#include "core/tasks.h"
 #include "data/songqueries.h"
 #include "playback/playermanager.h"
 #include "playback/sleeptimer.h"
 #include "songactionmenumodel.h"
+#include "songfiledialogs.h"
+#include "nowplayingcontrolsmodel.h"
 #include "ui/components/deletelocalfilesdialogstate.h"
 #include "ui/shell/appnotifiers.h"
 #include "ui/shell/shelltimers.h"
@@ -112,6 +115,24 @@ QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> 
     co_await showModulePanel(engine, u"components/DeleteLocalFilesDialog.qml"_s, properties,
                              options);
     releaseAfterClose(guard);
+}
+
+void installSongMenuOpeners()
+{
+    setSongActionMenuOpener([](const QObject *context, const LibrarySong &song) {
+        if (QQmlEngine *engine = qmlEngine(context))
+            fireAndForget(
+                [](QQmlEngine *menuEngine, LibrarySong menuSong) -> QCoro::Task<> {
+                    co_await openSongActionMenu(menuEngine, std::move(menuSong), false);
+                }(engine, song),
+                u"Song menu failed"_s);
+    });
+    setDeleteSongDialogOpener(
+        [](const QObject *context, QList<LibrarySong> songs) -> QCoro::Task<> {
+            if (QQmlEngine *engine = qmlEngine(context))
+                return openDeleteLocalFilesDialog(engine, std::move(songs));
+            return []() -> QCoro::Task<> { co_return; }();
+        });
 }
 
 QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine)

@@ -33,6 +33,10 @@ QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> 
 QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine);
 QCoro::Task<> openSpeedPanel(QQmlEngine *engine);
 
+// Lets the now-playing page and panel open this menu and the delete dialog,
+// which they reach through hooks of their own.
+void installSongMenuOpeners();
+
 // The add-to-playlist sheet belongs to the library views; they install it.
 // Until then the "Add" tile only closes the menu with a note.
 using AddToPlaylistOpener = std::function<QCoro::Task<>(QQmlEngine *, QStringList songIds)>;

@@ -48,7 +48,7 @@ MenuBar {
         onActivated: if (bar.Window.window) bar.Window.window.showMinimized()
     }
     Shortcut {
-        sequence: StandardKey.FullScreen
+        sequences: [StandardKey.FullScreen]
         onActivated: bar.toggleFullScreen()
     }
 

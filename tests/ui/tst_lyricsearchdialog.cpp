@@ -86,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(request.queryValue(u"limit"_s), u"10"_s);
         QCOMPARE(state->resultCount(), 3);
         QCOMPARE(state->source(), DataSourceType::custom);
-        QCOMPARE(state->data(state->index(1), LyricSearchDialogState::TitleRole), QVariant(u"T1"_s));
+        QCOMPARE(state->data(state->index(1), LyricSearchDialogState::TitleRole),
+                 QVariant(u"T1"_s));
     }
 
     void aBlankTitleIsFilledFromTheLibrary()

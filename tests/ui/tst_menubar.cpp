@@ -156,11 +156,15 @@ private Q_SLOTS:
         QCOMPARE(state->keepScreenOnLabels(), (QStringList{u"\u3000 Auto"_s, u"✓ Off"_s}));
         QVERIFY(!AppSettings::display().autoWakeScreen);
         QCOMPARE(m_sleepAllowed, 1);
-        QVERIFY(readSettingText(u"display_settings"_s).value_or(QByteArray()).contains("\"autoWakeScreen\":false"));
+        QVERIFY(readSettingText(u"display_settings"_s)
+                    .value_or(QByteArray())
+                    .contains("\"autoWakeScreen\":false"));
 
         state->chooseKeepScreenOn(true);
         QCOMPARE(state->keepScreenOnLabels(), (QStringList{u"✓ Auto"_s, u"\u3000 Off"_s}));
-        QVERIFY(readSettingText(u"display_settings"_s).value_or(QByteArray()).contains("\"autoWakeScreen\":true"));
+        QVERIFY(readSettingText(u"display_settings"_s)
+                    .value_or(QByteArray())
+                    .contains("\"autoWakeScreen\":true"));
         // Only "Off" lets the screen sleep.
         QCOMPARE(m_sleepAllowed, 1);
         closePreferencesForTests();
@@ -221,28 +225,26 @@ private Q_SLOTS:
         const int ctrl = int(Qt::ControlModifier);
         const QStringList home{u"/"_s};
         const QStringList two{u"/"_s, u"/settings/about"_s};
-        QTest::newRow("Alt+Left goes back") << two << int(Qt::Key_Left) << alt << true << u"/"_s
-                                            << false;
-        QTest::newRow("Alt+Left on the first page") << home << int(Qt::Key_Left) << alt << true
-                                                    << u"/"_s << false;
+        QTest::newRow("Alt+Left goes back")
+            << two << int(Qt::Key_Left) << alt << true << u"/"_s << false;
+        QTest::newRow("Alt+Left on the first page")
+            << home << int(Qt::Key_Left) << alt << true << u"/"_s << false;
         QTest::newRow("Alt+Left from the keypad")
             << two << int(Qt::Key_Left) << (alt | int(Qt::KeypadModifier)) << true << u"/"_s
             << false;
-        QTest::newRow("Left alone is the page's") << two << int(Qt::Key_Left) << 0 << false
-                                                  << u"/settings/about"_s << false;
+        QTest::newRow("Left alone is the page's")
+            << two << int(Qt::Key_Left) << 0 << false << u"/settings/about"_s << false;
         QTest::newRow("Alt+Space opens the panel")
             << two << int(Qt::Key_Space) << alt << true << u"/settings/about"_s << true;
         QTest::newRow("the second panel key")
-            << home << int(Qt::Key_P) << (ctrl | int(Qt::ShiftModifier)) << true << u"/"_s
-            << true;
-        QTest::newRow("Find on the home page") << home << int(Qt::Key_F) << ctrl << true
-                                               << u"/search"_s << false;
-        QTest::newRow("Find elsewhere") << two << int(Qt::Key_F) << ctrl << false
-                                        << u"/settings/about"_s << false;
+            << home << int(Qt::Key_P) << (ctrl | int(Qt::ShiftModifier)) << true << u"/"_s << true;
+        QTest::newRow("Find on the home page")
+            << home << int(Qt::Key_F) << ctrl << true << u"/search"_s << false;
+        QTest::newRow("Find elsewhere")
+            << two << int(Qt::Key_F) << ctrl << false << u"/settings/about"_s << false;
         QTest::newRow("Alt+Find") << home << int(Qt::Key_F) << (ctrl | alt) << false << u"/"_s
                                   << false;
-        QTest::newRow("Space alone") << home << int(Qt::Key_Space) << 0 << false << u"/"_s
-                                     << false;
+        QTest::newRow("Space alone") << home << int(Qt::Key_Space) << 0 << false << u"/"_s << false;
     }
 
     void windowKeys()

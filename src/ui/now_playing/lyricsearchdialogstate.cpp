@@ -43,8 +43,7 @@ LyricSearchDialogState::LyricSearchDialogState(PlayerManager &manager,
         updatePreviewPosition(
             std::chrono::duration_cast<std::chrono::milliseconds>(info.position).count());
     });
-    connect(&manager.events(), &PlayerEvents::audioInfo, this,
-            [this] { updatePreviewPosition(); });
+    connect(&manager.events(), &PlayerEvents::audioInfo, this, [this] { updatePreviewPosition(); });
     connect(&ThemeController::instance(), &ThemeController::changed, this,
             &LyricSearchDialogState::readStyle);
     updatePreviewPosition();
@@ -137,7 +136,8 @@ bool LyricSearchDialogState::showsSourceLink() const
 QString LyricSearchDialogState::sourceLinkText() const
 {
     return m_source == DataSourceType::custom
-               ? pickText(u"使用音乐服务自带的歌词接口"_s, u"Use music service's lyrics interface"_s)
+               ? pickText(u"使用音乐服务自带的歌词接口"_s,
+                          u"Use music service's lyrics interface"_s)
                : pickText(u"使用自定义歌词源"_s, u"Use custom lyrics source"_s);
 }
 
@@ -248,8 +248,7 @@ void LyricSearchDialogState::search()
 
 void LyricSearchDialogState::toggleSource()
 {
-    setSource(m_source == DataSourceType::custom ? DataSourceType::server
-                                                 : DataSourceType::custom);
+    setSource(m_source == DataSourceType::custom ? DataSourceType::server : DataSourceType::custom);
     search();
 }
 

@@ -1,14 +1,27 @@
 import QtQuick
 import Velloria
 
-// Around the window's content: the keys that bubble up from the focused view
-// inside it go to the window's own key handling (back, the now-playing
-// panel, search). A text field keeps the keys it types with.
+// Around the window's content: the window's own keys (back, the now-playing
+// panel, search from the home page). They are window shortcuts rather than
+// key handlers, since a focused button or list takes Space and the arrows
+// with any modifier before they could bubble up here; a text field still
+// keeps the keys it types with.
 FocusScope {
     id: scope
     objectName: "keyboardShortcutScope"
 
-    Keys.onPressed: event => {
-        event.accepted = KeyboardShortcuts.handleGlobalKeyEvent(event.key, event.modifiers)
+    Shortcut {
+        sequence: "Alt+Left"
+        onActivated: KeyboardShortcuts.handleGlobalKeyEvent(Qt.Key_Left, Qt.AltModifier)
+    }
+    Shortcut {
+        sequences: ["Alt+Space", "Ctrl+Shift+P"]
+        onActivated: KeyboardShortcuts.handleGlobalKeyEvent(Qt.Key_Space, Qt.AltModifier)
+    }
+    // On other pages the Find key stays with the page.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: AppRouter.location === "/"
+        onActivated: KeyboardShortcuts.handleGlobalKeyEvent(Qt.Key_F, Qt.ControlModifier)
     }
 }

@@ -56,9 +56,9 @@ QCoro::Task<> flipFavorite(PlayerManager *manager, QPointer<ModalOverlayNotifier
     const bool done = co_await setSongsStarred(*manager, !wasFavorite, ids, true, nullptr);
     if (!done || !overlay)
         co_return;
-    overlay->closeOverlayWithSuccessToast(wasFavorite
-                                              ? pickText(u"取消收藏成功"_s, u"Successfully removed"_s)
-                                              : pickText(u"收藏成功"_s, u"Collect Success"_s));
+    overlay->closeOverlayWithSuccessToast(
+        wasFavorite ? pickText(u"取消收藏成功"_s, u"Successfully removed"_s)
+                    : pickText(u"收藏成功"_s, u"Collect Success"_s));
 }
 
 } // namespace
@@ -97,8 +97,7 @@ MenuBarState::MenuBarState(PlayerManager &manager, std::function<void()> allowSl
                            QObject *parent)
     : QObject(parent), m_manager(manager), m_allowSleep(std::move(allowSleep))
 {
-    connect(&manager.queueManager().events(), &PlayerEvents::queue, this,
-            &MenuBarState::rebuild);
+    connect(&manager.queueManager().events(), &PlayerEvents::queue, this, &MenuBarState::rebuild);
     rebuild();
 }
 

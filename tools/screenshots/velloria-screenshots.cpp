@@ -11,6 +11,7 @@
 #include "servers/serverruntime.h"
 #include "dialogpictures.h"
 #include "loginpictures.h"
+#include "menuspictures.h"
 #include "playerbarpictures.h"
 
 #include "core/appsettings.h"
@@ -237,6 +238,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int menus = co_await takeMenuPictures(engine, window, dir);
+        if (menus < 0)
+            co_return 1;
+        written += menus;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

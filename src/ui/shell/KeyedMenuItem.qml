@@ -11,8 +11,15 @@ MenuItem {
 
     Accessible.name: keys.length > 0 ? text + ", " + keys : text
 
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 36
+        color: item.highlighted ? Theme.colors.surfaceVariant : "transparent"
+    }
+
     contentItem: Item {
         implicitWidth: label.implicitWidth + (item.keys.length > 0 ? keyLabel.implicitWidth + 40 : 0)
+                       + (item.subMenu ? 24 : 0)
         implicitHeight: Math.max(label.implicitHeight, keyLabel.implicitHeight)
 
         Label {

@@ -12,6 +12,32 @@ MenuBar {
 
     readonly property alias state: menuState
 
+    background: Rectangle {
+        implicitHeight: 28
+        color: Theme.colors.surface
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.colors.outlineVariant
+        }
+    }
+
+    delegate: MenuBarItem {
+        id: barItem
+        Accessible.name: text
+        contentItem: Label {
+            text: barItem.text
+            textFormat: Text.PlainText
+            verticalAlignment: Text.AlignVCenter
+            color: barItem.highlighted ? Theme.colors.onPrimaryContainer : Theme.colors.onSurface
+        }
+        background: Rectangle {
+            implicitHeight: 28
+            color: barItem.highlighted ? Theme.colors.primaryContainer : "transparent"
+        }
+    }
+
     MenuBarState {
         id: menuState
     }
@@ -91,6 +117,8 @@ MenuBar {
         id: playControl
         objectName: "playControlMenu"
         title: AppTexts.pick("播放控制", "Play Control")
+        // The submenus' entries in the same look.
+        delegate: KeyedMenuItem {}
         KeyedMenuItem {
             objectName: "playPauseItem"
             text: AppTexts.pick("播放/暂停", "Play/Pause")

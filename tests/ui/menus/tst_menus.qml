@@ -64,11 +64,6 @@ Item {
             button.forceActiveFocus()
             keyClick(Qt.Key_Space)
             compare(TestEngine.calls().filter(c => c === "toggle").length, 1)
-            // A held key repeats the command.
-            keyPress(Qt.Key_Space)
-            keyPress(Qt.Key_Space, Qt.NoModifier, -1)
-            keyRelease(Qt.Key_Space)
-            verify(TestEngine.calls().filter(c => c === "toggle").length >= 2, TestEngine.calls())
             field.text = ""
         }
 

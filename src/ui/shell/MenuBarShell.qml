@@ -100,6 +100,8 @@ MenuBar {
 
     Menu {
         objectName: "appMenu"
+        // Menus do not size themselves to their items here.
+        width: 240
         title: "Velloria"
         KeyedMenuItem {
             text: AppTexts.pick("关于 Velloria", "About Velloria")
@@ -116,6 +118,7 @@ MenuBar {
     Menu {
         id: playControl
         objectName: "playControlMenu"
+        width: 260
         title: AppTexts.pick("播放控制", "Play Control")
         // The submenus' entries in the same look.
         delegate: KeyedMenuItem {}
@@ -154,6 +157,7 @@ MenuBar {
         Menu {
             id: playModeMenu
             objectName: "playModeMenu"
+            width: 200
             title: AppTexts.pick("播放模式", "Play Mode")
             KeyedMenuItem {
                 objectName: "playModeItem0"
@@ -174,6 +178,7 @@ MenuBar {
         Menu {
             id: keepScreenOnMenu
             objectName: "keepScreenOnMenu"
+            width: 160
             title: AppTexts.pick("屏幕常亮", "Keep Screen On")
             KeyedMenuItem {
                 objectName: "keepScreenOnAuto"
@@ -190,6 +195,7 @@ MenuBar {
 
     Menu {
         objectName: "windowMenu"
+        width: 330
         title: AppTexts.pick("窗口", "Window")
         KeyedMenuItem {
             text: AppTexts.pick("最小化", "Minimize")
@@ -225,6 +231,7 @@ MenuBar {
 
     Menu {
         objectName: "helpMenu"
+        width: 260
         title: AppTexts.pick("帮助", "Help")
         KeyedMenuItem {
             text: AppTexts.pick("常见问题", "FAQ")

@@ -155,6 +155,7 @@ QCoro::Task<int> takeMenuPictures(QQmlEngine *engine, QQuickWindow *window, QDir
     }
     const QSize landscape = window->size();
     for (const auto &[size, name] : {std::pair{landscape, u"lyric_search_dialog"_s},
+                                     {QSize(1280, 800), u"lyric_search_dialog_large"_s},
                                      {QSize(600, 900), u"lyric_search_dialog_portrait"_s}}) {
         window->resize(size);
         co_await settleFrame(window);

@@ -133,35 +133,31 @@ ModalPanel {
                         onClicked: searchState.cancel()
                     }
                 }
-                Flow {
+                // One paragraph; the two choices are links in it.
+                Text {
                     objectName: "lyricSearchLinks"
                     width: parent.width
-                    Label {
-                        text: AppTexts.pick("没有合适的歌词？您可选择", "No suitable lyrics? You can choose ")
-                        textFormat: Text.PlainText
-                        color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    textFormat: Text.StyledText
+                    color: Theme.colors.onSurfaceVariant
+                    linkColor: Theme.colors.primary
+                    text: AppTexts.pick("没有合适的歌词？您可选择", "No suitable lyrics? You can choose ")
+                          + "<a href=\"disable\">"
+                          + AppTexts.pick("禁用当前歌曲的歌词", "Disable current song's lyrics") + "</a>"
+                          + (searchState.showsSourceLink
+                             ? AppTexts.pick("或", " or ") + "<a href=\"source\">"
+                               + searchState.sourceLinkText + "</a>"
+                             : "")
+                          + "。"
+                    Accessible.name: AppTexts.pick("没有合适的歌词？", "No suitable lyrics?")
+                    onLinkActivated: link => {
+                        if (link === "disable")
+                            searchState.disableLyrics()
+                        else
+                            searchState.toggleSource()
                     }
-                    LinkLabel {
-                        objectName: "disableLyricsLink"
-                        text: AppTexts.pick("禁用当前歌曲的歌词", "Disable current song's lyrics")
-                        onActivated: searchState.disableLyrics()
-                    }
-                    Label {
-                        visible: searchState.showsSourceLink
-                        text: AppTexts.pick("或", " or ")
-                        textFormat: Text.PlainText
-                        color: Theme.colors.onSurfaceVariant
-                    }
-                    LinkLabel {
-                        objectName: "lyricSourceLink"
-                        visible: searchState.showsSourceLink
-                        text: searchState.sourceLinkText
-                        onActivated: searchState.toggleSource()
-                    }
-                    Label {
-                        text: "。"
-                        textFormat: Text.PlainText
-                        color: Theme.colors.onSurfaceVariant
+                    HoverHandler {
+                        cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                     }
                 }
             }

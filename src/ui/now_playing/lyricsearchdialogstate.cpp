@@ -57,6 +57,7 @@ void LyricSearchDialogState::readStyle()
     LyricViewStyle style =
         lyricViewStyle(AppSettings::theme(), ThemeNotifier::instance().primaryColor());
     // The previews sit on the dialog's panel, not on the dark backdrop.
+    style.currentColor = ThemeController::instance().colors().primary;
     style.otherColor = ThemeController::instance().colors().onSurface;
     if (style == m_style)
         return;

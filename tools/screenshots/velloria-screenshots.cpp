@@ -48,6 +48,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
@@ -135,7 +136,15 @@ QCoro::Task<> settle(QQuickWindow *window)
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
     window->update();
-    co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
+    // Not qCoro(signal, timeout): the render thread's frames arrive queued,
+    // and a second one delivered after the first resumed this would reach
+    // the awaiter already freed.
+    const auto frames = std::make_shared<int>(0);
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+    for (int waited = 0; *frames == 0 && waited < 300; ++waited)
+        co_await QCoro::sleepFor(10ms);
+    QObject::disconnect(counting);
 }
 
 // Sets the theme the next pictures are taken in.

@@ -7,8 +7,8 @@
 class GlobalFlags;
 class Router;
 
-// The window's own keys, for the key events that bubble up to the window's
-// key scope (a text field keeps the keys it types with):
+// The window's own keys, as the window's key scope passes them on (a text
+// field keeps the keys it types with):
 // - Alt+Left goes back a page when there is one;
 // - Alt+Space, or the second key Ctrl+Shift+P (many window managers take
 //   Alt+Space for their window menu), opens the now-playing panel;

@@ -56,6 +56,8 @@ FakeResponse answer(const FakeLibrary &library, const FakeRequest &request)
         return xmlReply(playlists(library));
     if (method == u"getPlaylist")
         return xmlReply(playlist(library, request.queryValue(u"id"_s).value_or(QString())));
+    if (method == u"getSong")
+        return xmlReply(song(library, request.queryValue(u"id"_s).value_or(QString())));
     if (method == u"stream") {
         const QString id = request.queryValue(u"id"_s).value_or(QString());
         for (qsizetype i = 0; i < library.songs.size(); ++i)

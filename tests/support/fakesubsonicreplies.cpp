@@ -227,6 +227,19 @@ QByteArray playlist(const FakeLibrary &library, const QString &id)
     return errorEnvelope(u"70"_s, u"Playlist not found"_s);
 }
 
+QByteArray song(const FakeLibrary &library, const QString &id)
+{
+    for (qsizetype i = 0; i < library.songs.size(); ++i) {
+        if (library.songs[i].id != id)
+            continue;
+        Body body;
+        writeSong(body.xml(), u"song"_s, library, int(i));
+        body.xml().writeEndDocument(); // closes the empty element
+        return body.envelope();
+    }
+    return errorEnvelope(u"70"_s, u"Song not found"_s);
+}
+
 QByteArray scanStatus(const FakeLibrary &library)
 {
     return envelope("<scanStatus scanning=\"false\" count=\"" +

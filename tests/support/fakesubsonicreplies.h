@@ -22,5 +22,7 @@ QByteArray playlists(const FakeLibrary &library);
 // An error envelope (code 70) for an unknown playlist.
 QByteArray playlist(const FakeLibrary &library, const QString &id);
 QByteArray scanStatus(const FakeLibrary &library);
+// One song's record; an error envelope (code 70) for an unknown song.
+QByteArray song(const FakeLibrary &library, const QString &id);
 
 } // namespace FakeSubsonicReplies

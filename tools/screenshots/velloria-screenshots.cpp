@@ -12,6 +12,7 @@
 #include "dialogpictures.h"
 #include "homepictures.h"
 #include "loginpictures.h"
+#include "menuspictures.h"
 #include "playerbarpictures.h"
 #include "nowplayingpictures.h"
 
@@ -266,6 +267,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (nowPlaying < 0)
             co_return 1;
         written += nowPlaying;
+        const int menus = co_await takeMenuPictures(engine, window, dir);
+        if (menus < 0)
+            co_return 1;
+        written += menus;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -17,7 +17,7 @@ Item {
     // Told true when a volume drag starts and false when it ends.
     property var onVolumeDrag: null
     // The lyric search dialog, when there is one to open.
-    property Component lyricSearchDialog: null
+    property Component lyricSearchDialog: Component { LyricSearchDialog {} }
 
     LyricPanelModel {
         id: lyric

@@ -40,6 +40,8 @@ ApplicationWindow {
         window: root
     }
 
+    menuBar: MenuBarShell {}
+
     Shortcut {
         // The platform's quit command; closing the window only hides it.
         sequence: StandardKey.Quit
@@ -48,9 +50,8 @@ ApplicationWindow {
     }
 
     // The window-wide keys work on every page from here.
-    FocusScope {
+    KeyboardShortcutScope {
         id: keyboardShortcutScope
-        objectName: "keyboardShortcutScope"
         anchors.fill: parent
         focus: true
 

@@ -26,6 +26,7 @@
 #include "shellpictures.h"
 #include "settingspictures.h"
 #include "songlistpictures.h"
+#include "songlistpagepictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
@@ -237,6 +238,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (songList < 0)
             co_return 1;
         written += songList;
+        const int songListPage = co_await takeSongListPagePictures(window, dir);
+        if (songListPage < 0)
+            co_return 1;
+        written += songListPage;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

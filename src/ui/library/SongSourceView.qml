@@ -13,8 +13,11 @@ ListView {
     property alias source: songModel
     property Component bar: null
     property bool showLocate: false
+    // The owner scrolls to the playing row itself, on locateRequested.
+    property bool customLocate: false
 
     signal rowSelectionChanged(int index)
+    signal locateRequested()
     signal menuRequested(int index, string songId)
 
     model: SongSourceModel {
@@ -42,7 +45,7 @@ ListView {
         showLocate: view.showLocate
         onPlayAll: songModel.playAll()
         onPlayModeToggled: shuffle => songModel.shuffle = shuffle
-        onLocate: view.locateCurrent()
+        onLocate: view.customLocate ? view.locateRequested() : view.locateCurrent()
         onToggleMultiSelect: songModel.toggleMultiSelect(view.bar)
         onSelectAll: songModel.toggleSelectAll()
     }

@@ -398,6 +398,12 @@ private Q_SLOTS:
         // After the load the same event loads again.
         AppRuntime::eventBus().post(LibraryChangedEvent{});
         QTRY_COMPARE(m_timers.pendingCount(), 1);
+        finishLoad(*page);
+        // So does the end of a library sync, which fills a page opened during it.
+        BackgroundTaskEvent synced;
+        synced.type = BackgroundTaskType::loadingData;
+        AppRuntime::eventBus().post(synced);
+        QTRY_COMPARE(m_timers.pendingCount(), 1);
     }
 
     void starPagingRunsUntilAnEmptyPage()

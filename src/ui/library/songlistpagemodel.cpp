@@ -120,6 +120,12 @@ SongListPageModel::SongListPageModel(QObject *parent) : QObject(parent)
         });
     m_routeChanged =
         bus.listen<RouteChangedEvent>(this, [this](const RouteChangedEvent &) { routeChanged(); });
+    // A page opened while the first copy of the library runs would stay
+    // empty until it is opened again: the end of a library sync reloads it.
+    m_syncEnded = bus.listen<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent &e) {
+        if (e.type == BackgroundTaskType::loadingData && !e.running && m_placeholder.isEmpty())
+            load(false);
+    });
 }
 
 SongListPageModel::~SongListPageModel()
@@ -128,6 +134,7 @@ SongListPageModel::~SongListPageModel()
     m_libraryChanged.cancel();
     m_itemUpdated.cancel();
     m_routeChanged.cancel();
+    m_syncEnded.cancel();
 }
 
 QVariantMap SongListPageModel::routeArgs() const

@@ -196,4 +196,5 @@ private:
     Subscription m_libraryChanged;
     Subscription m_itemUpdated;
     Subscription m_routeChanged;
+    Subscription m_syncEnded;
 };

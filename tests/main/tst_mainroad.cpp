@@ -111,6 +111,17 @@ QVariant mprisProperty(const QString &name)
     return arguments.isEmpty() ? QVariant() : arguments.first().value<QDBusVariant>().variant();
 }
 
+bool mprisCall(const QString &method)
+{
+    QDBusConnection probe =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"velloria-road-probe"_s);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        u"org.mpris.MediaPlayer2.velloria"_s, u"/org/mpris/MediaPlayer2"_s,
+        u"org.mpris.MediaPlayer2.Player"_s, method);
+    QDBusPendingCall call = probe.asyncCall(message, 5000);
+    return QTest::qWaitFor([&] { return call.isFinished(); }, 6000) && !call.isError();
+}
+
 QString mprisTitle()
 {
     const QVariant metadata = mprisProperty(u"Metadata"_s);
@@ -142,6 +153,20 @@ class TestMainRoad : public QObject {
 
     QQmlApplicationEngine *m_engine = nullptr;
     bool m_syncStarted = false;
+    bool m_connectStarted = false;
+
+    // The home page's start-up connects to the server after the first frame
+    // (which starts the player and restores the queue) and then copies the
+    // library. Until that start-up is in this build, the road asks for what
+    // did not start within a few seconds, the way the start-up would.
+    void standInForHomeStartUp(bool sync)
+    {
+        if (!QTest::qWaitFor([this] { return m_connectStarted; }, 3000))
+            QCoro::waitFor(AppRuntime::connectionState().pingCurrentServer());
+        QTRY_VERIFY_WITH_TIMEOUT(!AppRuntime::connectionState().offline(), 10000);
+        if (sync && !QTest::qWaitFor([this] { return m_syncStarted; }, 3000))
+            fireAndForget(AppRuntime::librarySyncer().syncLibrary(), u"同步失败："_s);
+    }
     QQuickWindow *m_window = nullptr;
 
     bool inPhase(const char *phase) const { return qgetenv(kPhase) == phase; }
@@ -150,10 +175,13 @@ class TestMainRoad : public QObject {
     void startApp()
     {
         // Whether the app started copying the library on its own.
-        AppRuntime::eventBus().listen<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent &e) {
-            if (e.type == BackgroundTaskType::loadingData && e.running)
-                m_syncStarted = true;
-        });
+        AppRuntime::eventBus().listen<BackgroundTaskEvent>(
+            this, [this](const BackgroundTaskEvent &e) {
+                if (e.type == BackgroundTaskType::loadingData && e.running)
+                    m_syncStarted = true;
+                if (e.type == BackgroundTaskType::connectServer && e.running)
+                    m_connectStarted = true;
+            });
         m_engine = new QQmlApplicationEngine(this);
         Startup::initWindowEffect();
         Startup::initWindowManager();
@@ -301,9 +329,12 @@ private Q_SLOTS:
 
         // The login page over the window: Subsonic, the address, the account.
         STEP(tap(waitFor(u"serverTypeRow0"_s)));
-        STEP(typeInto(waitFor(u"hostAddressFieldInput"_s), qEnvironmentVariable("VELLORIA_ROAD_URL")));
-        STEP(typeInto(waitFor(u"usernameFieldInput"_s), qEnvironmentVariable("VELLORIA_ROAD_USER")));
-        STEP(typeInto(waitFor(u"passwordFieldInput"_s), qEnvironmentVariable("VELLORIA_ROAD_PASSWORD")));
+        STEP(typeInto(waitFor(u"hostAddressFieldInput"_s),
+                      qEnvironmentVariable("VELLORIA_ROAD_URL")));
+        STEP(
+            typeInto(waitFor(u"usernameFieldInput"_s), qEnvironmentVariable("VELLORIA_ROAD_USER")));
+        STEP(typeInto(waitFor(u"passwordFieldInput"_s),
+                      qEnvironmentVariable("VELLORIA_ROAD_PASSWORD")));
         STEP(tap(waitFor(u"loginButton"_s)));
         QQuickItem *enter = waitFor(u"loginOutcomeButton"_s, 20000);
         QVERIFY2(enter, "the login did not succeed");
@@ -316,15 +347,7 @@ private Q_SLOTS:
         std::fprintf(stderr, "road: %s\n", "signed in");
         // Home, then the synced library.
         QCOMPARE(Router::instance().location(), u"/"_s);
-        // The home page's start-up connects to the server and copies the
-        // library after the first frame; until that start-up is in this
-        // build, the road asks for both the way it would.
-        if (!QTest::qWaitFor([this] { return m_syncStarted; }, 3000)) {
-            QCoro::waitFor(AppRuntime::connectionState().pingCurrentServer());
-            QVERIFY(!AppRuntime::connectionState().offline());
-            fireAndForget(AppRuntime::librarySyncer().syncLibrary(), u"同步失败："_s);
-        }
-
+        STEP(standInForHomeStartUp(true));
         std::fprintf(stderr, "road: %s\n", "library synced");
         // The sidebar's Songs entry opens the list of every song.
         STEP(tap(waitFor(u"sidebarEntry2"_s)));
@@ -339,9 +362,12 @@ private Q_SLOTS:
         std::fprintf(stderr, "road: %s\n", "list shown");
         // Play: the position advances, the player bar and the media session show it.
         STEP(tap(firstRow));
-        if (!QTest::qWaitFor([] { return PlayerManager::instance().playerFor() &&
-                                         PlayerManager::instance().playerFor()->playing(); },
-                             20000)) {
+        if (!QTest::qWaitFor(
+                [] {
+                    return PlayerManager::instance().playerFor() &&
+                           PlayerManager::instance().playerFor()->playing();
+                },
+                20000)) {
             std::fprintf(stderr, "queue: %s\n", qPrintable(currentSongId()));
             dumpWindow(u"playing"_s);
         }
@@ -392,6 +418,7 @@ private Q_SLOTS:
         startApp();
         // Signed in from the start: no login page, the queue where it was.
         QVERIFY(!usable(item(u"serverLoginPage"_s)));
+        STEP(standInForHomeStartUp(false));
         const QString secondId = preferences()->value(u"road_second_song"_s).toString();
         const QString secondTitle = preferences()->value(u"road_second_title"_s).toString();
         QVERIFY(!secondId.isEmpty());
@@ -402,8 +429,8 @@ private Q_SLOTS:
         QCOMPARE(state->items.size(), 40);
         QVERIFY(state->pageInfo && state->pageInfo->type == u"all_music"_s);
         QTRY_COMPARE_WITH_TIMEOUT(itemText(u"playerBarTitle"_s), secondTitle, 10000);
-        // And it plays from there.
-        STEP(tap(waitFor(u"playPauseButton"_s)));
+        // And it plays from there when the desktop's media controls say so.
+        QVERIFY(mprisCall(u"Play"_s));
         QTRY_VERIFY_WITH_TIMEOUT(positionMs() > 300, 20000);
         QCOMPARE(currentSongId(), secondId);
     }

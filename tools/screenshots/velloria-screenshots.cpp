@@ -135,7 +135,10 @@ QCoro::Task<> settle(QQuickWindow *window)
     for (int i = 0; i < 100 && navigator && navigator->property("busy").toBool(); ++i)
         co_await QCoro::sleepFor(20ms);
     window->update();
-    co_await qCoro(window, &QQuickWindow::frameSwapped, 3s);
+    // A frame is drawn within this wait; QCoro's signal wait with a timeout
+    // frees its timer while the frame signal still runs it (a use after free
+    // under the sanitizers), so the pictures wait a fixed time instead.
+    co_await QCoro::sleepFor(150ms);
 }
 
 // Sets the theme the next pictures are taken in.

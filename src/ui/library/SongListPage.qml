@@ -251,6 +251,8 @@ RoutePage {
                 visible: pageModel.placeholderText === ""
                 bar: batchBar
                 customLocate: true
+                // Every song of the list, however many the search and filter show.
+                headerCount: list.source.total
                 showLocate: list.source.key !== "" && list.source.queueSource
                             && pageModel.pageKey === list.source.key
                 onContentYChanged: pageModel.listScrolled(contentY - originY)

@@ -15,6 +15,9 @@ ListView {
     property bool showLocate: false
     // The owner scrolls to the playing row itself, on locateRequested.
     property bool customLocate: false
+    // The number the header shows: the visible rows unless the owner says
+    // otherwise.
+    property int headerCount: songModel.count
 
     signal rowSelectionChanged(int index)
     signal locateRequested()
@@ -38,7 +41,7 @@ ListView {
     header: SongSourceHeader {
         z: 2
         width: view.width
-        count: songModel.count
+        count: view.headerCount
         isShuffle: songModel.shuffle
         multiSelect: songModel.multiSelect
         allRowsSelected: songModel.allSelected

@@ -10,10 +10,14 @@
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -108,6 +112,39 @@ QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
                 co_return -1;
             ++written;
         }
+    }
+    // The colour row of the lyric settings, over the page, its second colour chosen.
+    if (QQuickItem *area = window->findChild<QQuickItem *>(u"pageArea"_s)) {
+        QQmlComponent component(qmlEngine(area));
+        component.setData(QByteArrayLiteral(R"(
+import QtQuick
+import Velloria
+Rectangle {
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.bottom: parent.bottom
+    height: 120
+    color: Theme.colors.surface
+    ColorSwatchPicker {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        selected: "#000000"
+    }
+}
+)"),
+                          QUrl(u"qrc:/Velloria/ui/components/SwatchPicture.qml"_s));
+        std::unique_ptr<QObject> made(component.create(qmlContext(area)));
+        auto *row = qobject_cast<QQuickItem *>(made.get());
+        if (!row) {
+            std::fprintf(stderr, "swatch row: %s\n", qPrintable(component.errorString()));
+            co_return -1;
+        }
+        row->setParentItem(area);
+        co_await QCoro::sleepFor(300ms);
+        if (!savePicture(window, dir, u"colorswatches"_s))
+            co_return -1;
+        ++written;
     }
     Router::instance().go(u"/"_s);
     co_return written;

@@ -46,7 +46,7 @@ chmod 700 "$WORK/runtime"
 # The build may carry the sanitizers: the pictures do not wait on leak reports.
 export ASAN_OPTIONS="detect_leaks=0"
 
-"$BUILD/bin/velloria-fake-server" --kind "$KIND" --songs "$SONGS" >"$WORK/server.txt" 2>&1 &
+"$BUILD/bin/velloria-fake-server" --kind "$KIND" --songs "$SONGS" --playlists 3 >"$WORK/server.txt" 2>&1 &
 SERVER_PID=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$WORK/server.txt" && break

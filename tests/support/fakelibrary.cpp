@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -109,14 +110,21 @@ void FakeLibrary::build(int count, int albumCount, int artistCount, int playlist
     }
 }
 
+void FakeLibrary::setAudioSeconds(int seconds)
+{
+    audioSeconds = std::max(1, seconds);
+    for (FakeSong &song : songs)
+        song.durationSeconds = audioSeconds;
+}
+
 qint64 FakeLibrary::audioSize() const
 {
-    return 44 + kSampleRate * 2;
+    return 44 + qint64(kSampleRate) * 2 * audioSeconds;
 }
 
 QByteArray FakeLibrary::audioFor(int song) const
 {
-    const quint32 dataSize = kSampleRate * 2;
+    const quint32 dataSize = quint32(kSampleRate) * 2 * quint32(audioSeconds);
     QByteArray out;
     out.reserve(int(audioSize()));
     out += "RIFF";
@@ -132,7 +140,7 @@ QByteArray FakeLibrary::audioFor(int song) const
     out += "data";
     appendLe32(out, dataSize);
     const double frequency = 220.0 + 10.0 * (song % 50);
-    for (int i = 0; i < kSampleRate; ++i) {
+    for (int i = 0; i < kSampleRate * audioSeconds; ++i) {
         const double sample = 0.3 * std::sin(2.0 * M_PI * frequency * i / kSampleRate);
         appendLe16(out, quint16(qint16(sample * 32767)));
     }

@@ -71,7 +71,12 @@ public:
     QList<FakeArtist> artists;
     QList<FakePlaylist> playlists;
 
-    // One second of a tone particular to the song, as a 16-bit mono WAV file.
+    // How long each song's audio runs.
+    int audioSeconds = 1;
+    // Sets audioSeconds and every song's duration to it.
+    void setAudioSeconds(int seconds);
+
+    // audioSeconds of a tone particular to the song, as a 16-bit mono WAV file.
     QByteArray audioFor(int song) const;
     qint64 audioSize() const;
 

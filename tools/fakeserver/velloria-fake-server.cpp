@@ -43,8 +43,10 @@ int main(int argc, char **argv)
     const QCommandLineOption albumsOption(u"albums"_s, u"Number of albums."_s, u"n"_s);
     const QCommandLineOption artistsOption(u"artists"_s, u"Number of artists."_s, u"n"_s);
     const QCommandLineOption playlistsOption(u"playlists"_s, u"Number of playlists."_s, u"n"_s);
-    parser.addOptions(
-        {kindOption, portOption, songsOption, albumsOption, artistsOption, playlistsOption});
+    const QCommandLineOption secondsOption(u"seconds"_s, u"Length of each song's audio."_s, u"s"_s,
+                                           u"1"_s);
+    parser.addOptions({kindOption, portOption, songsOption, albumsOption, artistsOption,
+                       playlistsOption, secondsOption});
     parser.process(app);
 
     const QString kind = parser.value(kindOption).toLower();
@@ -66,6 +68,8 @@ int main(int argc, char **argv)
     shape.albums = countOf(albumsOption, qMax(1, int(qint64(songs) * 8 / 100)));
     shape.artists = countOf(artistsOption, qMax(1, int(qint64(songs) * 3 / 100)));
     shape.playlists = countOf(playlistsOption, songs / 500);
+    const int seconds = countOf(secondsOption, 1);
+    shapeOk = shapeOk && seconds >= 1 && seconds <= 600;
     if (!fakeKindNames().contains(kind) || !portOk || port > 65535 || !songsOk || songs < 0 ||
         !shapeOk) {
         err << parser.helpText() << Qt::endl;
@@ -82,7 +86,8 @@ int main(int argc, char **argv)
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 4;
     }
-    const FakeLibrary library(shape);
+    FakeLibrary library(shape);
+    library.setAudioSeconds(seconds);
     const FakeAccount account{u"velloria"_s, randomString(12)};
     install(server, library, account);
     out << "listening on http://127.0.0.1:" << server.port() << " user=" << account.username

@@ -31,6 +31,7 @@
 #include "songlistpictures.h"
 #include "lyricsinfopictures.h"
 #include "songmenupictures.h"
+#include "songlistpagepictures.h"
 #include "startup.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/homedatanotifier.h"
@@ -271,6 +272,10 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         if (menus < 0)
             co_return 1;
         written += menus;
+        const int songListPage = co_await takeSongListPagePictures(window, dir);
+        if (songListPage < 0)
+            co_return 1;
+        written += songListPage;
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

@@ -17,8 +17,14 @@ ListView {
     // take the song out of its list.
     property bool showRemove: false
     signal removeRequested(string songId)
+    // The owner scrolls to the playing row itself, on locateRequested.
+    property bool customLocate: false
+    // The number the header shows: the visible rows unless the owner says
+    // otherwise.
+    property int headerCount: songModel.count
 
     signal rowSelectionChanged(int index)
+    signal locateRequested()
     signal menuRequested(int index, string songId)
 
     model: SongSourceModel {
@@ -39,14 +45,14 @@ ListView {
     header: SongSourceHeader {
         z: 2
         width: view.width
-        count: songModel.count
+        count: view.headerCount
         isShuffle: songModel.shuffle
         multiSelect: songModel.multiSelect
         allRowsSelected: songModel.allSelected
         showLocate: view.showLocate
         onPlayAll: songModel.playAll()
         onPlayModeToggled: shuffle => songModel.shuffle = shuffle
-        onLocate: view.locateCurrent()
+        onLocate: view.customLocate ? view.locateRequested() : view.locateCurrent()
         onToggleMultiSelect: songModel.toggleMultiSelect(view.bar)
         onSelectAll: songModel.toggleSelectAll()
     }

@@ -351,6 +351,35 @@ void SongSourceModel::setRows(QList<SongRow> rows)
     installRows(std::move(rows), true);
 }
 
+bool SongSourceModel::replaceSong(const LibrarySong &song)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_rows.size() && at < 0; ++i)
+        if (m_rows.at(i).id == song.id)
+            at = i;
+    if (at < 0)
+        return false;
+    m_rows[at] = songRowsFromSongs({song}).constFirst();
+    if (m_songs)
+        for (LibrarySong &held : *m_songs)
+            if (held.id == song.id) {
+                held = song;
+                break;
+            }
+    if (m_filter) {
+        // A star or a rating may move the song in or out of the filter.
+        m_filtered.clear();
+        m_typed.clear();
+        updateVisible(false);
+    }
+    for (size_t k = 0; k < m_visible.size(); ++k)
+        if (m_visible[k] == int(at)) {
+            Q_EMIT dataChanged(index(int(k)), index(int(k)));
+            break;
+        }
+    return true;
+}
+
 const SongRow *SongSourceModel::visibleRow(int index) const
 {
     if (index < 0 || size_t(index) >= m_visible.size())
@@ -665,6 +694,11 @@ SongListPlay songListPlayOf(const SongSourceModel &model, QStringList visibleIds
 void SongSourceModel::setPlayRoute(PlayRoute route)
 {
     playRoute() = std::move(route);
+}
+
+QString SongSourceModel::queueId()
+{
+    return queueIdReader()();
 }
 
 void SongSourceModel::setQueueIdReader(std::function<QString()> reader)

@@ -112,6 +112,9 @@ public:
     // The owner's songs, replacing the held ones whole.
     void setSongs(QList<LibrarySong> songs);
     void setRows(QList<SongRow> rows);
+    // A song whose record changed elsewhere (a star, a rating): its row, and
+    // its full record when held, take the new one. False when it is not here.
+    bool replaceSong(const LibrarySong &song);
     const SongRow *visibleRow(int index) const;
     // The source as its record: its songs are the full records, so only a
     // source whose owner gave them (setSongs), or whose list was read whole,
@@ -148,6 +151,8 @@ public:
     // The id of the installed play queue; replaceable for tests (none puts
     // the engine's back).
     static void setQueueIdReader(std::function<QString()> reader);
+    // The installed queue's id, as the lists compare their keys with it.
+    static QString queueId();
 
     // The full records of the source's songs, read when they are not held.
     QCoro::Task<QList<LibrarySong>> fullSongs();

@@ -8,6 +8,7 @@ import Velloria
 // group with its menu button, or a playlist.
 Item {
     id: row
+    objectName: "sidebarEntry" + sidebarIndex
     required property int sidebarIndex
     required property string label
     required property string kind

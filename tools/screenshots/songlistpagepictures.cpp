@@ -1,0 +1,151 @@
+#include "songlistpagepictures.h"
+#include "picturefile.h"
+
+#include "data/folderqueries.h"
+#include "data/songlistqueries.h"
+#include "data/songqueries.h"
+#include "ui/library/songlistpageargs.h"
+#include "ui/library/songlistpagemodel.h"
+#include "ui/library/songsourcemodel.h"
+#include "ui/shell/router.h"
+
+#include <QCoroTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = visibleNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// Until the page has loaded (or shows its placeholder) and a frame shows it.
+QCoro::Task<SongListPageModel *> settledPage(QQuickWindow *window)
+{
+    SongListPageModel *model = nullptr;
+    for (int i = 0; i < 250; ++i) {
+        co_await QCoro::sleepFor(20ms);
+        QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
+        if (navigator && navigator->property("busy").toBool())
+            continue;
+        QQuickItem *page = visibleNamed(window->contentItem(), u"songListPage"_s);
+        model = page ? page->findChild<SongListPageModel *>() : nullptr;
+        if (model && !model->loading() && model->args())
+            break;
+    }
+    co_await QCoro::sleepFor(400ms);
+    window->update();
+    co_await QCoro::sleepFor(50ms);
+    co_return model;
+}
+
+} // namespace
+
+QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
+{
+    const QList<LibrarySong> songs = co_await getAllLibrarySongs(SortType::addTimeAsc);
+    const QList<SongList> playlists = co_await getAllSongLists();
+    const std::optional<LibraryFolder> root = co_await loadFolder(std::nullopt);
+    const LibrarySong *song = songs.isEmpty() ? nullptr : &songs.first();
+
+    QList<std::pair<QString, SongListPageArgs>> pages = {
+        {u"all_music"_s, {u"all_music"_s, u"Songs"_s, u""_s, u""_s}},
+        {u"local_music"_s, {u"local_music"_s, u"Local"_s, u""_s, u""_s}},
+        {u"starred_music"_s, {u"starred_music"_s, u"Favorite Songs"_s, u""_s, u""_s}},
+        {u"suggest"_s, {u"suggest"_s, u"Suggestions"_s, u""_s, u""_s}},
+        {u"album"_s,
+         {u"album"_s, song ? song->album : u"Album"_s, u"year: 2001"_s,
+          song ? song->albumId : u""_s}},
+        {u"song_list"_s,
+         {u"song_list"_s, playlists.isEmpty() ? u"Playlist"_s : playlists.first().name,
+          u"Created at: 2 days ago"_s, playlists.isEmpty() ? u""_s : playlists.first().id}},
+        {u"folder"_s, {u"folder"_s, u"Root folder"_s, u""_s, u""_s}},
+        {u"unknown"_s, {u"podcasts"_s, u"Podcasts"_s, u""_s, u""_s}},
+    };
+    Q_UNUSED(root);
+    int written = 0;
+    for (const auto &[name, args] : pages) {
+        if (!Router::instance().go(songListPageLocation(args))) {
+            std::fprintf(stderr, "no song list page for %s\n", qPrintable(name));
+            co_return -1;
+        }
+        SongListPageModel *model = co_await settledPage(window);
+        if (!model) {
+            std::fprintf(stderr, "the song list page for %s did not settle\n", qPrintable(name));
+            co_return -1;
+        }
+        if (!savePicture(window, dir, u"songlistpage_"_s + name))
+            co_return -1;
+        ++written;
+    }
+
+    // The list of every song, filtered to the favourites and scrolled until its title collapsed
+    // into the toolbar.
+    if (song) {
+        Router::instance().go(songListPageLocation({u"all_music"_s, u"Songs"_s, u""_s, u""_s}));
+        SongListPageModel *model = co_await settledPage(window);
+        QQuickItem *list = visibleNamed(window->contentItem(), u"songSourceView"_s);
+        if (model && model->source() && list) {
+            model->chooseFilter(int(FilterMenuAction::multipleVersions));
+            model->chooseFilter(int(FilterMenuAction::clear));
+            model->chooseFilter(int(FilterMenuAction::starred));
+            list->setProperty("contentY", list->property("originY").toDouble() + 300);
+            co_await QCoro::sleepFor(300ms);
+            if (!savePicture(window, dir, u"songlistpage_filtered_collapsed"_s))
+                co_return -1;
+            ++written;
+        }
+    }
+    // The colour row of the lyric settings, over the page, its second colour chosen.
+    if (QQuickItem *area = window->findChild<QQuickItem *>(u"pageArea"_s)) {
+        QQmlComponent component(qmlEngine(area));
+        component.setData(QByteArrayLiteral(R"(
+import QtQuick
+import Velloria
+Rectangle {
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.bottom: parent.bottom
+    height: 120
+    color: Theme.colors.surface
+    ColorSwatchPicker {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        selected: "#000000"
+    }
+}
+)"),
+                          QUrl(u"qrc:/Velloria/ui/components/SwatchPicture.qml"_s));
+        std::unique_ptr<QObject> made(component.create(qmlContext(area)));
+        auto *row = qobject_cast<QQuickItem *>(made.get());
+        if (!row) {
+            std::fprintf(stderr, "swatch row: %s\n", qPrintable(component.errorString()));
+            co_return -1;
+        }
+        row->setParentItem(area);
+        co_await QCoro::sleepFor(300ms);
+        if (!savePicture(window, dir, u"colorswatches"_s))
+            co_return -1;
+        ++written;
+    }
+    Router::instance().go(u"/"_s);
+    co_return written;
+}

@@ -96,11 +96,6 @@ SongListPageArgs albumRouteArgs(const LibraryAlbum &album, bool chinese)
             (chinese ? u"年代: "_s : u"year: "_s) + QString::number(album.year), album.id};
 }
 
-QString songListPageLocation(const SongListPageArgs &args)
-{
-    return songListLocation(args.type, args.pageTitle, args.pageSubTitle, args.id);
-}
-
 HomeSectionsModel::HomeSectionsModel(QObject *parent) : QObject(parent)
 {
 }

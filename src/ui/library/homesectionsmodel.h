@@ -2,6 +2,7 @@
 
 #include "data/entities.h"
 #include "playback/queuestate.h"
+#include "songlistpageargs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,6 @@ int suggestionGridColumns(double width);
 SongListPageArgs suggestionRouteArgs(const std::optional<QString> &todayText,
                                      const std::optional<QString> &dailyKey, bool chinese);
 SongListPageArgs albumRouteArgs(const LibraryAlbum &album, bool chinese);
-QString songListPageLocation(const SongListPageArgs &args);
 
 // The home page's section list: what each section shows, read from the
 // HomeDataNotifier of its engine (or one a test gives), and what a tap does.

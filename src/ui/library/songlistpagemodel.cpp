@@ -537,7 +537,10 @@ QString SongListPageModel::suggestionKey(bool force) const
 {
     if (suggestionsHook())
         return suggestionsHook()->key(force);
-    return m_homeData ? m_homeData->dailyRecommendKey : QString();
+    if (!m_homeData)
+        return {};
+    m_homeData->dailyRecommendKey(force);
+    return m_homeData->dailyKey.value_or(QString());
 }
 
 QCoro::Task<QList<LibrarySong>> SongListPageModel::suggestedSongs(QString key, SortType sort,
@@ -545,7 +548,7 @@ QCoro::Task<QList<LibrarySong>> SongListPageModel::suggestedSongs(QString key, S
 {
     if (suggestionsHook())
         co_return co_await suggestionsHook()->songs(std::move(key), sort, force);
-    co_return co_await getSuggestedSongs(std::move(key), sort);
+    co_return co_await HomeDataNotifier::dailyRecommendedSongs(std::move(key), sort, force);
 }
 
 void SongListPageModel::setHomeSuggestedSongs(QList<LibrarySong> songs)
@@ -554,10 +557,8 @@ void SongListPageModel::setHomeSuggestedSongs(QList<LibrarySong> songs)
         suggestionsHook()->setHomeSongs(std::move(songs));
         return;
     }
-    if (!m_homeData)
-        return;
-    m_homeData->suggestedSongs = std::move(songs);
-    m_homeData->notify();
+    if (m_homeData)
+        m_homeData->setHomeSuggestedSongs(std::move(songs));
 }
 
 void SongListPageModel::setHomeData(HomeDataNotifier *home)

@@ -120,6 +120,7 @@ RoutePage {
                             value: pageModel.albumStars
                             halfStars: pageModel.halfStars
                             busy: pageModel.albumBusy
+                            starSize: 22
                             onRated: stars => pageModel.rateAlbumStars(stars)
                         }
                     }

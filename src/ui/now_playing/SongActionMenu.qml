@@ -84,7 +84,7 @@ ModalPanel {
                                 value: sheet.menu ? sheet.menu.ratingStars : 0
                                 halfStars: sheet.menu !== null && sheet.menu.halfStars
                                 busy: sheet.menu !== null && sheet.menu.ratingBusy
-                                onChosen: stars => sheet.menu.rate(stars)
+                                onRated: stars => sheet.menu.rate(stars)
                             }
 
                             Label {

@@ -157,15 +157,13 @@ class TestMainRoad : public QObject {
 
     // The home page's start-up connects to the server after the first frame
     // (which starts the player and restores the queue) and then copies the
-    // library. Until that start-up is in this build, the road asks for what
-    // did not start within a few seconds, the way the start-up would.
-    void standInForHomeStartUp(bool sync)
+    // library; the road only waits for it.
+    void waitForHomeStartUp(bool sync)
     {
-        if (!QTest::qWaitFor([this] { return m_connectStarted; }, 3000))
-            QCoro::waitFor(AppRuntime::connectionState().pingCurrentServer());
+        QTRY_VERIFY_WITH_TIMEOUT(m_connectStarted, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!AppRuntime::connectionState().offline(), 10000);
-        if (sync && !QTest::qWaitFor([this] { return m_syncStarted; }, 3000))
-            fireAndForget(AppRuntime::librarySyncer().syncLibrary(), u"同步失败："_s);
+        if (sync)
+            QTRY_VERIFY_WITH_TIMEOUT(m_syncStarted, 10000);
     }
     QQuickWindow *m_window = nullptr;
 
@@ -347,7 +345,7 @@ private Q_SLOTS:
         std::fprintf(stderr, "road: %s\n", "signed in");
         // Home, then the synced library.
         QCOMPARE(Router::instance().location(), u"/"_s);
-        STEP(standInForHomeStartUp(true));
+        STEP(waitForHomeStartUp(true));
         std::fprintf(stderr, "road: %s\n", "library synced");
         // The sidebar's Songs entry opens the list of every song.
         STEP(tap(waitFor(u"sidebarEntry2"_s)));
@@ -418,7 +416,7 @@ private Q_SLOTS:
         startApp();
         // Signed in from the start: no login page, the queue where it was.
         QVERIFY(!usable(item(u"serverLoginPage"_s)));
-        STEP(standInForHomeStartUp(false));
+        STEP(waitForHomeStartUp(false));
         const QString secondId = preferences()->value(u"road_second_song"_s).toString();
         const QString secondTitle = preferences()->value(u"road_second_title"_s).toString();
         QVERIFY(!secondId.isEmpty());

@@ -2,50 +2,15 @@
 #include "servers/hostprobe.h"
 #include "servers/mserror.h"
 #include "servers/musicserverclient.h"
+#include "consolecapture.h"
 #include "testenvironment.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What the connector prints to the console while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~ConsoleCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 QStringList paths(const FakeNavidrome &fake)
 {

@@ -1,5 +1,6 @@
 #include "nowplayingcontrolsmodel.h"
 
+#include "queueitemviews.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/clock.h"
@@ -132,30 +133,22 @@ bool NowPlayingControlsModel::downloaded() const
 
 QString NowPlayingControlsModel::discSource() const
 {
-    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
-        return {};
-    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.5, true);
+    return queueItemDiscSource(m_item);
 }
 
 QString NowPlayingControlsModel::cardSource() const
 {
-    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
-        return {};
-    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.06);
+    return queueItemCardSource(m_item);
 }
 
 QStringList NowPlayingControlsModel::lyricPair() const
 {
-    if (!m_item || !(*m_item)->parsedLyrics)
-        return {QString(), QString()};
-    return *(*m_item)->parsedLyrics;
+    return queueItemLyricPair(m_item);
 }
 
 QColor NowPlayingControlsModel::lyricColor() const
 {
-    if (!m_item || !(*m_item)->palette || !(*m_item)->palette->lightVibrant)
-        return {};
-    return QColor::fromRgba(*(*m_item)->palette->lightVibrant);
+    return queueItemLyricColor(m_item);
 }
 
 void NowPlayingControlsModel::setItem(const std::optional<QueueItem> &item)

@@ -1,5 +1,6 @@
 #include "nowplayingpanelmodel.h"
 
+#include "queueitemviews.h"
 #include "core/appruntime.h"
 #include "backdropimageprovider.h"
 #include "core/appsettings.h"
@@ -118,31 +119,22 @@ bool NowPlayingPanelModel::hasLocalFile() const
 
 QString NowPlayingPanelModel::discSource() const
 {
-    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
-        return {};
-    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.5, true);
+    return queueItemDiscSource(m_item);
 }
 
 QString NowPlayingPanelModel::cardSource() const
 {
-    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
-        return {};
-    // About 20 px on the card sizes the panel gives.
-    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 0.06);
+    return queueItemCardSource(m_item);
 }
 
 QStringList NowPlayingPanelModel::lyricPair() const
 {
-    if (!m_item || !(*m_item)->parsedLyrics)
-        return {QString(), QString()};
-    return *(*m_item)->parsedLyrics;
+    return queueItemLyricPair(m_item);
 }
 
 QColor NowPlayingPanelModel::lyricColor() const
 {
-    if (!m_item || !(*m_item)->palette || !(*m_item)->palette->lightVibrant)
-        return {};
-    return QColor::fromRgba(*(*m_item)->palette->lightVibrant);
+    return queueItemLyricColor(m_item);
 }
 
 int NowPlayingPanelModel::lyricOffset() const

@@ -1,6 +1,9 @@
 #include "audioquality.h"
 
+#include "core/localization.h"
 #include "servers/musicserversettings.h"
+
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -66,4 +69,16 @@ QString audioQualityLabel(AudioQuality quality, bool chinese)
         return chinese ? u"标准"_s : u"Standard"_s;
     }
     return {};
+}
+
+QVariantList audioQualityMenuEntries(AudioQuality current)
+{
+    const bool chinese = isChineseLocale();
+    QVariantList entries;
+    for (const AudioQuality quality : audioQualityMenuItems()) {
+        entries << QVariantMap{{u"quality"_s, int(quality)},
+                               {u"label"_s, audioQualityLabel(quality, chinese)},
+                               {u"selected"_s, quality == current}};
+    }
+    return entries;
 }

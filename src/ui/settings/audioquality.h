@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 // The fixed rank that orders every list of qualities, highest first.
 int audioQualityRank(AudioQuality quality);
@@ -17,3 +18,7 @@ QList<AudioQuality> audioQualityMenuItems();
 
 // "Lossless (No transcoding)" / "无损（不转码）" and the other labels.
 QString audioQualityLabel(AudioQuality quality, bool chinese);
+
+// The current server's qualities as menu rows {quality, label, selected},
+// with `current` selected.
+QVariantList audioQualityMenuEntries(AudioQuality current);

@@ -38,15 +38,7 @@ QVariantList AutoDownloadSettingsState::songListEntries() const
 
 QVariantList AutoDownloadSettingsState::qualities() const
 {
-    const AudioQuality current = AppSettings::transform().autoDownloadAudioQuality;
-    const bool chinese = isChineseLocale();
-    QVariantList entries;
-    for (const AudioQuality quality : audioQualityMenuItems()) {
-        entries << QVariantMap{{u"quality"_s, int(quality)},
-                               {u"label"_s, audioQualityLabel(quality, chinese)},
-                               {u"selected"_s, quality == current}};
-    }
-    return entries;
+    return audioQualityMenuEntries(AppSettings::transform().autoDownloadAudioQuality);
 }
 
 QCoro::Task<> loadAutoDownloadPlaylists(QPointer<AutoDownloadSettingsState> page)

@@ -50,15 +50,7 @@ DownloadSettingsDialogState::DownloadSettingsDialogState(QList<LibrarySong> song
 
 QVariantList DownloadSettingsDialogState::qualities() const
 {
-    const AudioQuality current = AppSettings::transform().lastDownloadAudioQuality;
-    const bool chinese = isChineseLocale();
-    QVariantList entries;
-    for (const AudioQuality quality : audioQualityMenuItems()) {
-        entries << QVariantMap{{u"quality"_s, int(quality)},
-                               {u"label"_s, audioQualityLabel(quality, chinese)},
-                               {u"selected"_s, quality == current}};
-    }
-    return entries;
+    return audioQualityMenuEntries(AppSettings::transform().lastDownloadAudioQuality);
 }
 
 void DownloadSettingsDialogState::selectQuality(int quality)

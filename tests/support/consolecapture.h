@@ -21,12 +21,13 @@ public:
     ConsoleCapture(const ConsoleCapture &) = delete;
     ConsoleCapture &operator=(const ConsoleCapture &) = delete;
 
-    QStringList lines()
+    QString text()
     {
         restore();
         m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(m_file.readAll());
     }
+    QStringList lines() { return text().split(u'\n', Qt::SkipEmptyParts); }
 
 private:
     void restore()

@@ -50,9 +50,10 @@ On its login page choose "Subsonic" and sign in with:
 
 then press "Enter Home Page". The library is copied in the background; choose
 "Songs" in the sidebar and click a song to play it (each song is a
-${SECONDS_EACH}-second tone). The player bar at the bottom pauses and skips, and
-the desktop's media controls show the song. Quit the app (Ctrl-C in its
-terminal) and start it again: the queue and the song are where you left them.
+${SECONDS_EACH}-second tone). The player bar at the bottom pauses and skips
+(its buttons show while the pointer is over its title; Space and Ctrl+Right
+do the same), and the desktop's media controls show the song. Quit the app
+(Ctrl+Q) and start it again: the queue and the song are where you left them.
 
 Press Ctrl-C here to stop the server.
 TEXT

@@ -102,7 +102,8 @@ QCoro::Task<> setSavedLyrics(QString songId, QString lyrics)
 QCoro::Task<> clearRecommendDates()
 {
     return onLibrary(u"clearRecommendDates"_s, [](SqliteConnection &c) {
-        c.execute(u"update local_song set recommend_date = NULL"_s);
+        c.execute(
+            u"update local_song set recommend_date = NULL where recommend_date is not null"_s);
     });
 }
 

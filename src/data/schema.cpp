@@ -155,6 +155,10 @@ const QStringList kIndexStatements = {
     u"CREATE INDEX IF NOT EXISTS idx_album_year ON album (year)"_s,
     u"CREATE INDEX IF NOT EXISTS idx_local_song_queue_order ON local_song (last_queue_order) "
     "WHERE last_queue_order IS NOT NULL"_s,
+    // The day's suggestion batch is read and cleared at every start of the
+    // home page; only its few rows carry a key.
+    u"CREATE INDEX IF NOT EXISTS idx_local_song_recommend_date ON local_song (recommend_date) "
+    "WHERE recommend_date IS NOT NULL"_s,
 };
 
 // The artists' songs: a song's artist and album-artist ids are slash lists

@@ -25,24 +25,35 @@ namespace {
                              .toStdString());
 }
 
-// The keys one mapping reads, each taken in a single pass over the item: an
-// object finds a key by searching its keys, and a song item is asked for
-// about twenty of them.
+// How Fields takes its keys. An object finds a key by a search through its
+// keys; a walk over them instead makes each walked key into a string of its
+// own. Walking pays for an item, which holds few keys besides the ones read;
+// a small object (a reference, the user data) or a large one of which few
+// keys are read (a media source) is searched.
+enum class Take { walk, search };
+
+// The keys one mapping reads, each taken once: the readings below would
+// otherwise ask for most of them twice (whether it is there, then its value).
 class Fields {
 public:
     template <std::size_t N>
-    Fields(const QJsonObject &object, const std::array<QStringView, N> &keys) : m_keys(keys)
+    Fields(const QJsonObject &object, const std::array<QStringView, N> &keys, Take take)
+        : m_keys(keys)
     {
         static_assert(N <= kMaxKeys);
+        if (take == Take::search) {
+            for (std::size_t i = 0; i < N; ++i)
+                m_values[i] = object.value(keys[i]);
+            return;
+        }
+        std::array<bool, N> found{};
         for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
             const QString key = it.key();
             for (std::size_t i = 0; i < N; ++i) {
-                // The first of a repeated key, as a lookup finds it.
-                if (keys[i] == key) {
-                    if (!m_found[i]) {
-                        m_values[i] = it.value();
-                        m_found[i] = true;
-                    }
+                // The first of a repeated key, as a search finds it.
+                if (!found[i] && keys[i] == key) {
+                    m_values[i] = it.value();
+                    found[i] = true;
                     break;
                 }
             }
@@ -53,11 +64,10 @@ public:
     QString name(int key) const { return m_keys[std::size_t(key)].toString(); }
 
 private:
-    static constexpr std::size_t kMaxKeys = 20;
+    static constexpr std::size_t kMaxKeys = 16;
     std::span<const QStringView> m_keys;
     // A missing key reads as null, which every reading takes as missing too.
     std::array<QJsonValue, kMaxKeys> m_values;
-    std::array<bool, kMaxKeys> m_found{};
 };
 
 // Servers leave keys out or send null for "no value"; both read as missing.
@@ -134,7 +144,7 @@ void readReferences(const QJsonValue &list, QStringList &names, QStringList &ids
 {
     const QJsonArray entries = list.toArray();
     for (const QJsonValue &entry : entries) {
-        const Fields reference(entry.toObject(), kReferenceKeys);
+        const Fields reference(entry.toObject(), kReferenceKeys, Take::search);
         names.append(strictText(reference, rName).value_or(QString()));
         ids.append(strictText(reference, rId).value_or(QString()));
     }
@@ -237,7 +247,7 @@ bool hasItemId(const QJsonObject &item)
 
 Song songFromMediaItem(const QJsonObject &object)
 {
-    const Fields item(object, kSongKeys);
+    const Fields item(object, kSongKeys, Take::walk);
     Song song;
     song.id = strictText(item, sId).value_or(QString());
     song.title = strictText(item, sName).value_or(QString());
@@ -249,7 +259,7 @@ Song songFromMediaItem(const QJsonObject &object)
     song.year = whole<int>(item, sProductionYear).value_or(1970);
     song.coverArtId = text(item, sAlbumPrimaryImageTag);
     song.contentType = text(item, sType);
-    const Fields data(item[sUserData].toObject(), kUserDataKeys);
+    const Fields data(item[sUserData].toObject(), kUserDataKeys, Take::search);
     if (data[uIsFavorite].toBool())
         song.starred = appClock().now();
     song.duration = roundedUp(item, sRunTimeTicks, 10'000'000.0);
@@ -264,7 +274,7 @@ Song songFromMediaItem(const QJsonObject &object)
     song.suffix = QString();
     const QJsonArray sources = item[sMediaSources].toArray();
     if (!sources.isEmpty()) {
-        const Fields source(sources.first().toObject(), kSourceKeys);
+        const Fields source(sources.first().toObject(), kSourceKeys, Take::search);
         song.size = whole<qint64>(source, mSize).value_or(0);
         song.suffix = text(source, mContainer).value_or(QString());
         song.bitRate = roundedUp(source, mBitrate, 1000.0);
@@ -279,7 +289,7 @@ Song songFromMediaItem(const QJsonObject &object)
 
 Album albumFromMediaItem(const QJsonObject &object, MusicServerType kind)
 {
-    const Fields item(object, kAlbumKeys);
+    const Fields item(object, kAlbumKeys, Take::walk);
     Album album;
     album.id = strictText(item, aId).value_or(QString());
     album.title = strictText(item, aName).value_or(QString());
@@ -300,7 +310,7 @@ Album albumFromMediaItem(const QJsonObject &object, MusicServerType kind)
 
 Artist artistFromMediaItem(const QJsonObject &object)
 {
-    const Fields item(object, kArtistKeys);
+    const Fields item(object, kArtistKeys, Take::walk);
     Artist artist;
     artist.id = strictText(item, tId).value_or(QString());
     artist.name = strictText(item, tName).value_or(QString());
@@ -315,7 +325,7 @@ Artist artistFromMediaItem(const QJsonObject &object)
 
 Playlist playlistFromMediaItem(const QJsonObject &object, const QString &owner)
 {
-    const Fields item(object, kPlaylistKeys);
+    const Fields item(object, kPlaylistKeys, Take::walk);
     Playlist playlist;
     playlist.id = strictText(item, pId).value_or(QString());
     playlist.name = strictText(item, pName).value_or(QString());
@@ -333,7 +343,7 @@ QString trackEventsToLrc(const QJsonArray &events)
     QStringList lines;
     lines.reserve(events.size());
     for (const QJsonValue &entry : events) {
-        const Fields event(entry.toObject(), kEventKeys);
+        const Fields event(entry.toObject(), kEventKeys, Take::search);
         const qint64 ms =
             std::max<qint64>(0, whole<qint64>(event, eStartPositionTicks).value_or(0) / 10'000);
         // Total minutes, so a tag past the first hour still orders after the ones before it;

@@ -46,14 +46,12 @@ public:
                 m_values[i] = object.value(keys[i]);
             return;
         }
-        std::array<bool, N> found{};
+        // A parsed object holds each key once.
         for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
             const QString key = it.key();
             for (std::size_t i = 0; i < N; ++i) {
-                // The first of a repeated key, as a search finds it.
-                if (!found[i] && keys[i] == key) {
+                if (keys[i] == key) {
                     m_values[i] = it.value();
-                    found[i] = true;
                     break;
                 }
             }

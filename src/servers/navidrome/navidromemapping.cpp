@@ -34,22 +34,19 @@ public:
         : m_object(object), m_record(record), m_keys(keys)
     {
         static_assert(N <= kMaxKeys);
-        std::array<bool, N> found{};
+        // Absent keys stay undefined, as a search reports them.
+        for (std::size_t i = 0; i < N; ++i)
+            m_values[i] = QJsonValue(QJsonValue::Undefined);
+        // A parsed object holds each key once.
         for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
             const QString key = it.key();
             for (std::size_t i = 0; i < N; ++i) {
-                // The first of a repeated key, as a search finds it.
-                if (!found[i] && keys[i] == key) {
+                if (keys[i] == key) {
                     m_values[i] = it.value();
-                    found[i] = true;
                     break;
                 }
             }
         }
-        // Absent keys stay undefined, as a search reports them.
-        for (std::size_t i = 0; i < N; ++i)
-            if (!found[i])
-                m_values[i] = QJsonValue(QJsonValue::Undefined);
     }
 
     QJsonValue value(const QString &key) const

@@ -214,9 +214,9 @@ const QStringList &librarySongColumnNames()
     return names;
 }
 
-SqlRow librarySongToRow(const LibrarySong &song)
+void librarySongRowValues(const LibrarySong &song, QVariantList &values)
 {
-    QVariantList values;
+    values.clear();
     values.reserve(kStoredSongColumns);
     values << textOrNull(song.id) << song.title << song.album << slashListText(song.artists)
            << slashListOrNull(song.albumArtists) << valueOrNull(song.discNumber)
@@ -230,6 +230,12 @@ SqlRow librarySongToRow(const LibrarySong &song)
            << textOrNull(song.artistAlpha) << textOrNull(song.albumAlpha) << textOrNull(song.syncId)
            << song.albumPeak << song.trackPeak << song.albumGain << song.trackGain
            << textOrNull(song.folderId) << textOrNull(song.mediaSourceId);
+}
+
+SqlRow librarySongToRow(const LibrarySong &song)
+{
+    QVariantList values;
+    librarySongRowValues(song, values);
     return SqlRow(librarySongColumnNames(), std::move(values));
 }
 

@@ -23,6 +23,8 @@ LibrarySong librarySongFromSong(const Song &song);
 LibrarySong librarySongFromRow(const SqlRow &row);
 // The 36 columns of song, in table order.
 SqlRow librarySongToRow(const LibrarySong &song);
+// The same values in column order, into a list a caller reuses for row after row.
+void librarySongRowValues(const LibrarySong &song, QVariantList &values);
 // The row's 36 values, then "cached_file_path" and "recommend_date" of its local state.
 SqlRow librarySongToJson(const LibrarySong &song);
 const QStringList &librarySongColumnNames();

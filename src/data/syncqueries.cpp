@@ -50,8 +50,10 @@ QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> fol
         insertFolders(c, folders);
         const auto songStatement = c.prepare(songSql);
         const auto localStatement = c.prepare(localSql);
+        QVariantList values;
         for (const LibrarySong &song : songs) {
-            c.execute(songStatement, librarySongToRow(song).values());
+            librarySongRowValues(song, values);
+            c.execute(songStatement, values);
             if (song.localSong)
                 c.execute(localStatement, localSongToRow(*song.localSong).values());
         }

@@ -257,21 +257,40 @@ private Q_SLOTS:
     void malformedItemsFail_data()
     {
         QTest::addColumn<QJsonObject>("item");
-        QTest::newRow("numeric id") << QJsonObject{{u"Id"_s, 17}};
-        QTest::newRow("numeric name") << QJsonObject{{u"Id"_s, u"a"_s}, {u"Name"_s, 3}};
+        // The failure names the key, so a bad page can be told apart in the log.
+        QTest::addColumn<QString>("key");
+        QTest::newRow("numeric id") << QJsonObject{{u"Id"_s, 17}} << u"Id"_s;
+        QTest::newRow("numeric name")
+            << QJsonObject{{u"Id"_s, u"a"_s}, {u"Name"_s, 3}} << u"Name"_s;
         QTest::newRow("text ticks")
-            << QJsonObject{{u"Id"_s, u"a"_s}, {u"RunTimeTicks"_s, u"100"_s}};
-        QTest::newRow("text track") << QJsonObject{{u"Id"_s, u"a"_s}, {u"IndexNumber"_s, u"3"_s}};
+            << QJsonObject{{u"Id"_s, u"a"_s}, {u"RunTimeTicks"_s, u"100"_s}} << u"RunTimeTicks"_s;
+        QTest::newRow("text track")
+            << QJsonObject{{u"Id"_s, u"a"_s}, {u"IndexNumber"_s, u"3"_s}} << u"IndexNumber"_s;
         QTest::newRow("year beyond range")
-            << QJsonObject{{u"Id"_s, u"a"_s}, {u"ProductionYear"_s, 1e30}};
+            << QJsonObject{{u"Id"_s, u"a"_s}, {u"ProductionYear"_s, 1e30}} << u"ProductionYear"_s;
         QTest::newRow("text bit rate")
             << QJsonObject{{u"Id"_s, u"a"_s},
-                           {u"MediaSources"_s, QJsonArray{QJsonObject{{u"Bitrate"_s, u"fast"_s}}}}};
+                           {u"MediaSources"_s, QJsonArray{QJsonObject{{u"Bitrate"_s, u"fast"_s}}}}}
+            << u"Bitrate"_s;
+        QTest::newRow("numeric artist name")
+            << QJsonObject{{u"Id"_s, u"a"_s},
+                           {u"ArtistItems"_s, QJsonArray{QJsonObject{{u"Name"_s, 5}}}}}
+            << u"Name"_s;
+        QTest::newRow("text play count")
+            << QJsonObject{{u"Id"_s, u"a"_s},
+                           {u"UserData"_s, QJsonObject{{u"PlayCount"_s, u"many"_s}}}}
+            << u"PlayCount"_s;
     }
     void malformedItemsFail()
     {
         QFETCH(QJsonObject, item);
-        QVERIFY_THROWS_EXCEPTION(MediaItemError, songFromMediaItem(item));
+        QFETCH(QString, key);
+        try {
+            songFromMediaItem(item);
+            QFAIL("the item was mapped");
+        } catch (const MediaItemError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u'"' + key + u'"'), e.what());
+        }
     }
 
     void nullReadsAsMissing()

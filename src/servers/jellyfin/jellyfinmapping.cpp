@@ -9,8 +9,10 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -23,204 +25,314 @@ namespace {
                              .toStdString());
 }
 
+// How Fields takes its keys. An object finds a key by a search through its
+// keys; a walk over them instead makes each walked key into a string of its
+// own. Walking pays for an item, which holds few keys besides the ones read;
+// a small object (a reference, the user data) or a large one of which few
+// keys are read (a media source) is searched.
+enum class Take { walk, search };
+
+// The keys one mapping reads, each taken once: the readings below would
+// otherwise ask for most of them twice (whether it is there, then its value).
+class Fields {
+public:
+    template <std::size_t N>
+    Fields(const QJsonObject &object, const std::array<QStringView, N> &keys, Take take)
+        : m_keys(keys)
+    {
+        static_assert(N <= kMaxKeys);
+        if (take == Take::search) {
+            for (std::size_t i = 0; i < N; ++i)
+                m_values[i] = object.value(keys[i]);
+            return;
+        }
+        // A parsed object holds each key once.
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+            const QString key = it.key();
+            for (std::size_t i = 0; i < N; ++i) {
+                if (keys[i] == key) {
+                    m_values[i] = it.value();
+                    break;
+                }
+            }
+        }
+    }
+
+    const QJsonValue &operator[](int key) const { return m_values[std::size_t(key)]; }
+    QString name(int key) const { return m_keys[std::size_t(key)].toString(); }
+
+private:
+    static constexpr std::size_t kMaxKeys = 16;
+    std::span<const QStringView> m_keys;
+    // A missing key reads as null, which every reading takes as missing too.
+    std::array<QJsonValue, kMaxKeys> m_values;
+};
+
 // Servers leave keys out or send null for "no value"; both read as missing.
-bool present(const QJsonObject &object, const QString &key)
+bool present(const QJsonValue &value)
 {
-    const QJsonValue value = object.value(key);
     return !value.isUndefined() && !value.isNull();
 }
 
-std::optional<double> number(const QJsonObject &object, const QString &key)
+std::optional<double> number(const Fields &fields, int key)
 {
-    if (!present(object, key))
+    const QJsonValue &value = fields[key];
+    if (!present(value))
         return std::nullopt;
-    const QJsonValue value = object.value(key);
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        fail(key, "a number");
+        fail(fields.name(key), "a number");
     return value.toDouble();
 }
 
 // A number that must fit the record's field; anything beyond it is as unusable
 // as a text in its place.
-template <typename T> std::optional<T> whole(const QJsonObject &object, const QString &key)
+template <typename T> std::optional<T> whole(const Fields &fields, int key)
 {
-    const std::optional<double> value = number(object, key);
+    const std::optional<double> value = number(fields, key);
     if (!value)
         return std::nullopt;
     const double truncated = std::trunc(*value);
     if (truncated < double(std::numeric_limits<T>::min()) ||
         truncated > double(std::numeric_limits<T>::max()))
-        fail(key, "a number in range");
+        fail(fields.name(key), "a number in range");
     return T(truncated);
 }
 
 // Rounded up, as the servers count in finer units than the records keep.
-int roundedUp(const QJsonObject &object, const QString &key, double divisor)
+int roundedUp(const Fields &fields, int key, double divisor)
 {
-    const std::optional<double> value = number(object, key);
+    const std::optional<double> value = number(fields, key);
     if (!value)
         return 0;
     const double result = std::ceil(*value / divisor);
     if (result < double(std::numeric_limits<int>::min()) ||
         result > double(std::numeric_limits<int>::max()))
-        fail(key, "a number in range");
+        fail(fields.name(key), "a number in range");
     return int(result);
 }
 
 // "Id" and "Name" must be text when given; other texts are read leniently.
-std::optional<QString> strictText(const QJsonObject &object, const QString &key)
+std::optional<QString> strictText(const Fields &fields, int key)
 {
-    if (!present(object, key))
+    const QJsonValue &value = fields[key];
+    if (!present(value))
         return std::nullopt;
-    const QJsonValue value = object.value(key);
     if (!value.isString())
-        fail(key, "text");
+        fail(fields.name(key), "text");
     return value.toString();
 }
 
-std::optional<QString> text(const QJsonObject &object, const QString &key)
+std::optional<QString> text(const QJsonValue &value)
 {
-    const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
     return value.toString();
 }
+
+std::optional<QString> text(const Fields &fields, int key)
+{
+    return text(fields[key]);
+}
+
+enum ReferenceKey { rName, rId };
+constexpr std::array<QStringView, 2> kReferenceKeys{u"Name", u"Id"};
 
 // Entries of "ArtistItems" or "AlbumArtists": names and ids, in list order.
-void readReferences(const QJsonObject &item, const QString &key, QStringList &names,
-                    QStringList &ids)
+void readReferences(const QJsonValue &list, QStringList &names, QStringList &ids)
 {
-    const QJsonArray list = item.value(key).toArray();
-    for (const QJsonValue &entry : list) {
-        const QJsonObject reference = entry.toObject();
-        names.append(strictText(reference, u"Name"_s).value_or(QString()));
-        ids.append(strictText(reference, u"Id"_s).value_or(QString()));
+    const QJsonArray entries = list.toArray();
+    for (const QJsonValue &entry : entries) {
+        const Fields reference(entry.toObject(), kReferenceKeys, Take::search);
+        names.append(strictText(reference, rName).value_or(QString()));
+        ids.append(strictText(reference, rId).value_or(QString()));
     }
 }
 
-QJsonObject userData(const QJsonObject &item)
-{
-    return item.value(u"UserData"_s).toObject();
-}
-
 // The reply carries no favourite date, so a favourite counts from the moment it is read.
-std::optional<QDateTime> starredNow(const QJsonObject &item)
+std::optional<QDateTime> starredNow(const QJsonValue &userData)
 {
-    if (userData(item).value(u"IsFavorite"_s).toBool())
+    if (userData.toObject().value(u"IsFavorite"_s).toBool())
         return appClock().now();
     return std::nullopt;
 }
 
-QDateTime dateOrNow(const QJsonObject &item, const QString &key)
+QDateTime dateOrNow(const Fields &fields, int key)
 {
-    return parseServerDate(text(item, key)).value_or(appClock().now());
+    return parseServerDate(text(fields, key)).value_or(appClock().now());
 }
 
-std::optional<QString> lyricOf(const QJsonObject &source)
+std::optional<QString> lyricOf(const QJsonValue &mediaStreams)
 {
-    const QJsonArray streams = source.value(u"MediaStreams"_s).toArray();
+    const QJsonArray streams = mediaStreams.toArray();
     for (const QJsonValue &entry : streams) {
         const QJsonObject stream = entry.toObject();
         if (stream.value(u"Type"_s).toString() == u"Subtitle"_s &&
             stream.value(u"Title"_s).toString() == u"Lyrics"_s)
-            return text(stream, u"Extradata"_s);
+            return text(stream.value(u"Extradata"_s));
     }
     return std::nullopt;
 }
+
+enum SongKey {
+    sId,
+    sName,
+    sAlbum,
+    sArtistItems,
+    sAlbumArtists,
+    sParentIndexNumber,
+    sIndexNumber,
+    sProductionYear,
+    sAlbumPrimaryImageTag,
+    sType,
+    sUserData,
+    sRunTimeTicks,
+    sDateCreated,
+    sAlbumId,
+    sPlaylistItemId,
+    sMediaSources,
+};
+constexpr std::array<QStringView, 16> kSongKeys{
+    u"Id",          u"Name",           u"Album",
+    u"ArtistItems", u"AlbumArtists",   u"ParentIndexNumber",
+    u"IndexNumber", u"ProductionYear", u"AlbumPrimaryImageTag",
+    u"Type",        u"UserData",       u"RunTimeTicks",
+    u"DateCreated", u"AlbumId",        u"PlaylistItemId",
+    u"MediaSources"};
+
+enum UserDataKey { uPlayCount, uLastPlayedDate, uIsFavorite };
+constexpr std::array<QStringView, 3> kUserDataKeys{u"PlayCount", u"LastPlayedDate", u"IsFavorite"};
+
+enum SourceKey { mSize, mContainer, mBitrate, mPath, mMediaStreams, mId };
+constexpr std::array<QStringView, 6> kSourceKeys{u"Size", u"Container",    u"Bitrate",
+                                                 u"Path", u"MediaStreams", u"Id"};
+
+enum AlbumKey {
+    aId,
+    aName,
+    aArtistItems,
+    aAlbumArtists,
+    aProductionYear,
+    aPrimaryImageItemId,
+    aRunTimeTicks,
+    aDateCreated,
+    aChildCount,
+    aUserData,
+};
+constexpr std::array<QStringView, 10> kAlbumKeys{
+    u"Id",           u"Name",           u"ArtistItems",
+    u"AlbumArtists", u"ProductionYear", u"PrimaryImageItemId",
+    u"RunTimeTicks", u"DateCreated",    u"ChildCount",
+    u"UserData"};
+
+enum ArtistKey { tId, tName, tOverview, tAlbumCount, tSongCount, tUserData };
+constexpr std::array<QStringView, 6> kArtistKeys{u"Id",         u"Name",      u"Overview",
+                                                 u"AlbumCount", u"SongCount", u"UserData"};
+
+enum PlaylistKey { pId, pName, pChildCount, pRunTimeTicks, pDateCreated, pDateLastSaved };
+constexpr std::array<QStringView, 6> kPlaylistKeys{
+    u"Id", u"Name", u"ChildCount", u"RunTimeTicks", u"DateCreated", u"DateLastSaved"};
+
+enum EventKey { eStartPositionTicks, eText };
+constexpr std::array<QStringView, 2> kEventKeys{u"StartPositionTicks", u"Text"};
 
 } // namespace
 
 bool hasItemId(const QJsonObject &item)
 {
     const QJsonValue id = item.value(u"Id"_s);
-    return present(item, u"Id"_s) && !(id.isString() && id.toString().isEmpty());
+    return present(id) && !(id.isString() && id.toString().isEmpty());
 }
 
-Song songFromMediaItem(const QJsonObject &item)
+Song songFromMediaItem(const QJsonObject &object)
 {
+    const Fields item(object, kSongKeys, Take::walk);
     Song song;
-    song.id = strictText(item, u"Id"_s).value_or(QString());
-    song.title = strictText(item, u"Name"_s).value_or(QString());
-    song.album = text(item, u"Album"_s).value_or(QString());
-    readReferences(item, u"ArtistItems"_s, song.artists, song.artistIds);
-    readReferences(item, u"AlbumArtists"_s, song.albumArtists, song.albumArtistIds);
-    song.discNumber = whole<int>(item, u"ParentIndexNumber"_s).value_or(1);
-    song.track = whole<int>(item, u"IndexNumber"_s).value_or(1);
-    song.year = whole<int>(item, u"ProductionYear"_s).value_or(1970);
-    song.coverArtId = text(item, u"AlbumPrimaryImageTag"_s);
-    song.contentType = text(item, u"Type"_s);
-    song.starred = starredNow(item);
-    song.duration = roundedUp(item, u"RunTimeTicks"_s, 10'000'000.0);
-    song.createTime = parseServerDate(text(item, u"DateCreated"_s));
-    song.albumId = text(item, u"AlbumId"_s).value_or(QString());
-    song.type = text(item, u"Type"_s).value_or(QString());
-    song.removeId = text(item, u"PlaylistItemId"_s);
+    song.id = strictText(item, sId).value_or(QString());
+    song.title = strictText(item, sName).value_or(QString());
+    song.album = text(item, sAlbum).value_or(QString());
+    readReferences(item[sArtistItems], song.artists, song.artistIds);
+    readReferences(item[sAlbumArtists], song.albumArtists, song.albumArtistIds);
+    song.discNumber = whole<int>(item, sParentIndexNumber).value_or(1);
+    song.track = whole<int>(item, sIndexNumber).value_or(1);
+    song.year = whole<int>(item, sProductionYear).value_or(1970);
+    song.coverArtId = text(item, sAlbumPrimaryImageTag);
+    song.contentType = text(item, sType);
+    const Fields data(item[sUserData].toObject(), kUserDataKeys, Take::search);
+    if (data[uIsFavorite].toBool())
+        song.starred = appClock().now();
+    song.duration = roundedUp(item, sRunTimeTicks, 10'000'000.0);
+    song.createTime = parseServerDate(text(item, sDateCreated));
+    song.albumId = text(item, sAlbumId).value_or(QString());
+    song.type = song.contentType.value_or(QString());
+    song.removeId = text(item, sPlaylistItemId);
 
-    const QJsonObject data = userData(item);
-    song.playCount = whole<int>(data, u"PlayCount"_s).value_or(0);
-    song.lastPlayTime = parseServerDate(text(data, u"LastPlayedDate"_s));
+    song.playCount = whole<int>(data, uPlayCount).value_or(0);
+    song.lastPlayTime = parseServerDate(text(data, uLastPlayedDate));
 
     song.suffix = QString();
-    const QJsonArray sources = item.value(u"MediaSources"_s).toArray();
+    const QJsonArray sources = item[sMediaSources].toArray();
     if (!sources.isEmpty()) {
-        const QJsonObject source = sources.first().toObject();
-        song.size = whole<qint64>(source, u"Size"_s).value_or(0);
-        song.suffix = text(source, u"Container"_s).value_or(QString());
-        song.bitRate = roundedUp(source, u"Bitrate"_s, 1000.0);
-        song.path = text(source, u"Path"_s);
-        song.lyric = lyricOf(source);
-        song.mediaSourceId = text(source, u"Id"_s);
+        const Fields source(sources.first().toObject(), kSourceKeys, Take::search);
+        song.size = whole<qint64>(source, mSize).value_or(0);
+        song.suffix = text(source, mContainer).value_or(QString());
+        song.bitRate = roundedUp(source, mBitrate, 1000.0);
+        song.path = text(source, mPath);
+        song.lyric = lyricOf(source[mMediaStreams]);
+        song.mediaSourceId = text(source, mId);
     }
 
     computeSongAlphaKeys(song);
     return song;
 }
 
-Album albumFromMediaItem(const QJsonObject &item, MusicServerType kind)
+Album albumFromMediaItem(const QJsonObject &object, MusicServerType kind)
 {
+    const Fields item(object, kAlbumKeys, Take::walk);
     Album album;
-    album.id = strictText(item, u"Id"_s).value_or(QString());
-    album.title = strictText(item, u"Name"_s).value_or(QString());
-    readReferences(item, u"ArtistItems"_s, album.artists, album.artistIds);
-    readReferences(item, u"AlbumArtists"_s, album.albumArtists, album.albumArtistIds);
-    album.year = whole<int>(item, u"ProductionYear"_s).value_or(1970);
+    album.id = strictText(item, aId).value_or(QString());
+    album.title = strictText(item, aName).value_or(QString());
+    readReferences(item[aArtistItems], album.artists, album.artistIds);
+    readReferences(item[aAlbumArtists], album.albumArtists, album.albumArtistIds);
+    album.year = whole<int>(item, aProductionYear).value_or(1970);
     album.coverArtId = album.id;
     if (kind == MusicServerType::emby)
-        album.coverArtId = strictText(item, u"PrimaryImageItemId"_s).value_or(album.id);
-    album.duration = roundedUp(item, u"RunTimeTicks"_s, 10'000'000.0);
-    album.createdTime = dateOrNow(item, u"DateCreated"_s);
-    album.songCount = whole<int>(item, u"ChildCount"_s).value_or(0);
+        album.coverArtId = strictText(item, aPrimaryImageItemId).value_or(album.id);
+    album.duration = roundedUp(item, aRunTimeTicks, 10'000'000.0);
+    album.createdTime = dateOrNow(item, aDateCreated);
+    album.songCount = whole<int>(item, aChildCount).value_or(0);
     album.rating = 0;
-    album.starred = starredNow(item);
+    album.starred = starredNow(item[aUserData]);
     computeAlbumAlphaKeys(album);
     return album;
 }
 
-Artist artistFromMediaItem(const QJsonObject &item)
+Artist artistFromMediaItem(const QJsonObject &object)
 {
+    const Fields item(object, kArtistKeys, Take::walk);
     Artist artist;
-    artist.id = strictText(item, u"Id"_s).value_or(QString());
-    artist.name = strictText(item, u"Name"_s).value_or(QString());
-    artist.biography = text(item, u"Overview"_s);
-    artist.albumCount = whole<int>(item, u"AlbumCount"_s).value_or(0);
-    artist.songCount = whole<int>(item, u"SongCount"_s).value_or(0);
+    artist.id = strictText(item, tId).value_or(QString());
+    artist.name = strictText(item, tName).value_or(QString());
+    artist.biography = text(item, tOverview);
+    artist.albumCount = whole<int>(item, tAlbumCount).value_or(0);
+    artist.songCount = whole<int>(item, tSongCount).value_or(0);
     artist.playCount = 0;
     artist.indexType = nameIndexLetter(artist.name);
-    artist.starred = starredNow(item);
+    artist.starred = starredNow(item[tUserData]);
     return artist;
 }
 
-Playlist playlistFromMediaItem(const QJsonObject &item, const QString &owner)
+Playlist playlistFromMediaItem(const QJsonObject &object, const QString &owner)
 {
+    const Fields item(object, kPlaylistKeys, Take::walk);
     Playlist playlist;
-    playlist.id = strictText(item, u"Id"_s).value_or(QString());
-    playlist.name = strictText(item, u"Name"_s).value_or(QString());
-    playlist.songCount = whole<int>(item, u"ChildCount"_s).value_or(0);
-    playlist.duration = roundedUp(item, u"RunTimeTicks"_s, 10'000'000.0);
+    playlist.id = strictText(item, pId).value_or(QString());
+    playlist.name = strictText(item, pName).value_or(QString());
+    playlist.songCount = whole<int>(item, pChildCount).value_or(0);
+    playlist.duration = roundedUp(item, pRunTimeTicks, 10'000'000.0);
     playlist.isPublic = false;
     playlist.owner = owner;
-    playlist.createTime = dateOrNow(item, u"DateCreated"_s);
-    playlist.updateTime = dateOrNow(item, u"DateLastSaved"_s);
+    playlist.createTime = dateOrNow(item, pDateCreated);
+    playlist.updateTime = dateOrNow(item, pDateLastSaved);
     return playlist;
 }
 
@@ -229,15 +341,15 @@ QString trackEventsToLrc(const QJsonArray &events)
     QStringList lines;
     lines.reserve(events.size());
     for (const QJsonValue &entry : events) {
-        const QJsonObject event = entry.toObject();
+        const Fields event(entry.toObject(), kEventKeys, Take::search);
         const qint64 ms =
-            std::max<qint64>(0, whole<qint64>(event, u"StartPositionTicks"_s).value_or(0) / 10'000);
+            std::max<qint64>(0, whole<qint64>(event, eStartPositionTicks).value_or(0) / 10'000);
         // Total minutes, so a tag past the first hour still orders after the ones before it;
         // the rest is read from UTC so no zone offset can shift it.
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms % 60'000, Qt::UTC);
         const QString minutes = QString::number(ms / 60'000).rightJustified(2, u'0');
         lines.append(u"["_s + minutes + u':' + formatDatePattern(at, u"ss.SSS"_s) + u"] "_s +
-                     text(event, u"Text"_s).value_or(QString()));
+                     text(event, eText).value_or(QString()));
     }
     return lines.join(u'\n');
 }

@@ -11,8 +11,10 @@
 
 #include <QJsonValue>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -24,8 +26,36 @@ class Reader {
 public:
     Reader(const QJsonObject &object, const char *record) : m_object(object), m_record(record) {}
 
-    // Each reading looks its key up once.
-    QJsonValue value(const QString &key) const { return m_object.value(key); }
+    // For a record of many keys, most of them read: its keys are walked once
+    // and the readings find them here, instead of each reading searching the
+    // object's keys.
+    template <std::size_t N>
+    Reader(const QJsonObject &object, const char *record, const std::array<QStringView, N> &keys)
+        : m_object(object), m_record(record), m_keys(keys)
+    {
+        static_assert(N <= kMaxKeys);
+        // Absent keys stay undefined, as a search reports them.
+        for (std::size_t i = 0; i < N; ++i)
+            m_values[i] = QJsonValue(QJsonValue::Undefined);
+        // A parsed object holds each key once.
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+            const QString key = it.key();
+            for (std::size_t i = 0; i < N; ++i) {
+                if (keys[i] == key) {
+                    m_values[i] = it.value();
+                    break;
+                }
+            }
+        }
+    }
+
+    QJsonValue value(const QString &key) const
+    {
+        for (std::size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] == key)
+                return m_values[i];
+        return m_object.value(key);
+    }
     static bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
     bool isAbsent(const QString &key) const { return isAbsent(value(key)); }
 
@@ -159,15 +189,27 @@ private:
                       msExceptionText(MSExceptionType::responseParseError) + u": "_s + detail);
     }
 
+    static constexpr std::size_t kMaxKeys = 32;
     const QJsonObject &m_object;
     const char *m_record;
+    std::span<const QStringView> m_keys;
+    std::array<QJsonValue, kMaxKeys> m_values;
 };
+
+// Every key songFromNavidromeJson reads.
+constexpr std::array<QStringView, 29> kSongKeys{
+    u"id",           u"title",       u"album",         u"albumId",     u"artist",
+    u"artistId",     u"albumArtist", u"albumArtistId", u"hasCoverArt", u"discNumber",
+    u"discSubtitle", u"trackNumber", u"year",          u"size",        u"suffix",
+    u"duration",     u"bitRate",     u"path",          u"playCount",   u"playDate",
+    u"starred",      u"starredAt",   u"lyrics",        u"createdAt",   u"rating",
+    u"rgAlbumPeak",  u"rgTrackPeak", u"rgAlbumGain",   u"rgTrackGain"};
 
 } // namespace
 
 Song songFromNavidromeJson(const QJsonObject &object)
 {
-    const Reader r(object, "a song");
+    const Reader r(object, "a song", kSongKeys);
     Song song;
     song.id = r.textOrEmpty(u"id"_s);
     song.title = r.requiredText(u"title"_s);

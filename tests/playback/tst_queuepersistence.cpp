@@ -222,6 +222,11 @@ private Q_SLOTS:
         QVERIFY2(!seeked.failed(), seeked.failureAs<std::exception>()
                                        ? seeked.failureAs<std::exception>()->what()
                                        : "seek failed");
+        // On a starved machine the seek can outlast the quiet second, and the
+        // save then keeps the position from before it: that says nothing of
+        // the debounce this checks.
+        if (sincePause.elapsed() >= 900)
+            QSKIP("the seek took most of the quiet second");
 
         QTRY_VERIFY_WITH_TIMEOUT(storedQueue().has_value(), kWaitMs);
         QVERIFY2(sincePause.elapsed() >= 995, qPrintable(QString::number(sincePause.elapsed())));

@@ -47,6 +47,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -151,6 +153,28 @@ QCoro::Task<> settle(QQuickWindow *window)
     QObject::disconnect(connection);
 }
 
+// The groups of pictures taken over the home page, in order; each gives the
+// number it wrote, or -1.
+using PictureGroup = std::function<QCoro::Task<int>()>;
+QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *window,
+                                  const QDir &dir, bool light)
+{
+    return {
+        [=] { return takeDialogPictures(engine, window, dir); },
+        [=] { return takePlayPromptPictures(engine, window, dir); },
+        [=] { return takeShellPictures(engine, window, dir, light); },
+        [=] { return takeSettingsPictures(engine, window, dir); },
+        [=] { return takePlayerBarPictures(window, dir); },
+        [=] { return takeSongListPictures(engine, window, dir); },
+        [=] { return takeLyricsInfoPictures(engine, window, dir); },
+        [=] { return takeHomePictures(engine, window, dir); },
+        [=] { return takeSongMenuPictures(engine, window, dir); },
+        [=] { return takeNowPlayingPictures(window, dir); },
+        [=] { return takeMenuPictures(engine, window, dir); },
+        [=] { return takeSongListPagePictures(window, dir); },
+    };
+}
+
 // Sets the theme the next pictures are taken in.
 void applyTheme(ThemeType theme)
 {
@@ -227,55 +251,14 @@ QCoro::Task<int> run(Options options, QQmlApplicationEngine *engine)
         }
         Router::instance().go(u"/"_s);
         co_await settle(window);
-        const int dialogs = co_await takeDialogPictures(engine, window, dir);
-        if (dialogs < 0)
-            co_return 1;
-        written += dialogs;
-        const int prompts = co_await takePlayPromptPictures(engine, window, dir);
-        if (prompts < 0)
-            co_return 1;
-        written += prompts;
-        const int shell =
-            co_await takeShellPictures(engine, window, dir, theme == ThemeType::lightTheme);
-        if (shell < 0)
-            co_return 1;
-        written += shell;
-        const int settings = co_await takeSettingsPictures(engine, window, dir);
-        if (settings < 0)
-            co_return 1;
-        written += settings;
-        const int bar = co_await takePlayerBarPictures(window, dir);
-        if (bar < 0)
-            co_return 1;
-        written += bar;
-        const int songList = co_await takeSongListPictures(engine, window, dir);
-        if (songList < 0)
-            co_return 1;
-        written += songList;
-        const int lyricsInfo = co_await takeLyricsInfoPictures(engine, window, dir);
-        if (lyricsInfo < 0)
-            co_return 1;
-        written += lyricsInfo;
-        const int homePictures = co_await takeHomePictures(engine, window, dir);
-        if (homePictures < 0)
-            co_return 1;
-        written += homePictures;
-        const int songMenu = co_await takeSongMenuPictures(engine, window, dir);
-        if (songMenu < 0)
-            co_return 1;
-        written += songMenu;
-        const int nowPlaying = co_await takeNowPlayingPictures(window, dir);
-        if (nowPlaying < 0)
-            co_return 1;
-        written += nowPlaying;
-        const int menus = co_await takeMenuPictures(engine, window, dir);
-        if (menus < 0)
-            co_return 1;
-        written += menus;
-        const int songListPage = co_await takeSongListPagePictures(window, dir);
-        if (songListPage < 0)
-            co_return 1;
-        written += songListPage;
+        const QList<PictureGroup> groups =
+            pictureGroups(engine, window, dir, theme == ThemeType::lightTheme);
+        for (const PictureGroup &take : groups) {
+            const int pictures = co_await take();
+            if (pictures < 0)
+                co_return 1;
+            written += pictures;
+        }
     }
     std::printf("%d pictures in %s\n", written, qPrintable(options.out));
     co_return 0;

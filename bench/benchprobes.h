@@ -7,11 +7,15 @@
 #include <QThread>
 #include <QTime>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <utility>
 
 // The process's own CPU time (user and system, every thread) in milliseconds:
 // parsing, mapping and database work, but not the time spent waiting on the server.
@@ -30,6 +34,40 @@ inline double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
+
+// How long the thread that made it has waited, runnable, for a core (Linux's
+// schedstat), in milliseconds; 0 where the kernel does not tell. The file is
+// opened once and read again in place: opening it at every frame would cost
+// the loop more than what it measures.
+class RunDelayProbe {
+public:
+    RunDelayProbe() : m_fd(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunDelayProbe()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RunDelayProbe(const RunDelayProbe &) = delete;
+    RunDelayProbe &operator=(const RunDelayProbe &) = delete;
+
+    double waitedMs() const
+    {
+        if (m_fd < 0)
+            return 0;
+        char text[128];
+        const ssize_t size = ::pread(m_fd, text, sizeof text - 1, 0);
+        if (size <= 0)
+            return 0;
+        text[size] = 0;
+        // "<time on a core> <time waiting for one> <time slices>", in nanoseconds.
+        char *end = nullptr;
+        std::strtoull(text, &end, 10);
+        return double(std::strtoull(end, nullptr, 10)) / 1e6;
+    }
+
+private:
+    int m_fd;
+};
 
 // The largest resident set the process has had, in megabytes.
 inline double peakMemoryMb()
@@ -65,6 +103,9 @@ public:
         const double cpuMs = threadCpuMs() - cpuBefore;
         m_longestMs = std::max(m_longestMs, ms);
         m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
+        ++m_sinceMark.events;
+        m_sinceMark.wallMs += ms;
+        m_sinceMark.cpuMs += cpuMs;
         // BENCH_TRACE_EVENTS=<ms> names every event that held the loop longer.
         if (m_traceMs > 0 && ms > m_traceMs)
             std::fprintf(stderr, "event %d to %s held the loop %.1f ms (%.1f ms CPU), until %s\n",
@@ -75,6 +116,15 @@ public:
     }
 
     void resetLongestEvent() { m_longestMs = m_longestCpuMs = 0; }
+
+    // What the loop dispatched since the last mark: between two frames, it
+    // tells a loop kept busy by a run of events from one left waiting for a core.
+    struct Dispatched {
+        int events = 0;
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+    Dispatched takeDispatched() { return std::exchange(m_sinceMark, Dispatched{}); }
     // Wall time: on a busy machine it includes the time the thread waited for a core.
     double longestEventMs() const { return m_longestMs; }
     // The loop thread's own CPU time in one event.
@@ -84,6 +134,7 @@ private:
     int m_depth = 0;
     double m_longestMs = 0;
     double m_longestCpuMs = 0;
+    Dispatched m_sinceMark;
     int m_traceMs = qEnvironmentVariableIntValue("BENCH_TRACE_EVENTS");
 };
 

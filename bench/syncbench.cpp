@@ -71,6 +71,10 @@ struct RunFigures {
     double longestBlockCpuMs = 0;
     double longestTickGapMs = 0;
     double longestTickDelayMs = 0;
+    double loopCpuMs = 0;
+    double databaseCpuMs = 0;
+    MeteredApplication::Dispatched withinLongestGap;
+    double waitedInLongestGapMs = 0;
 };
 
 // Ticks at 60 Hz on the loop it was made on and keeps the longest gap between
@@ -83,21 +87,44 @@ public:
         m_timer.setInterval(1000 / 60);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longestGapMs = std::max(m_longestGapMs, double(now - m_lastTick) / 1e6);
+            const double gapMs = double(now - m_lastTick) / 1e6;
+            const MeteredApplication::Dispatched within = app()->takeDispatched();
+            const double runDelayMs = m_runDelay.waitedMs();
+            if (gapMs > m_longestGapMs) {
+                m_longestGapMs = gapMs;
+                m_withinLongestGap = within;
+                m_waitedInLongestGapMs = runDelayMs - m_lastRunDelayMs;
+            }
             m_lastTick = now;
+            m_lastRunDelayMs = runDelayMs;
         });
+        app()->takeDispatched();
+        m_lastRunDelayMs = m_runDelay.waitedMs();
         m_clock.start();
         m_timer.start();
     }
 
     double longestGapMs() const { return m_longestGapMs; }
     double periodMs() const { return m_timer.interval(); }
+    // The events the loop dispatched during the longest gap.
+    MeteredApplication::Dispatched withinLongestGap() const { return m_withinLongestGap; }
+    // How much of the longest gap the loop thread spent waiting for a core.
+    double waitedInLongestGapMs() const { return m_waitedInLongestGapMs; }
 
 private:
+    static MeteredApplication *app()
+    {
+        return static_cast<MeteredApplication *>(QCoreApplication::instance());
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
     double m_longestGapMs = 0;
+    MeteredApplication::Dispatched m_withinLongestGap;
+    RunDelayProbe m_runDelay;
+    double m_lastRunDelayMs = 0;
+    double m_waitedInLongestGapMs = 0;
 };
 
 // "audiostation" as the fake-server runner spells it, or "audioStation".
@@ -121,20 +148,34 @@ QCoro::Task<qint64> countRows(QString table)
     co_return co_await db->run(work);
 }
 
+// The CPU time the database worker has used so far.
+QCoro::Task<double> databaseWorkerCpuMs()
+{
+    auto db = libraryDatabase();
+    auto work = [](SqliteConnection &) { return threadCpuMs(); };
+    co_return co_await db->run(work);
+}
+
 QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
 {
+    const double databaseBefore = co_await databaseWorkerCpuMs();
     auto *app = static_cast<MeteredApplication *>(QCoreApplication::instance());
     app->resetLongestEvent();
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = processCpuMs();
+    const double loopBefore = threadCpuMs();
     const FrameTicker ticker;
     co_await syncer->syncLibrary();
     RunFigures figures;
     figures.longestTickGapMs = ticker.longestGapMs();
     figures.longestTickDelayMs = std::max(0.0, ticker.longestGapMs() - ticker.periodMs());
+    figures.withinLongestGap = ticker.withinLongestGap();
+    figures.waitedInLongestGapMs = ticker.waitedInLongestGapMs();
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
     figures.cpuMs = processCpuMs() - cpuBefore;
+    figures.loopCpuMs = threadCpuMs() - loopBefore;
+    figures.databaseCpuMs = co_await databaseWorkerCpuMs() - databaseBefore;
     figures.longestBlockMs = app->longestEventMs();
     figures.longestBlockCpuMs = app->longestEventCpuMs();
     co_return figures;
@@ -223,12 +264,23 @@ QCoro::Task<int> runBench(Options options, QString workDir)
     printFigure("playlist_entries_stored", double(entries), "count");
     printFigure("full_sync_wall", full.wallMs, "ms", songs);
     printFigure("full_sync_client_cpu", full.cpuMs, "ms", songs);
+    // Of it: the UI loop's thread, the database worker, and the rest (reading
+    // the replies on the worker pool, and the network thread).
+    printFigure("full_sync_loop_cpu", full.loopCpuMs, "ms", songs);
+    printFigure("full_sync_database_cpu", full.databaseCpuMs, "ms", songs);
+    printFigure("full_sync_other_threads_cpu", full.cpuMs - full.loopCpuMs - full.databaseCpuMs,
+                "ms", songs);
     printFigure("full_sync_client_share", full.wallMs > 0 ? full.cpuMs / full.wallMs : 0, "ratio",
                 songs);
     printFigure("full_sync_longest_loop_block", full.longestBlockMs, "ms", songs);
     printFigure("full_sync_longest_loop_block_cpu", full.longestBlockCpuMs, "ms", songs);
     printFigure("full_sync_longest_tick_gap", full.longestTickGapMs, "ms", songs);
     printFigure("full_sync_longest_tick_delay", full.longestTickDelayMs, "ms", songs);
+    // Within that gap: how many events the loop ran, and for how long.
+    printFigure("full_sync_longest_gap_events", full.withinLongestGap.events, "count", songs);
+    printFigure("full_sync_longest_gap_busy", full.withinLongestGap.wallMs, "ms", songs);
+    printFigure("full_sync_longest_gap_busy_cpu", full.withinLongestGap.cpuMs, "ms", songs);
+    printFigure("full_sync_longest_gap_waiting_for_core", full.waitedInLongestGapMs, "ms", songs);
     printFigure("incremental_sync_wall", incremental.wallMs, "ms", songs);
     printFigure("incremental_sync_client_cpu", incremental.cpuMs, "ms", songs);
     printFigure("incremental_sync_longest_loop_block", incremental.longestBlockMs, "ms", songs);

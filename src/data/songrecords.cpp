@@ -214,22 +214,132 @@ const QStringList &librarySongColumnNames()
     return names;
 }
 
+namespace {
+
+// A text column that is NULL while the text is null.
+struct NullableText {
+    const QString &text;
+};
+
+// The stored columns of a song in column order, handed to `out` one by one:
+// a list of QVariants for the row forms, a statement's parameters for the
+// batch writes. One list, so the two cannot drift apart.
+template <typename Out> void writeLibrarySongColumns(const LibrarySong &song, Out &out)
+{
+    out(NullableText{song.id});
+    out(song.title);
+    out(song.album);
+    out(slashListText(song.artists));
+    out(song.albumArtists.isEmpty() ? std::nullopt
+                                    : std::optional<QString>(slashListText(song.albumArtists)));
+    out(song.discNumber);
+    out(song.discSubtitle);
+    out(song.track);
+    out(song.year);
+    out(song.coverArtId);
+    out(qint64(song.size));
+    out(song.contentType);
+    out(song.suffix);
+    out(song.starred);
+    out(qint64(song.duration));
+    out(qint64(song.bitRate));
+    out(song.path);
+    out(qint64(song.playCount));
+    out(song.createTime);
+    out(song.albumId);
+    out(slashListText(song.artistIds));
+    out(song.albumArtistIds.isEmpty() ? std::nullopt
+                                      : std::optional<QString>(slashListText(song.albumArtistIds)));
+    out(song.type);
+    out(song.lastPlayTime);
+    out(song.lyric);
+    out(qint64(song.rating));
+    out(NullableText{song.titleAlpha});
+    out(NullableText{song.artistAlpha});
+    out(NullableText{song.albumAlpha});
+    out(song.syncId);
+    out(song.albumPeak);
+    out(song.trackPeak);
+    out(song.albumGain);
+    out(song.trackGain);
+    out(song.folderId);
+    out(song.mediaSourceId);
+}
+
+class VariantColumns {
+public:
+    explicit VariantColumns(QVariantList &values) : m_values(values) {}
+
+    void operator()(NullableText value) { m_values << textOrNull(value.text); }
+    void operator()(const QString &text) { m_values << text; }
+    void operator()(const std::optional<QString> &text) { m_values << textOrNull(text); }
+    void operator()(const std::optional<int> &number) { m_values << valueOrNull(number); }
+    void operator()(qint64 number) { m_values << number; }
+    void operator()(double number) { m_values << number; }
+    void operator()(const std::optional<QDateTime> &time) { m_values << timeTextOrNull(time); }
+
+private:
+    QVariantList &m_values;
+};
+
+class BoundColumns {
+public:
+    explicit BoundColumns(SqlStatement &statement) : m_statement(statement) {}
+
+    void operator()(NullableText value)
+    {
+        if (value.text.isNull())
+            m_statement.bindNull(m_next++);
+        else
+            m_statement.bindText(m_next++, value.text);
+    }
+    void operator()(const QString &text) { m_statement.bindText(m_next++, text); }
+    void operator()(const std::optional<QString> &text)
+    {
+        if (text)
+            m_statement.bindText(m_next++, *text);
+        else
+            m_statement.bindNull(m_next++);
+    }
+    void operator()(const std::optional<int> &number)
+    {
+        if (number)
+            m_statement.bindInteger(m_next++, *number);
+        else
+            m_statement.bindNull(m_next++);
+    }
+    void operator()(qint64 number) { m_statement.bindInteger(m_next++, number); }
+    void operator()(double number) { m_statement.bindReal(m_next++, number); }
+    void operator()(const std::optional<QDateTime> &time)
+    {
+        if (time && time->isValid())
+            m_statement.bindText(m_next++, timeText(*time));
+        else
+            m_statement.bindNull(m_next++);
+    }
+
+    int bound() const { return m_next; }
+
+private:
+    SqlStatement &m_statement;
+    int m_next = 0;
+};
+
+} // namespace
+
 void librarySongRowValues(const LibrarySong &song, QVariantList &values)
 {
     values.clear();
     values.reserve(kStoredSongColumns);
-    values << textOrNull(song.id) << song.title << song.album << slashListText(song.artists)
-           << slashListOrNull(song.albumArtists) << valueOrNull(song.discNumber)
-           << textOrNull(song.discSubtitle) << valueOrNull(song.track) << valueOrNull(song.year)
-           << textOrNull(song.coverArtId) << qint64(song.size) << textOrNull(song.contentType)
-           << textOrNull(song.suffix) << timeTextOrNull(song.starred) << qint64(song.duration)
-           << qint64(song.bitRate) << textOrNull(song.path) << qint64(song.playCount)
-           << timeTextOrNull(song.createTime) << song.albumId << slashListText(song.artistIds)
-           << slashListOrNull(song.albumArtistIds) << song.type << timeTextOrNull(song.lastPlayTime)
-           << textOrNull(song.lyric) << qint64(song.rating) << textOrNull(song.titleAlpha)
-           << textOrNull(song.artistAlpha) << textOrNull(song.albumAlpha) << textOrNull(song.syncId)
-           << song.albumPeak << song.trackPeak << song.albumGain << song.trackGain
-           << textOrNull(song.folderId) << textOrNull(song.mediaSourceId);
+    VariantColumns out(values);
+    writeLibrarySongColumns(song, out);
+}
+
+void bindLibrarySongRow(SqlStatement &statement, const LibrarySong &song)
+{
+    BoundColumns out(statement);
+    writeLibrarySongColumns(song, out);
+    Q_ASSERT(out.bound() == int(kStoredSongColumns));
 }
 
 SqlRow librarySongToRow(const LibrarySong &song)

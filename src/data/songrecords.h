@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class SqlStatement;
 class StatementUse;
 
 // Row maps of songs (table song) and their local state (table local_song).
@@ -25,6 +26,9 @@ LibrarySong librarySongFromRow(const SqlRow &row);
 SqlRow librarySongToRow(const LibrarySong &song);
 // The same values in column order, into a list a caller reuses for row after row.
 void librarySongRowValues(const LibrarySong &song, QVariantList &values);
+// The same values bound straight to the parameters of `statement`, an insert
+// of librarySongColumnNames() in their order.
+void bindLibrarySongRow(SqlStatement &statement, const LibrarySong &song);
 // The row's 36 values, then "cached_file_path" and "recommend_date" of its local state.
 SqlRow librarySongToJson(const LibrarySong &song);
 const QStringList &librarySongColumnNames();

@@ -62,25 +62,12 @@ void SqlStatement::bindAt(int index, const QVariant &value)
     case SqlType::real:
         rc = sqlite3_bind_double(m_stmt, at, value.toDouble());
         break;
-    case SqlType::text: {
+    case SqlType::text:
         if (value.metaType().id() != QMetaType::QString)
             throw DatabaseError(u"Cannot bind a value of type %1 in: %2"_s.arg(
                 QString::fromLatin1(value.metaType().name()), m_sql));
-        // Each parameter has a buffer of its own that lives until it is bound
-        // again, so SQLite reads the text where it is instead of copying it: a
-        // batch of songs binds millions of texts.
-        const auto &text = *static_cast<const QString *>(value.constData());
-        if (m_buffers.size() <= index)
-            m_buffers.resize(index + 1);
-        QByteArray &buffer = m_buffers[index];
-        if (buffer.size() < text.size() * 3)
-            buffer.resize(text.size() * 3);
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        const char *end = encoder.appendToBuffer(buffer.data(), text);
-        rc = sqlite3_bind_text(m_stmt, at, buffer.constData(), int(end - buffer.constData()),
-                               SQLITE_STATIC);
-        break;
-    }
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        return;
     case SqlType::blob: {
         const QByteArray bytes = value.toByteArray();
         rc = sqlite3_bind_blob(m_stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -99,6 +86,54 @@ bool SqlStatement::step()
     if (rc == SQLITE_DONE)
         return false;
     fail(rc);
+}
+
+void SqlStatement::bindNull(int index)
+{
+    if (const int rc = sqlite3_bind_null(m_stmt, index + 1); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqlStatement::bindInteger(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, index + 1, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqlStatement::bindReal(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(m_stmt, index + 1, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqlStatement::bindText(int index, QStringView text)
+{
+    // Each parameter has a buffer of its own that lives until it is bound
+    // again, so SQLite reads the text where it is instead of copying it: a
+    // batch of songs binds millions of texts.
+    if (m_buffers.size() <= index)
+        m_buffers.resize(index + 1);
+    QByteArray &buffer = m_buffers[index];
+    if (buffer.size() < text.size() * 3 + 1)
+        buffer.resize(text.size() * 3 + 1);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char *end = encoder.appendToBuffer(buffer.data(), text);
+    const int rc = sqlite3_bind_text(m_stmt, index + 1, buffer.constData(),
+                                     int(end - buffer.constData()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+int SqlStatement::runBound()
+{
+    // Reset however the run ends, so the statement holds no lock afterwards.
+    struct Reset {
+        SqlStatement &statement;
+        ~Reset() { statement.reset(); }
+    } reset{*this};
+    while (step()) {
+    }
+    return sqlite3_changes(m_db);
 }
 
 void SqlStatement::reset()

@@ -31,6 +31,15 @@ public:
 
     void bind(const QVariantList &values);
     void bindAt(int index, const QVariant &value); // from 0
+    // Typed binds, from 0, for the loops that bind thousands of rows: no
+    // QVariant is made and looked at per value.
+    void bindNull(int index);
+    void bindInteger(int index, qint64 value);
+    void bindReal(int index, double value);
+    void bindText(int index, QStringView text);
+    // Runs a statement whose parameters were bound one by one to its end and
+    // resets it; returns the number of rows it changed.
+    int runBound();
     // Runs to the next row: true while there is one.
     bool step();
     void reset();

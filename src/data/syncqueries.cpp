@@ -50,10 +50,9 @@ QCoro::Task<> saveSyncedSongs(QList<LibrarySong> songs, QList<LibraryFolder> fol
         insertFolders(c, folders);
         const auto songStatement = c.prepare(songSql);
         const auto localStatement = c.prepare(localSql);
-        QVariantList values;
         for (const LibrarySong &song : songs) {
-            librarySongRowValues(song, values);
-            c.execute(songStatement, values);
+            bindLibrarySongRow(*songStatement, song);
+            songStatement->runBound();
             if (song.localSong)
                 c.execute(localStatement, localSongToRow(*song.localSong).values());
         }
@@ -75,20 +74,40 @@ QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> f
         });
 }
 
+namespace {
+
+void replaceEntriesOf(SqliteConnection &c, const SongList &songList,
+                      const QList<SongListRelation> &relations)
+{
+    static const QString listSql =
+        insertStatement(u"INSERT OR REPLACE"_s, u"song_list"_s, songListColumnNames());
+    static const QString entrySql = insertStatement(u"INSERT OR REPLACE"_s, u"song_list_relation"_s,
+                                                    songListRelationColumnNames());
+    c.execute(listSql, songListToRow(songList).values());
+    c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songList.id});
+    const auto entryStatement = c.prepare(entrySql);
+    for (const SongListRelation &relation : relations)
+        c.execute(entryStatement, songListRelationToRow(relation).values());
+}
+
+} // namespace
+
 QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> relations)
 {
-    return onLibrary(u"replaceSongListEntries"_s, [songList, relations = std::move(relations)](
-                                                      SqliteConnection &c) {
-        static const QString listSql =
-            insertStatement(u"INSERT OR REPLACE"_s, u"song_list"_s, songListColumnNames());
-        static const QString entrySql = insertStatement(
-            u"INSERT OR REPLACE"_s, u"song_list_relation"_s, songListRelationColumnNames());
+    return onLibrary(u"replaceSongListEntries"_s,
+                     [songList, relations = std::move(relations)](SqliteConnection &c) {
+                         SqlTransaction transaction(c);
+                         replaceEntriesOf(c, songList, relations);
+                         transaction.commit();
+                     });
+}
+
+QCoro::Task<> replaceSongListsEntries(QList<SongListWithEntries> lists)
+{
+    return onLibrary(u"replaceSongListsEntries"_s, [lists = std::move(lists)](SqliteConnection &c) {
         SqlTransaction transaction(c);
-        c.execute(listSql, songListToRow(songList).values());
-        c.execute(u"delete from song_list_relation where song_list_id = ?"_s, {songList.id});
-        const auto entryStatement = c.prepare(entrySql);
-        for (const SongListRelation &relation : relations)
-            c.execute(entryStatement, songListRelationToRow(relation).values());
+        for (const SongListWithEntries &list : lists)
+            replaceEntriesOf(c, list.songList, list.relations);
         transaction.commit();
     });
 }

@@ -26,3 +26,13 @@ QCoro::Task<int> replaceSongsOfOtherSyncs(QString syncId, QList<LibraryFolder> f
 // A playlist's row and its entries replaced as a whole, so no reader or second
 // run sees the list half written.
 QCoro::Task<> replaceSongListEntries(SongList songList, QList<SongListRelation> relations);
+
+// A playlist with the entries it has on the server.
+struct SongListWithEntries {
+    SongList songList;
+    QList<SongListRelation> relations;
+};
+
+// Several playlists replaced in one transaction: each still as a whole, and a
+// sync of hundreds of small playlists costs a few commits instead of one each.
+QCoro::Task<> replaceSongListsEntries(QList<SongListWithEntries> lists);

@@ -25,8 +25,10 @@
 #include "servers/serverconnectionstate.h"
 #include "servers/syncrules.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -133,6 +135,11 @@ QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QStrin
     };
     co_return co_await runOffLoop(std::move(join));
 }
+
+// Playlists stored in one transaction: up to this many lists, or the first
+// that brings the group to this many entries.
+constexpr qsizetype kPlaylistsPerCommit = 20;
+constexpr qsizetype kEntriesPerCommit = 5000;
 
 // The same record as librarySongFromSong, without copying every field.
 LibrarySong toLibrarySong(Song &&song)
@@ -358,9 +365,23 @@ QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
 {
     QList<LibraryFolder> folders;
     QSet<QString> seen;
+    // The songs of an album mostly share a folder: its chain is made once, for
+    // the first song whose path has that part before its file name.
+    QHash<QStringView, QString> folderOfDirectory;
     for (LibrarySong &song : songs) {
-        const QList<SyncRules::FolderStep> chain =
-            SyncRules::folderChainOfPath(song.path.value_or(QString()));
+        const QString &path = song.path ? *song.path : QString();
+        const qsizetype lastSeparator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+        // A path that ends in a separator has its folder in another place.
+        const bool keyed = !path.isEmpty() && lastSeparator < path.size() - 1;
+        const QStringView directory = QStringView(path).first(lastSeparator + 1);
+        if (keyed) {
+            if (const auto known = folderOfDirectory.constFind(directory);
+                known != folderOfDirectory.cend()) {
+                song.folderId = *known;
+                continue;
+            }
+        }
+        const QList<SyncRules::FolderStep> chain = SyncRules::folderChainOfPath(path);
         if (chain.isEmpty())
             continue;
         for (const SyncRules::FolderStep &step : chain) {
@@ -376,6 +397,8 @@ QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
             folders.append(std::move(folder));
         }
         song.folderId = chain.last().path;
+        if (keyed)
+            folderOfDirectory.insert(directory, chain.last().path);
     }
     return folders;
 }
@@ -491,13 +514,44 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
         const QList<Playlist> playlists = co_await api->getPlaylists();
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
+        // The lists are stored a few at a time, each group in one transaction;
+        // what arrived is stored before a failure or a cancel ends the run.
         int done = 0;
+        QList<SongListWithEntries> arrived;
+        qsizetype arrivedEntries = 0;
+        std::exception_ptr failure;
+        bool cancelled = false;
         for (const Playlist &playlist : playlists) {
-            if (stopIfCancelled())
-                co_return;
-            co_await storePlaylist(api, SongList(playlist, runId));
+            if (stopIfCancelled()) {
+                cancelled = true;
+                break;
+            }
+            try {
+                std::optional<SongListWithEntries> list =
+                    co_await playlistEntries(api, SongList(playlist, runId));
+                if (!list) {
+                    cancelled = true;
+                    break;
+                }
+                arrivedEntries += list->relations.size();
+                arrived.append(std::move(*list));
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+            if (arrived.size() >= kPlaylistsPerCommit || arrivedEntries >= kEntriesPerCommit) {
+                co_await replaceSongListsEntries(
+                    std::exchange(arrived, QList<SongListWithEntries>()));
+                arrivedEntries = 0;
+            }
             postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(++done));
         }
+        if (!arrived.isEmpty())
+            co_await replaceSongListsEntries(std::exchange(arrived, QList<SongListWithEntries>()));
+        if (failure)
+            std::rethrow_exception(failure);
+        if (cancelled)
+            co_return;
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
         co_await deleteStaleSongLists(runId);
@@ -520,7 +574,8 @@ QCoro::Task<> LibrarySyncer::syncPlaylistSongs(QString playlistId)
     co_await storePlaylist(api, *stored);
 }
 
-QCoro::Task<> LibrarySyncer::storePlaylist(Api api, SongList list)
+QCoro::Task<std::optional<SongListWithEntries>> LibrarySyncer::playlistEntries(Api api,
+                                                                               SongList list)
 {
     const QList<Song> songs = co_await api->getPlaylistSongs(list.id);
     const MusicServerType type = api->serverType();
@@ -528,7 +583,7 @@ QCoro::Task<> LibrarySyncer::storePlaylist(Api api, SongList list)
     relations.reserve(songs.size());
     for (int i = 0; i < songs.size(); ++i) {
         if (stopIfCancelled())
-            co_return;
+            co_return std::nullopt;
         const Song &song = songs.at(i);
         if (song.id.isEmpty())
             throw std::runtime_error("playlist entry without a song id");
@@ -536,9 +591,21 @@ QCoro::Task<> LibrarySyncer::storePlaylist(Api api, SongList list)
                           SyncRules::playlistEntryRemoveId(type, i, song)});
     }
     list.songCount = int(songs.size());
+    // Filled member by member: g++ 12 mishandles a braced initializer in a coroutine.
+    SongListWithEntries entries;
+    entries.songList = std::move(list);
+    entries.relations = std::move(relations);
+    co_return entries;
+}
+
+QCoro::Task<> LibrarySyncer::storePlaylist(Api api, SongList list)
+{
+    std::optional<SongListWithEntries> entries = co_await playlistEntries(api, std::move(list));
+    if (!entries)
+        co_return;
     // The row and its entries in one transaction: a reader or a second run
-    // never sees the list half replaced, and a playlist costs one commit.
-    co_await replaceSongListEntries(list, relations);
+    // never sees the list half replaced.
+    co_await replaceSongListEntries(std::move(entries->songList), std::move(entries->relations));
 }
 
 QCoro::Task<> LibrarySyncer::refreshServerStatus()

@@ -15,6 +15,7 @@ struct Album;
 struct LibrarySong;
 struct LibraryFolder;
 struct SongList;
+struct SongListWithEntries;
 class MusicServerApi;
 
 // Copies the current server's library into the local database: songs with the
@@ -65,6 +66,8 @@ private:
     bool stopIfCancelled();
     // Fetches the playlist's entries and stores them with the list's row.
     QCoro::Task<> storePlaylist(Api api, SongList list);
+    // The list with its entries as the server has them; none when cancelled.
+    QCoro::Task<std::optional<SongListWithEntries>> playlistEntries(Api api, SongList list);
 
     std::optional<QString> m_taskId;
     bool m_cancelled = false;

@@ -103,14 +103,15 @@ public:
     {
         auto self = shared_from_this();
         co_await answerLater(QStringLiteral("getArtists"), QStringLiteral("artists"));
-        co_return artists;
+        // A copy: g++ 12 moves a member named alone in co_return, emptying it.
+        co_return QList<Artist>(artists);
     }
 
     QCoro::Task<QList<Playlist>> getPlaylists() override
     {
         auto self = shared_from_this();
         co_await answerLater(QStringLiteral("getPlaylists"), QStringLiteral("playlists"));
-        co_return playlists;
+        co_return QList<Playlist>(playlists);
     }
 
     QCoro::Task<QList<Song>> getPlaylistSongs(QString id) override

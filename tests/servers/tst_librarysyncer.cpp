@@ -502,6 +502,34 @@ private Q_SLOTS:
         QVERIFY(has(f, u"album"_s, u"old-album"_s)); // cancelled: nothing removed as stale
     }
 
+    // Playlists are stored a group at a time; a list that fails to arrive
+    // ends the step with every list before it stored, and none after.
+    void playlistsInGroupsKeepWhatArrivedBeforeAFailure()
+    {
+        SyncFixture f;
+        fillLibrary(f.api(), 100, 2, 1, 45);
+        LibrarySyncer syncer;
+        QVERIFY(!runTask(syncer.syncPlaylists(u"run123"_s)).failed());
+        QCOMPARE(f.db.count(u"song_list"_s), 45);
+        QCOMPARE(f.db.count(u"song_list_relation"_s), 450);
+        // A second run replaces every list's entries instead of adding to them.
+        QVERIFY(!runTask(syncer.syncPlaylists(u"run456"_s)).failed());
+        QCOMPARE(f.db.count(u"song_list_relation"_s), 450);
+
+        f.api().failing.insert(u"playlist:pl25"_s);
+        QVERIFY(runTask(syncer.syncPlaylists(u"run789"_s)).failed());
+        const auto runOf = [&f](const QString &id) {
+            return f.db.select(u"select sync_id from song_list where _id = ?"_s, {id})
+                .value(0)
+                .value(u"sync_id"_s);
+        };
+        QCOMPARE(runOf(u"pl0"_s), QVariant(u"run789"_s));
+        QCOMPARE(runOf(u"pl24"_s), QVariant(u"run789"_s));
+        QCOMPARE(runOf(u"pl26"_s), QVariant(u"run456"_s));
+        // The failed step removed nothing as stale.
+        QCOMPARE(f.db.count(u"song_list"_s), 45);
+    }
+
     void playlistEntryIds_data()
     {
         QTest::addColumn<MusicServerType>("kind");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -247,8 +248,56 @@ QString padDigitRuns(QStringView text)
     return out;
 }
 
+namespace {
+
+// sortKey for a text of ASCII letters, digits and signs (most titles and
+// names): no pinyin to look up and no case rule beyond A-Z, so the key is
+// written in one pass. None when the text has anything else.
+std::optional<QString> asciiSortKey(const QString &text, bool padDigits)
+{
+    qsizetype size = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+        if (padDigits && c >= u'0' && c <= u'9') {
+            ++run;
+            continue;
+        }
+        size += run > 0 ? std::max(run, qsizetype(kPaddedDigits)) + 1 : 1;
+        run = 0;
+    }
+    size += run > 0 ? std::max(run, qsizetype(kPaddedDigits)) : 0;
+
+    QString key(size, Qt::Uninitialized);
+    QChar *out = key.data();
+    const QChar *in = text.constData();
+    const QChar *end = in + text.size();
+    while (in < end) {
+        if (padDigits && *in >= u'0' && *in <= u'9') {
+            const QChar *start = in;
+            while (in < end && *in >= u'0' && *in <= u'9')
+                ++in;
+            for (qsizetype zeros = kPaddedDigits - (in - start); zeros > 0; --zeros)
+                *out++ = u'0';
+            out = std::copy(start, in, out);
+            continue;
+        }
+        const char16_t c = in->unicode();
+        *out++ = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        ++in;
+    }
+    return key;
+}
+
+} // namespace
+
 QString sortKey(const QString &text, bool padDigits)
 {
+    if (text.isEmpty())
+        return text;
+    if (std::optional<QString> key = asciiSortKey(text, padDigits))
+        return *std::move(key);
     // Reads compute the keys of every row again, so the common case, a text that
     // none of the steps changes, stays free of copies.
     const bool hasDigit = padDigits && std::any_of(text.begin(), text.end(),

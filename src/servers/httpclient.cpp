@@ -1,5 +1,7 @@
 #include "httpclient.h"
 
+#include "contentdecoding.h"
+
 #include "core/masking.h"
 #include "core/offloop.h"
 
@@ -33,6 +35,9 @@ struct AttemptLimits {
     std::optional<qint64> remainingMs; // of the whole exchange
     int idleTimeoutMs = 0;
     qint64 maxBodyBytes = 0;
+    // The body is kept as the server encoded it, to be decoded where it is
+    // read (off the loop) instead of by the network stack on the loop.
+    bool ownDecoding = false;
 };
 
 // What one network round trip gave, before any decoding or judging.
@@ -115,9 +120,13 @@ QNetworkRequest networkRequest(const HttpRequest &request)
     return out;
 }
 
-QNetworkReply *startReply(QNetworkAccessManager *nam, const HttpRequest &request)
+QNetworkReply *startReply(QNetworkAccessManager *nam, const HttpRequest &request, bool ownDecoding)
 {
-    const QNetworkRequest nr = networkRequest(request);
+    QNetworkRequest nr = networkRequest(request);
+    // Offered by us, the encodings are left to us: the network stack
+    // decompresses only what it asked for itself.
+    if (ownDecoding && !nr.hasRawHeader("Accept-Encoding"))
+        nr.setRawHeader("Accept-Encoding", offeredContentEncodings().toByteArray());
     const QByteArray verb = request.method.toUpper().toLatin1();
     if (verb == "HEAD")
         return nam->head(nr);
@@ -131,7 +140,7 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
 {
     Attempt attempt;
     attempt.url = request.fullUrl();
-    QPointer<QNetworkReply> reply = startReply(nam, request);
+    QPointer<QNetworkReply> reply = startReply(nam, request, limits.ownDecoding);
     // The network thread reads no further ahead than this: what the loop has
     // not taken yet is all that waits in memory, however fast a server sends.
     reply->setReadBufferSize(kReadAheadBytes);
@@ -272,7 +281,7 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
     attempt.errorString = reply->errorString();
     if (attempt.abort == Abort::none && attempt.error == QNetworkReply::NoError && !isHead &&
         statusAttr.isValid() && statusAttr.toInt() != 204 && statusAttr.toInt() != 304 &&
-        reply->rawHeader("content-encoding").isEmpty()) {
+        (limits.ownDecoding || reply->rawHeader("content-encoding").isEmpty())) {
         // The network stack now and then finishes a reply whose connection
         // closed before the declared length without an error: the length
         // decides, so a part of a body is never taken for the whole.
@@ -483,8 +492,23 @@ QCoro::Task<> HttpClient::sendReadingOffLoop(HttpRequest request,
     if (!failure) {
         // An answer that does not decode fails like one that did not arrive:
         // the interceptors hear of it through onError, back on the loop.
-        auto reading = [answer = std::move(*response), interceptors,
-                        read]() mutable -> std::optional<HttpError> {
+        const qint64 maxBodyBytes = m_maxBodyBytes;
+        auto reading = [answer = std::move(*response), interceptors, read,
+                        maxBodyBytes]() mutable -> std::optional<HttpError> {
+            try {
+                answer.body = decodeContent(
+                    answer.body,
+                    answer.header(u"content-encoding"_s).value_or(QString()).toLatin1(),
+                    maxBodyBytes);
+            } catch (const ContentDecodingError &e) {
+                if (e.reason() == ContentDecodingError::Reason::tooLarge)
+                    return HttpError(HttpErrorKind::tooLarge, answer.request, std::nullopt,
+                                     std::nullopt,
+                                     u"The answer is larger than "_s + sizeText(maxBodyBytes) +
+                                         u" and was not read"_s);
+                return HttpError(HttpErrorKind::unknown, answer.request, std::nullopt, std::nullopt,
+                                 u"The answer broke off: "_s + QString::fromLatin1(e.what()));
+            }
             try {
                 decodeData(answer, true);
             } catch (const HttpError &e) {
@@ -531,6 +555,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
             limits.remainingMs = deadline->remainingTime();
         limits.idleTimeoutMs = idleTimeoutMs;
         limits.maxBodyBytes = maxBodyBytes;
+        limits.ownDecoding = !decodeSuccess;
         const Attempt attempt = co_await runAttempt(nam, current, limits);
 
         switch (attempt.abort) {
@@ -574,6 +599,17 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
         response.body = attempt.body;
         response.redirects = redirects;
         response.realUrl = attempt.url;
+        // Only a successful answer is read off the loop; a redirect or an
+        // error page is read here, and a damaged one keeps its bytes.
+        if (limits.ownDecoding && !isSuccess(response.statusCode)) {
+            try {
+                response.body = decodeContent(
+                    response.body,
+                    response.header(u"content-encoding"_s).value_or(QString()).toLatin1(),
+                    maxBodyBytes);
+            } catch (const ContentDecodingError &) {
+            }
+        }
 
         const std::optional<QString> location = response.header(u"location"_s);
         if (current.followRedirects && isRedirectStatus(response.statusCode) && location &&

@@ -44,6 +44,10 @@ private Q_SLOTS:
         QTest::newRow("slash and punctuation stay") << u"春风/大海!"_s << false << u"cf/dh!"_s;
         QTest::newRow("accented capitals lower") << u"ÉCOLE"_s << false << u"école"_s;
         QTest::newRow("empty") << u""_s << true << u""_s;
+        QTest::newRow("leading run") << u"7 Rings"_s << true << u"0000000007 rings"_s;
+        QTest::newRow("latin, no padding") << u"Track 7"_s << false << u"track 7"_s;
+        QTest::newRow("long trailing run") << u"X12345678901"_s << true << u"x12345678901"_s;
+        QTest::newRow("signs and brackets") << u"[AZ]@`{~"_s << true << u"[az]@`{~"_s;
     }
 
     void sortKeys()
@@ -52,6 +56,8 @@ private Q_SLOTS:
         QFETCH(bool, padDigits);
         QFETCH(QString, key);
         QCOMPARE(sortKey(text, padDigits), key);
+        // A title without a key stays without one.
+        QVERIFY(sortKey(QString(), padDigits).isNull());
     }
 
     void folderKeysAreUpperCase()

@@ -16,6 +16,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <brotli/encode.h>
+#include <zlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,6 +33,34 @@ HttpRequest getRequest(const QUrl &url)
     HttpRequest request;
     request.url = url;
     return request;
+}
+
+// `plain` compressed as a server would send it: "gzip", "deflate" (with the
+// zlib wrapper), "raw deflate" (without, as some servers send it) or "br".
+QByteArray compressed(const QByteArray &plain, const QByteArray &how)
+{
+    if (how == "br") {
+        size_t size = BrotliEncoderMaxCompressedSize(size_t(plain.size()));
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                              size_t(plain.size()),
+                              reinterpret_cast<const uint8_t *>(plain.constData()), &size,
+                              reinterpret_cast<uint8_t *>(out.data()));
+        out.resize(qsizetype(size));
+        return out;
+    }
+    const int windowBits = how == "gzip" ? 15 + 16 : how == "deflate" ? 15 : -15;
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 // A loopback port that refuses connections: bound, then closed again.
@@ -695,6 +726,75 @@ private Q_SLOTS:
                 (http->error() ? enumName(http->error()->type) : httpErrorKindName(http->kind())) +
                 u": "_s + http->message().value_or(QString());
         QVERIFY2(got.startsWith(failure), qPrintable(got));
+    }
+
+    // Answers read off the loop are decompressed there, by us: the request
+    // offers the encodings, and a damaged or oversized body fails the read.
+    void compressedAnswersAreReadOffTheLoop_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        const QByteArray page = R"({"rows": [1, 2, 3]})";
+        QTest::newRow("gzip") << QByteArray("gzip") << compressed(page, "gzip") << 200 << QString();
+        QTest::newRow("deflate") << QByteArray("deflate") << compressed(page, "deflate") << 200
+                                 << QString();
+        QTest::newRow("deflate without its wrapper")
+            << QByteArray("deflate") << compressed(page, "raw deflate") << 200 << QString();
+        QTest::newRow("brotli") << QByteArray("br") << compressed(page, "br") << 200 << QString();
+        QTest::newRow("identity") << QByteArray("identity") << page << 200 << QString();
+        const QByteArray whole = compressed(QByteArray(4000, 'x') + page, "gzip");
+        QTest::newRow("cut short") << QByteArray("gzip") << whole.first(whole.size() / 2) << 200
+                                   << u"HttpError unknown: The answer broke off"_s;
+        QTest::newRow("damaged") << QByteArray("br") << QByteArray("not brotli at all") << 200
+                                 << u"HttpError unknown: The answer broke off"_s;
+        QTest::newRow("an encoding not offered")
+            << QByteArray("zstd") << page << 200 << u"HttpError unknown: The answer broke off"_s;
+        // 8 MB of spaces in a few kilobytes: larger than the client keeps.
+        QTest::newRow("past the size limit")
+            << QByteArray("gzip") << compressed(QByteArray(8 * 1024 * 1024, ' '), "gzip") << 200
+            << u"HttpError tooLarge: The answer is larger than"_s;
+        QTest::newRow("an error page")
+            << QByteArray("gzip") << compressed(R"({"error": "down"})", "gzip") << 503
+            << u"HttpError badResponse: The server answered with status 503"_s;
+    }
+
+    void compressedAnswersAreReadOffTheLoop()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        FakeHttpServer server;
+        FakeResponse answer = FakeResponse::json(body, status);
+        answer.headers.append({"Content-Encoding", encoding});
+        server.get(u"/page"_s, answer);
+        HttpClient client;
+        client.setMaxBodyBytes(1024 * 1024);
+        std::function<int(const HttpResponse &)> read = [](const HttpResponse &response) {
+            int sum = 0;
+            const QJsonArray rows =
+                QJsonDocument::fromJson(response.body).object().value(u"rows"_s).toArray();
+            for (const QJsonValue &row : rows)
+                sum += row.toInt();
+            return sum;
+        };
+        const TaskOutcome<int> outcome =
+            runTask(client.sendAndRead(getRequest(server.url(u"/page"_s)), std::move(read)));
+        QCOMPARE(server.lastRequest()->header(u"accept-encoding"_s), u"gzip, deflate, br"_s);
+        if (failure.isEmpty()) {
+            QCOMPARE(outcome.value, std::optional<int>(6));
+            return;
+        }
+        const HttpError *http = outcome.failureAs<HttpError>();
+        QVERIFY(http);
+        const QString got = u"HttpError "_s + httpErrorKindName(http->kind()) + u": "_s +
+                            http->message().value_or(QString());
+        QVERIFY2(got.startsWith(failure), qPrintable(got));
+        // An error page is read on the loop, decoded too.
+        if (status >= 400)
+            QCOMPARE(http->response()->json()[u"error"_s].toString(), u"down"_s);
     }
 
     void secretsAreMaskedInUrls_data()

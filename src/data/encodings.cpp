@@ -101,7 +101,20 @@ struct Scanner {
 
 QString slashListText(const QStringList &items)
 {
-    return u'/' + items.join(u'/') + u'/';
+    if (items.isEmpty())
+        return QStringLiteral("//");
+    // Written once into its full size: two of these go with every song stored.
+    qsizetype size = 1;
+    for (const QString &item : items)
+        size += item.size() + 1;
+    QString text;
+    text.reserve(size);
+    text.append(u'/');
+    for (const QString &item : items) {
+        text.append(item);
+        text.append(u'/');
+    }
+    return text;
 }
 
 QVariant slashListOrNull(const QStringList &items)

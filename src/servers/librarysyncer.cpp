@@ -154,10 +154,17 @@ struct SongRows {
     QList<LibraryFolder> newFolders;
 };
 
-// Made off the loop. `storedFolders` belongs to the song step, which waits
-// for this before it looks at the set again.
+// The folders a run has stored so far, and the folder of each directory its
+// songs came from.
+struct RunFolders {
+    QSet<QString> stored;
+    LibrarySyncer::SongFolderCache cache;
+};
+
+// Made off the loop. `runFolders` belongs to the song step, which waits
+// for this before it looks at them again.
 SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
-                    std::shared_ptr<QSet<QString>> storedFolders)
+                    std::shared_ptr<RunFolders> runFolders)
 {
     SongRows rows;
     rows.songs.reserve(batch.size());
@@ -166,10 +173,12 @@ SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
         rows.songs.last().syncId = syncId;
     }
     batch = {};
-    for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs)) {
-        if (storedFolders->contains(folder.folderPath))
+    // A folder whose songs came in an earlier batch comes from the cache, so
+    // only folders not stored yet are made at all.
+    for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs, &runFolders->cache)) {
+        if (runFolders->stored.contains(folder.folderPath))
             continue;
-        storedFolders->insert(folder.folderPath);
+        runFolders->stored.insert(folder.folderPath);
         rows.newFolders.append(std::move(folder));
     }
     return rows;
@@ -308,7 +317,7 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
 
 QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int start, bool force)
 {
-    auto storedFolders = std::make_shared<QSet<QString>>();
+    auto seenFolders = std::make_shared<RunFolders>();
     QList<LibraryFolder> runFolders;
     const bool wholeList = start == 0;
     bool firstBatch = true;
@@ -327,8 +336,8 @@ QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int st
             break;
         // The loop only passes the batch on: rows and folders are made off it.
         const std::optional<QString> syncId = force ? std::optional<QString>(runId) : std::nullopt;
-        auto prepare = [batch = std::move(batch), syncId, storedFolders]() mutable {
-            return songRowsOf(std::move(batch), syncId, storedFolders);
+        auto prepare = [batch = std::move(batch), syncId, seenFolders]() mutable {
+            return songRowsOf(std::move(batch), syncId, seenFolders);
         };
         SongRows rows = co_await runOffLoop(std::move(prepare));
         if (force)
@@ -343,7 +352,7 @@ QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int st
         start = end;
     }
     // Ten thousand paths are freed on a worker.
-    releaseOffLoop(std::move(storedFolders));
+    releaseOffLoop(std::move(seenFolders));
     if (force)
         co_await replaceSongsOfOtherSyncs(runId, std::move(runFolders));
     co_return true;
@@ -361,20 +370,24 @@ QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int e
     co_return co_await joinPages(std::move(pages), u"歌曲"_s);
 }
 
-QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
+QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs,
+                                                    SongFolderCache *cache)
 {
     QList<LibraryFolder> folders;
     QSet<QString> seen;
     // The songs of an album mostly share a folder: its chain is made once, for
-    // the first song whose path has that part before its file name.
-    QHash<QStringView, QString> folderOfDirectory;
+    // the first song whose path has that part before its file name; with a
+    // cache, once for the whole run.
+    SongFolderCache local;
+    QHash<QString, QString> &folderOfDirectory = (cache ? cache : &local)->folderOfDirectory;
     for (LibrarySong &song : songs) {
         const QString &path = song.path ? *song.path : QString();
         const qsizetype lastSeparator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
         // A path that ends in a separator has its folder in another place.
         const bool keyed = !path.isEmpty() && lastSeparator < path.size() - 1;
-        const QStringView directory = QStringView(path).first(lastSeparator + 1);
         if (keyed) {
+            // Looked up without a copy of the directory.
+            const QString directory = QString::fromRawData(path.constData(), lastSeparator + 1);
             if (const auto known = folderOfDirectory.constFind(directory);
                 known != folderOfDirectory.cend()) {
                 song.folderId = *known;
@@ -398,7 +411,7 @@ QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs)
         }
         song.folderId = chain.last().path;
         if (keyed)
-            folderOfDirectory.insert(directory, chain.last().path);
+            folderOfDirectory.insert(path.first(lastSeparator + 1), chain.last().path);
     }
     return folders;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -45,8 +46,15 @@ public:
     QCoro::Task<> syncPlaylistSongs(QString playlistId);
     QCoro::Task<> refreshServerStatus();
 
-    // Sets every song's folder id; gives the folders on the way, each once.
-    static QList<LibraryFolder> syncSongFolders(QList<LibrarySong> &songs);
+    // Where the songs of a directory (a path up to its file name) have their
+    // folder: kept over the batches of a run.
+    struct SongFolderCache {
+        QHash<QString, QString> folderOfDirectory;
+    };
+    // Sets every song's folder id; gives the folders on the way, each once,
+    // and with a cache none of a directory it knows already.
+    static QList<LibraryFolder> syncSongFolders(QList<LibrarySong> &songs,
+                                                SongFolderCache *cache = nullptr);
 
 private:
     using Api = std::shared_ptr<MusicServerApi>;

@@ -606,6 +606,27 @@ private Q_SLOTS:
         QCOMPARE(songs[1].folderId, u"/music"_s);
         QCOMPARE(songs[2].folderId, u"."_s);
         QCOMPARE(songs[4].folderId, std::nullopt);
+
+        // Over the batches of a run, a directory met before gives its folder
+        // again without making any; a new one makes its chain.
+        LibrarySyncer::SongFolderCache cache;
+        LibrarySyncer::syncSongFolders(songs, &cache);
+        QList<LibrarySong> later;
+        for (const QString &path : {u"a\\b\\z.mp3"_s, u"Artist/Disc 2/w.flac"_s,
+                                    u"Artist/Disc 3/v.flac"_s, u"Artist/Disc 3/"_s}) {
+            Song song;
+            song.id = path;
+            song.path = path;
+            later << librarySongFromSong(song);
+        }
+        described.clear();
+        for (const LibraryFolder &folder : LibrarySyncer::syncSongFolders(later, &cache))
+            described << folder.folderPath;
+        QCOMPARE(described, (QStringList{u"Artist"_s, u"Artist/Disc 3"_s}));
+        QCOMPARE(later[0].folderId, u"a/b"_s);
+        QCOMPARE(later[1].folderId, u"Artist/Disc 2"_s);
+        QCOMPARE(later[2].folderId, u"Artist/Disc 3"_s);
+        QCOMPARE(later[3].folderId, u"Artist"_s);
     }
 
 private:

@@ -169,6 +169,11 @@ const QStringList kIndexStatements = {
 // and turning each "/" into a string boundary.
 const QString kArtistIds = u"json_each('[' || replace(json_quote(coalesce(%1.artist_id, '') || "
                            "coalesce(%1.album_artist_id, '')), '/', '\",\"') || ']')"_s;
+// A song whose artist ids are one id ("/id/", no slash inside) and whose
+// album artists are none or the same; %1 is the table's alias and a dot.
+const QString kSingleArtist =
+    u"length(%1artist_id) > 2 AND instr(substr(%1artist_id, 2), '/') = length(%1artist_id) - 1 "
+    "AND (%1album_artist_id IS NULL OR %1album_artist_id = %1artist_id)"_s;
 const QString kFillArtistIds =
     u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, %1._id "
     "FROM "_s +
@@ -185,9 +190,13 @@ const QStringList &artistIndexStatements()
         // index and the triggers exist: appended to one b-tree, then the other
         // built by one sort, a small part of what keeping both in step row by
         // row costs 100,000 songs.
-        u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT value, a._id "
-        "FROM song a, "_s +
-            kArtistIds.arg(u"a"_s) + u" WHERE value != '' ORDER BY value COLLATE NOCASE, a._id"_s,
+        // Most songs have one artist and no other album artist: their id is cut
+        // out of "/id/" directly, and only the others are split.
+        u"INSERT OR IGNORE INTO idx_song_artist (artist_id, song_id) SELECT v, i FROM ("
+        "SELECT substr(artist_id, 2, length(artist_id) - 2) AS v, _id AS i FROM song WHERE "_s +
+            kSingleArtist.arg(QString()) + u" UNION ALL SELECT value, a._id FROM song a, "_s +
+            kArtistIds.arg(u"a"_s) + u" WHERE NOT ("_s + kSingleArtist.arg(u"a."_s) +
+            u") AND value != '') ORDER BY v COLLATE NOCASE, i"_s,
         u"CREATE INDEX idx_song_artist_song ON idx_song_artist (song_id)"_s,
         // INSERT OR REPLACE deletes the old row without its delete trigger.
         u"CREATE TRIGGER idx_song_artist_insert AFTER INSERT ON song BEGIN "

@@ -268,7 +268,12 @@ private Q_SLOTS:
         a.albumArtistIds = {u"7"_s}; // twice for one artist, listed once
         b.artistIds = {u"ab"_s};
         b.createTime = at(5);
-        awaitTask(saveSyncedSongs({a}, {}, true));
+        // One artist, the album's too, or another album artist.
+        LibrarySong c = song(u"c"_s), d = song(u"d"_s);
+        c.artistIds = c.albumArtistIds = {u"9"_s};
+        d.artistIds = {u"9"_s};
+        d.albumArtistIds = {u"10"_s};
+        awaitTask(saveSyncedSongs({a, c, d}, {}, true));
         QVERIFY(db.select(songIndexes).isEmpty());
         awaitTask(saveSyncedSongs({b}, {}));
         awaitTask(deleteSongsByIds({u"gone"_s}));
@@ -278,7 +283,11 @@ private Q_SLOTS:
         awaitTask(restoreSongIndexesAfterSync()); // nothing set aside: left as it is
         QCOMPARE(artistSongs(u"7"_s), QStringList{u"a"_s});
         QCOMPARE(artistSongs(u"AB"_s), (QStringList{u"b"_s, u"a"_s}));
-        QCOMPARE(db.count(u"idx_song_artist"_s), 3);
+        QStringList nine = artistSongs(u"9"_s);
+        nine.sort();
+        QCOMPARE(nine, (QStringList{u"c"_s, u"d"_s}));
+        QCOMPARE(artistSongs(u"10"_s), QStringList{u"d"_s});
+        QCOMPARE(db.count(u"idx_song_artist"_s), 6);
         QCOMPARE(db.select(songIndexes).size(), indexCount);
         // Its triggers are back.
         b.artistIds = {u"7"_s};

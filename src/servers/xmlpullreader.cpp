@@ -96,6 +96,18 @@ bool isXmlName(QStringView name)
 
 const QString kXmlNamespace = u"http://www.w3.org/XML/1998/namespace"_s;
 
+// The text a body decodes into, kept per thread from one reply to the next:
+// a list page decodes to a few hundred kilobytes, and a fresh block of that
+// size per page costs more in the allocator than the decoding itself.
+struct DecodeBuffer {
+    QString text;
+    bool inUse = false;
+};
+thread_local DecodeBuffer t_decodeBuffer;
+
+// What stays allocated once a reply is read: the usual page fits.
+constexpr qsizetype kKeptBufferSize = 4 * 1024 * 1024;
+
 } // namespace
 
 struct XmlPullReader::QtEngine {
@@ -115,14 +127,23 @@ XmlPullReader::XmlPullReader(const QByteArray &body) : m_body(body), m_fromBytes
         return;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    m_source = decoder(body);
+    // A reader made while another reads on this thread decodes into its own.
+    QString *text = &m_source;
+    if (!t_decodeBuffer.inUse) {
+        t_decodeBuffer.inUse = true;
+        m_borrowsBuffer = true;
+        text = &t_decodeBuffer.text;
+    }
+    text->resize(decoder.requiredSpace(body.size()));
+    QChar *end = decoder.appendToBuffer(text->data(), body);
+    text->truncate(end - text->constData());
     if (decoder.hasError()) {
         useQt();
         return;
     }
-    m_begin = reinterpret_cast<const char16_t *>(m_source.constData());
+    m_begin = reinterpret_cast<const char16_t *>(text->constData());
     m_pos = m_begin;
-    m_end = m_begin + m_source.size();
+    m_end = m_begin + text->size();
 }
 
 XmlPullReader::XmlPullReader(const QString &text) : m_source(text)
@@ -132,7 +153,14 @@ XmlPullReader::XmlPullReader(const QString &text) : m_source(text)
     m_end = m_begin + m_source.size();
 }
 
-XmlPullReader::~XmlPullReader() = default;
+XmlPullReader::~XmlPullReader()
+{
+    if (!m_borrowsBuffer)
+        return;
+    t_decodeBuffer.inUse = false;
+    if (t_decodeBuffer.text.capacity() > kKeptBufferSize)
+        t_decodeBuffer.text = QString();
+}
 
 void XmlPullReader::useQt()
 {
@@ -178,6 +206,35 @@ void XmlPullReader::fail(const QString &message, bool prematureEnd) const
 void XmlPullReader::failPrematureEnd() const
 {
     fail(u"Premature end of document."_s, true);
+}
+
+inline bool XmlPullReader::skipWhitespace()
+{
+    const char16_t *start = m_pos;
+    while (m_pos < m_end && *m_pos < 128 && (kClasses[*m_pos] & kWhitespace))
+        ++m_pos;
+    return m_pos != start;
+}
+
+inline QStringView XmlPullReader::readName(const char *what)
+{
+    const char16_t *start = m_pos;
+    if (m_pos == m_end)
+        failPrematureEnd();
+    const char16_t first = *m_pos;
+    if (first < 128 ? !(kClasses[first] & kNameStart) : !isNameStartAbove127(first))
+        fail(u"Invalid %1 name."_s.arg(QLatin1StringView(what)));
+    ++m_pos;
+    bool colon = first == u':';
+    while (m_pos < m_end) {
+        const char16_t c = *m_pos;
+        if (c < 128 ? !(kClasses[c] & kName) : !isNameAbove127(c))
+            break;
+        colon = colon || c == u':';
+        ++m_pos;
+    }
+    m_nameHasColon = colon;
+    return QStringView(start, m_pos);
 }
 
 XmlPullReader::Token XmlPullReader::readNextQt()
@@ -298,14 +355,6 @@ XmlPullReader::Token XmlPullReader::readNext()
     }
 }
 
-bool XmlPullReader::skipWhitespace()
-{
-    const char16_t *start = m_pos;
-    while (m_pos < m_end && *m_pos < 128 && (kClasses[*m_pos] & kWhitespace))
-        ++m_pos;
-    return m_pos != start;
-}
-
 void XmlPullReader::expect(char16_t c, const char *what)
 {
     if (m_pos == m_end)
@@ -313,24 +362,6 @@ void XmlPullReader::expect(char16_t c, const char *what)
     if (*m_pos != c)
         fail(u"Expected %1."_s.arg(QLatin1StringView(what)));
     ++m_pos;
-}
-
-QStringView XmlPullReader::readName(const char *what)
-{
-    const char16_t *start = m_pos;
-    if (m_pos == m_end)
-        failPrematureEnd();
-    const char16_t first = *m_pos;
-    if (first < 128 ? !(kClasses[first] & kNameStart) : !isNameStartAbove127(first))
-        fail(u"Invalid %1 name."_s.arg(QLatin1StringView(what)));
-    ++m_pos;
-    while (m_pos < m_end) {
-        const char16_t c = *m_pos;
-        if (c < 128 ? !(kClasses[c] & kName) : !isNameAbove127(c))
-            break;
-        ++m_pos;
-    }
-    return QStringView(start, m_pos);
 }
 
 void XmlPullReader::readDeclaration()
@@ -629,6 +660,7 @@ XmlPullReader::Token XmlPullReader::readStartTag()
 {
     ++m_pos; // '<'
     const QStringView qualifiedName = readName("element");
+    const bool prefixed = m_nameHasColon;
     m_raw.clear();
     for (;;) {
         const bool spaced = skipWhitespace();
@@ -649,6 +681,7 @@ XmlPullReader::Token XmlPullReader::readStartTag()
             fail(u"Expected '>' or '/'."_s);
         RawAttribute &attribute = m_raw.emplace_back();
         attribute.qualifiedName = readName("attribute");
+        attribute.prefixSize = m_nameHasColon ? 1 : 0;
         skipWhitespace();
         expect(u'=', "'='");
         skipWhitespace();
@@ -656,7 +689,7 @@ XmlPullReader::Token XmlPullReader::readStartTag()
     }
     if (int(m_open.size()) >= kMaxDepth)
         throw XmlParseError("elements nested too deeply");
-    resolveStartTag(qualifiedName);
+    resolveStartTag(qualifiedName, prefixed);
     m_rootSeen = true;
     m_depth = int(m_open.size());
     return Token::StartElement;
@@ -672,7 +705,7 @@ QStringView XmlPullReader::resolvePrefix(QStringView prefix) const
     fail(u"Namespace prefix '%1' not declared"_s.arg(prefix));
 }
 
-void XmlPullReader::resolveStartTag(QStringView qualifiedName)
+void XmlPullReader::resolveStartTag(QStringView qualifiedName, bool prefixed)
 {
     // A name holds one colon at most, between its prefix and its local part.
     const auto prefixSize = [this](QStringView name) -> qsizetype {
@@ -701,7 +734,9 @@ void XmlPullReader::resolveStartTag(QStringView qualifiedName)
             attribute.prefixSize = -1;
             continue;
         }
-        attribute.prefixSize = prefixSize(name);
+        // A name that holds no colon (as the reading found) has no prefix.
+        if (attribute.prefixSize > 0)
+            attribute.prefixSize = prefixSize(name);
         if (attribute.prefixSize == 5 && name.startsWith(u"xmlns")) {
             if (attribute.value.isEmpty())
                 fail(u"Illegal namespace declaration."_s);
@@ -712,7 +747,7 @@ void XmlPullReader::resolveStartTag(QStringView qualifiedName)
         anyPrefixed = anyPrefixed || attribute.prefixSize > 0;
     }
 
-    const qsizetype elementPrefix = prefixSize(qualifiedName);
+    const qsizetype elementPrefix = prefixed ? prefixSize(qualifiedName) : 0;
     if (elementPrefix > 0)
         resolvePrefix(qualifiedName.left(elementPrefix));
     m_name = elementPrefix > 0 ? qualifiedName.mid(elementPrefix + 1) : qualifiedName;

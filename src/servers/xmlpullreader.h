@@ -93,7 +93,7 @@ private:
         QStringView value; // null: decoded into m_scratch at valueAt
         qsizetype valueAt = 0;
         qsizetype valueSize = 0;
-        qsizetype prefixSize = 0; // 0: no prefix
+        qsizetype prefixSize = 0; // 0: no prefix; -1: a namespace declaration
     };
     enum class Markup { Skipped, Text, ReadThroughQt };
 
@@ -110,7 +110,7 @@ private:
     void readReference(std::u16string &into);
     bool skipWhitespace();
     void expect(char16_t c, const char *what);
-    void resolveStartTag(QStringView qualifiedName);
+    void resolveStartTag(QStringView qualifiedName, bool prefixed);
     QStringView resolvePrefix(QStringView prefix) const;
     void indexAttributes(const std::vector<QStringView> *uris);
     [[noreturn]] void fail(const QString &message, bool prematureEnd = false) const;
@@ -119,6 +119,7 @@ private:
     QByteArray m_body; // what the QXmlStreamReader reads, when it is used
     QString m_source;
     bool m_fromBytes = false;
+    bool m_borrowsBuffer = false; // decoded into the thread's buffer
     const char16_t *m_begin = nullptr;
     const char16_t *m_pos = nullptr;
     const char16_t *m_end = nullptr;
@@ -126,6 +127,7 @@ private:
     bool m_rootSeen = false;
     bool m_pendingEnd = false;
     bool m_done = false;
+    bool m_nameHasColon = false; // of the name read last
     std::vector<Open> m_open;
     std::vector<Namespace> m_namespaces;
     std::vector<RawAttribute> m_raw;

@@ -1,7 +1,5 @@
 #include "xmlelement.h"
 
-#include <QXmlStreamReader>
-
 std::optional<QString> XmlElement::attribute(QStringView attributeName) const
 {
     for (const auto &[key, value] : attributes)
@@ -28,8 +26,8 @@ XmlAttributeView::XmlAttributeView(const XmlElement &element)
 {
 }
 
-XmlAttributeView::XmlAttributeView(QStringView name, const QXmlStreamAttributes &attributes)
-    : m_name(name), m_stream(&attributes)
+XmlAttributeView::XmlAttributeView(const XmlPullReader &reader)
+    : m_name(reader.name()), m_reader(&reader)
 {
 }
 
@@ -41,10 +39,7 @@ std::optional<QStringView> XmlAttributeView::value(QStringView attributeName) co
                 return QStringView(value);
         return std::nullopt;
     }
-    for (const QXmlStreamAttribute &attribute : *m_stream)
-        if (attribute.name() == attributeName)
-            return attribute.value();
-    return std::nullopt;
+    return m_reader->attribute(attributeName);
 }
 
 std::optional<QString> XmlAttributeView::attribute(QStringView attributeName) const
@@ -53,15 +48,6 @@ std::optional<QString> XmlAttributeView::attribute(QStringView attributeName) co
         return m_element->attribute(attributeName);
     const std::optional<QStringView> found = value(attributeName);
     return found ? std::optional<QString>(found->toString()) : std::nullopt;
-}
-
-void throwXmlReaderError(const QXmlStreamReader &reader)
-{
-    throw XmlParseError(QStringLiteral("%1 (line %2, column %3)")
-                            .arg(reader.errorString())
-                            .arg(reader.lineNumber())
-                            .arg(reader.columnNumber())
-                            .toStdString());
 }
 
 namespace {
@@ -94,14 +80,14 @@ private:
     qsizetype m_next = 0;
 };
 
-XmlElement startElement(const QXmlStreamReader &reader, NameCache &names)
+XmlElement startElement(const XmlPullReader &reader, NameCache &names)
 {
     XmlElement element;
     element.name = names.get(reader.name());
-    const QXmlStreamAttributes attributes = reader.attributes();
-    element.attributes.reserve(attributes.size());
-    for (const QXmlStreamAttribute &attribute : attributes)
-        element.attributes.append({names.get(attribute.name()), attribute.value().toString()});
+    const std::vector<XmlPullAttribute> &attributes = reader.attributes();
+    element.attributes.reserve(qsizetype(attributes.size()));
+    for (const XmlPullAttribute &attribute : attributes)
+        element.attributes.append({names.get(attribute.name), attribute.value.toString()});
     return element;
 }
 
@@ -117,33 +103,29 @@ XmlElementReader::XmlElementReader() : m_names(std::make_unique<Names>())
 
 XmlElementReader::~XmlElementReader() = default;
 
-XmlElement XmlElementReader::start(const QXmlStreamReader &reader)
+XmlElement XmlElementReader::start(const XmlPullReader &reader)
 {
     return startElement(reader, m_names->cache);
 }
 
-XmlElement readXmlElement(QXmlStreamReader &reader)
+XmlElement readXmlElement(XmlPullReader &reader)
 {
     return XmlElementReader().read(reader);
 }
 
-XmlElement XmlElementReader::read(QXmlStreamReader &reader)
+XmlElement XmlElementReader::read(XmlPullReader &reader)
 {
-    // Replies are a handful of levels deep. The tree is built without recursion,
-    // but copying and destroying it recurse, so a reply nested thousands of
-    // levels deep is refused instead of exhausting the stack.
-    constexpr qsizetype maxDepth = 256;
+    // The tree is built without recursion; copying and destroying it recurse,
+    // which the reader's bound on nesting keeps within the stack.
     NameCache &names = m_names->cache;
     QList<XmlElement> open;
     open.append(startElement(reader, names));
-    while (!reader.atEnd()) {
+    for (;;) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (open.size() >= maxDepth)
-                throw XmlParseError("elements nested too deeply");
+        case XmlPullReader::Token::StartElement:
             open.append(startElement(reader, names));
             break;
-        case QXmlStreamReader::EndElement: {
+        case XmlPullReader::Token::EndElement: {
             XmlElement done = open.takeLast();
             if (open.isEmpty())
                 return done;
@@ -151,12 +133,12 @@ XmlElement XmlElementReader::read(QXmlStreamReader &reader)
             open.last().children.append(std::move(done));
             break;
         }
-        case QXmlStreamReader::Characters:
+        case XmlPullReader::Token::Characters:
             open.last().text += reader.text();
             break;
-        default:
-            break;
+        case XmlPullReader::Token::EndDocument:
+            // The reader fails a document that ends inside an element first.
+            throw XmlParseError("Premature end of document.", true);
         }
     }
-    throwXmlReaderError(reader);
 }

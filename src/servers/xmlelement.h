@@ -1,16 +1,14 @@
 #pragma once
 
+#include "servers/xmlpullreader.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <utility>
-
-class QXmlStreamAttributes;
-class QXmlStreamReader;
 
 // One element of a parsed XML reply: its local name (namespaces are dropped,
 // replies put everything in one default namespace), its attributes, its direct
@@ -28,12 +26,13 @@ struct XmlElement {
 };
 
 // The attributes of one element, wherever they are read: an XmlElement, or
-// the start of an element that a QXmlStreamReader stands on, so that a list is
-// mapped as it streams past. Valid as long as what it looks at.
+// the start of an element that an XmlPullReader stands on, so that a list is
+// mapped as it streams past (looked up through the reader's index). Valid as
+// long as what it looks at.
 class XmlAttributeView {
 public:
     XmlAttributeView(const XmlElement &element);
-    XmlAttributeView(QStringView name, const QXmlStreamAttributes &attributes);
+    explicit XmlAttributeView(const XmlPullReader &reader);
 
     QStringView elementName() const { return m_name; }
     // The value as it stands in the element; none when the element lacks it.
@@ -43,21 +42,12 @@ public:
 private:
     QStringView m_name;
     const XmlElement *m_element = nullptr;
-    const QXmlStreamAttributes *m_stream = nullptr;
+    const XmlPullReader *m_reader = nullptr;
 };
-
-// Raised for a body that is not well-formed XML; what() is the parser's message.
-class XmlParseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws XmlParseError with the reader's message and position.
-[[noreturn]] void throwXmlReaderError(const QXmlStreamReader &reader);
 
 // Reads the element whose start the reader stands on, with everything inside
 // it; leaves the reader on its end. Throws XmlParseError when the reader fails.
-XmlElement readXmlElement(QXmlStreamReader &reader);
+XmlElement readXmlElement(XmlPullReader &reader);
 
 // Reads the elements of one reply one after another (the entries of a list,
 // each mapped and dropped before the next), sharing one copy of every element
@@ -70,9 +60,9 @@ public:
     XmlElementReader &operator=(const XmlElementReader &) = delete;
 
     // As readXmlElement.
-    XmlElement read(QXmlStreamReader &reader);
+    XmlElement read(XmlPullReader &reader);
     // The element the reader stands on, with its attributes only.
-    XmlElement start(const QXmlStreamReader &reader);
+    XmlElement start(const XmlPullReader &reader);
 
 private:
     struct Names;

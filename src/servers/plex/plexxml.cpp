@@ -1,53 +1,58 @@
 #include "servers/plex/plexxml.h"
 
-#include <QXmlStreamReader>
-
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Reads a whole reply, handing each child of the root element to `entry`
+// when one is given (the root then comes back without children).
+XmlElement readPlexRoot(const QString &text,
+                        const std::function<void(const XmlElement &entry)> *entry)
+{
+    XmlPullReader reader(text);
+    XmlElementReader elements;
+    std::optional<XmlElement> root;
+    bool rootStarted = false;
+    try {
+        for (;;) {
+            const XmlPullReader::Token token = reader.readNext();
+            if (token == XmlPullReader::Token::EndDocument)
+                break;
+            if (token != XmlPullReader::Token::StartElement)
+                continue;
+            rootStarted = true;
+            if (!entry) {
+                root = elements.read(reader);
+                continue;
+            }
+            root = elements.start(reader);
+            for (;;) {
+                const XmlPullReader::Token inside = reader.readNext();
+                if (inside == XmlPullReader::Token::EndElement)
+                    break;
+                if (inside == XmlPullReader::Token::StartElement)
+                    (*entry)(elements.read(reader));
+            }
+        }
+    } catch (const XmlParseError &error) {
+        if (!rootStarted && error.prematureEnd())
+            throw XmlParseError("Empty XML document");
+        throw;
+    }
+    return std::move(*root);
+}
+
+} // namespace
 
 XmlElement parsePlexXml(const QString &text)
 {
-    QXmlStreamReader reader(text);
-    std::optional<XmlElement> root;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            root = readXmlElement(reader);
-    }
-    if (reader.hasError()) {
-        if (!root && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            throw XmlParseError("Empty XML document");
-        throwXmlReaderError(reader);
-    }
-    if (!root)
-        throw XmlParseError("Empty XML document");
-    return std::move(*root);
+    return readPlexRoot(text, nullptr);
 }
 
 XmlElement readPlexEntries(const QString &text,
                            const std::function<void(const XmlElement &entry)> &entry)
 {
-    QXmlStreamReader reader(text);
-    XmlElementReader elements;
-    std::optional<XmlElement> root;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        root = elements.start(reader);
-        while (!reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::EndElement)
-                break;
-            if (token == QXmlStreamReader::StartElement)
-                entry(elements.read(reader));
-        }
-    }
-    if (reader.hasError()) {
-        if (!root && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            throw XmlParseError("Empty XML document");
-        throwXmlReaderError(reader);
-    }
-    if (!root)
-        throw XmlParseError("Empty XML document");
-    return std::move(*root);
+    return readPlexRoot(text, &entry);
 }
 
 QString plexText(const XmlElement &element, QStringView attribute, const QString &fallback)

@@ -63,7 +63,13 @@ public:
 
     std::optional<QDateTime> date(QStringView name) const { return parseServerDate(text(name)); }
 
-    QDateTime dateOrNow(QStringView name) const { return date(name).value_or(appClock().now()); }
+    // The clock is asked only when the date is missing: value_or would ask it
+    // for every row.
+    QDateTime dateOrNow(QStringView name) const
+    {
+        std::optional<QDateTime> found = date(name);
+        return found ? std::move(*found) : appClock().now();
+    }
 
     QStringList oneElementList(QStringView name) const
     {

@@ -1,49 +1,44 @@
 #include "subsonicresponse.h"
 
-#include <QXmlStreamReader>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// As deep as readXmlElement goes, so both ways of reading refuse the same replies.
-constexpr int kMaxDepth = 256;
 
 // Reads the envelope whose start the reader stands on, handing what lies
 // inside its payload to `payload`; leaves the reader on its end. The envelope
 // comes back with its attributes and, as its only child, the payload element
 // with its own.
-XmlElement streamEnvelope(QXmlStreamReader &reader, SubsonicPayloadReader &payload)
+XmlElement streamEnvelope(XmlPullReader &reader, SubsonicPayloadReader &payload)
 {
     XmlElementReader elements;
     XmlElement envelope = elements.start(reader);
-    int depth = 0; // of the element last started, the envelope's being 0
+    const int envelopeDepth = reader.depth();
     bool inPayload = false;
-    while (!reader.atEnd()) {
+    for (;;) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (++depth >= kMaxDepth)
-                throw XmlParseError("elements nested too deeply");
+        case XmlPullReader::Token::StartElement: {
+            const int depth = reader.depth() - envelopeDepth;
             if (depth == 1) {
                 // Only the first child is the payload.
                 inPayload = envelope.children.isEmpty();
                 if (inPayload)
                     envelope.children.append(elements.start(reader));
             } else if (inPayload) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                payload.element(depth - 1, XmlAttributeView(reader.name(), attributes));
+                payload.element(depth - 1, XmlAttributeView(reader));
             }
             break;
         }
-        case QXmlStreamReader::EndElement:
-            if (depth-- == 0)
+        case XmlPullReader::Token::EndElement:
+            if (reader.depth() == envelopeDepth)
                 return envelope;
             break;
-        default:
+        case XmlPullReader::Token::Characters:
             break;
+        case XmlPullReader::Token::EndDocument:
+            // The reader fails a document that ends inside an element first.
+            throw XmlParseError("Premature end of document.", true);
         }
     }
-    throwXmlReaderError(reader);
 }
 
 } // namespace
@@ -51,14 +46,17 @@ XmlElement streamEnvelope(QXmlStreamReader &reader, SubsonicPayloadReader &paylo
 std::variant<SubsonicResponse, SubsonicFailure>
 readSubsonicEnvelope(const QByteArray &body, SubsonicPayloadReader *payloadReader)
 {
-    QXmlStreamReader reader(body);
+    XmlPullReader reader(body);
     std::optional<XmlElement> envelope;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+    for (;;) {
+        const XmlPullReader::Token token = reader.readNext();
+        if (token == XmlPullReader::Token::EndDocument)
+            break;
+        if (token != XmlPullReader::Token::StartElement)
             continue;
         // Only a successful envelope streams: a failed one is read whole for its error.
         if (payloadReader && reader.name() == u"subsonic-response" &&
-            reader.attributes().value(QLatin1StringView("status")) == u"ok") {
+            reader.attribute(u"status") == u"ok") {
             envelope = streamEnvelope(reader, *payloadReader);
             continue;
         }
@@ -67,8 +65,6 @@ readSubsonicEnvelope(const QByteArray &body, SubsonicPayloadReader *payloadReade
         if (root.name == u"subsonic-response")
             envelope = std::move(root);
     }
-    if (reader.hasError())
-        throwXmlReaderError(reader);
     if (!envelope)
         throw XmlParseError("no subsonic-response element");
 

@@ -7,7 +7,8 @@
 // For Plex the address is that of the account service, which lists the media
 // servers; the first one listed is taken. The client's own time is the CPU time
 // of this process (parsing, mapping and the database worker), which leaves out
-// the time spent waiting for the server.
+// the time spent waiting for the server and the ticks below (their own CPU time
+// is printed apart: a slow server makes many of them).
 //
 // While a sync runs, a 60 Hz timer ticks on the UI loop as a frame clock would:
 // the longest gap between two ticks is how long a window on this loop could
@@ -73,6 +74,7 @@ struct RunFigures {
     double longestTickDelayMs = 0;
     double loopCpuMs = 0;
     double databaseCpuMs = 0;
+    double tickerCpuMs = 0;
     MeteredApplication::Dispatched withinLongestGap;
     double waitedInLongestGapMs = 0;
 };
@@ -86,6 +88,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1000 / 60);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const double cpuBefore = threadCpuMs();
             const qint64 now = m_clock.nsecsElapsed();
             const double gapMs = double(now - m_lastTick) / 1e6;
             const MeteredApplication::Dispatched within = app()->takeDispatched();
@@ -97,6 +100,7 @@ public:
             }
             m_lastTick = now;
             m_lastRunDelayMs = runDelayMs;
+            m_ownCpuMs += threadCpuMs() - cpuBefore;
         });
         app()->takeDispatched();
         m_lastRunDelayMs = m_runDelay.waitedMs();
@@ -108,6 +112,8 @@ public:
     double periodMs() const { return m_timer.interval(); }
     // The events the loop dispatched during the longest gap.
     MeteredApplication::Dispatched withinLongestGap() const { return m_withinLongestGap; }
+    // The CPU time the ticks themselves took: the bench's, not the client's.
+    double ownCpuMs() const { return m_ownCpuMs; }
     // How much of the longest gap the loop thread spent waiting for a core.
     double waitedInLongestGapMs() const { return m_waitedInLongestGapMs; }
 
@@ -123,6 +129,7 @@ private:
     double m_longestGapMs = 0;
     MeteredApplication::Dispatched m_withinLongestGap;
     RunDelayProbe m_runDelay;
+    double m_ownCpuMs = 0;
     double m_lastRunDelayMs = 0;
     double m_waitedInLongestGapMs = 0;
 };
@@ -173,8 +180,10 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     figures.withinLongestGap = ticker.withinLongestGap();
     figures.waitedInLongestGapMs = ticker.waitedInLongestGapMs();
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    figures.cpuMs = processCpuMs() - cpuBefore;
-    figures.loopCpuMs = threadCpuMs() - loopBefore;
+    // Less what the ticks cost, which only the bench spends.
+    figures.cpuMs = processCpuMs() - cpuBefore - ticker.ownCpuMs();
+    figures.loopCpuMs = threadCpuMs() - loopBefore - ticker.ownCpuMs();
+    figures.tickerCpuMs = ticker.ownCpuMs();
     figures.databaseCpuMs = co_await databaseWorkerCpuMs() - databaseBefore;
     figures.longestBlockMs = app->longestEventMs();
     figures.longestBlockCpuMs = app->longestEventCpuMs();
@@ -268,6 +277,7 @@ QCoro::Task<int> runBench(Options options, QString workDir)
     // the replies on the worker pool, and the network thread).
     printFigure("full_sync_loop_cpu", full.loopCpuMs, "ms", songs);
     printFigure("full_sync_database_cpu", full.databaseCpuMs, "ms", songs);
+    printFigure("full_sync_ticker_cpu", full.tickerCpuMs, "ms", songs);
     printFigure("full_sync_other_threads_cpu", full.cpuMs - full.loopCpuMs - full.databaseCpuMs,
                 "ms", songs);
     printFigure("full_sync_client_share", full.wallMs > 0 ? full.cpuMs / full.wallMs : 0, "ratio",

@@ -141,6 +141,21 @@ FakeResponse page(const FakeRequest &request, const QJsonArray &items)
     return jsonReply(slice).withHeader("X-Total-Count", QByteArray::number(total));
 }
 
+// The same page made from the items' indexes: only the items on the page are
+// written out, so a large library costs each page its own share alone.
+template <typename Make>
+FakeResponse pageOfIndexes(const FakeRequest &request, const QList<int> &indexes, Make make)
+{
+    const int total = int(indexes.size());
+    const int start = std::clamp(queryInt(request, u"_start"_s, 0), 0, total);
+    int end = queryInt(request, u"_end"_s, 0);
+    end = end <= 0 ? total : std::clamp(end, start, total);
+    QJsonArray slice;
+    for (int i = start; i < end; ++i)
+        slice.append(make(indexes.at(i)));
+    return jsonReply(slice).withHeader("X-Total-Count", QByteArray::number(total));
+}
+
 template <typename Key> void sortIndexes(QList<int> &indexes, bool descending, Key key)
 {
     std::stable_sort(indexes.begin(), indexes.end(),
@@ -161,10 +176,7 @@ FakeResponse songs(const FakeLibrary &library, const FakeRequest &request, bool 
         sortIndexes(indexes, descending, [&](int i) { return library.songs.at(i).title; });
     else if (sort == u"createdAt")
         sortIndexes(indexes, descending, [&](int i) { return library.songs.at(i).created; });
-    QJsonArray items;
-    for (int i : indexes)
-        items.append(songJson(library, i, omitEmpty));
-    return page(request, items);
+    return pageOfIndexes(request, indexes, [&](int i) { return songJson(library, i, omitEmpty); });
 }
 
 FakeResponse albums(const FakeLibrary &library, const FakeRequest &request, bool omitEmpty)
@@ -178,10 +190,7 @@ FakeResponse albums(const FakeLibrary &library, const FakeRequest &request, bool
         sortIndexes(indexes, descending, [&](int i) { return library.albums.at(i).created; });
     else if (sort == u"name" || sort == u"title")
         sortIndexes(indexes, descending, [&](int i) { return library.albums.at(i).title; });
-    QJsonArray items;
-    for (int i : indexes)
-        items.append(albumJson(library, i, omitEmpty));
-    return page(request, items);
+    return pageOfIndexes(request, indexes, [&](int i) { return albumJson(library, i, omitEmpty); });
 }
 
 template <typename T> int indexById(const QList<T> &items, const QString &id)

@@ -107,6 +107,13 @@ QCoro::Task<Result> HttpClient::sendAndRead(HttpRequest request,
     co_return std::move(**result);
 }
 
+// Decodes an answer's body into its data by its request's response type: a
+// body that claims to be JSON and is not fails a `strict` (successful) answer
+// with a decoding HttpError; an error answer keeps its text.
+void decodeResponseData(HttpResponse &response, bool strict);
+// Whether a content type names JSON ("application/json", "text/json", "+json").
+bool isJsonContentType(const std::optional<QString> &contentType);
+
 // The request that follows a redirect answer with `statusCode` to `target`
 // (resolved already) for a request first sent to `originalUrl`: the method
 // and body as browsers change them, and off the original origin without the

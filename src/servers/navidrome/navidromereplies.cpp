@@ -40,26 +40,30 @@ QJsonValue replyJson(const HttpResponse &response)
     return document.object();
 }
 
-QJsonObject objectOf(const HttpResponse &response, const QJsonValue &value)
+JsonView objectOf(const HttpResponse &response, const JsonView &value)
 {
     if (!value.isObject())
         failParse(response, u"the reply holds no object"_s);
-    return value.toObject();
+    return value;
 }
 
-QJsonArray listOrEmpty(const HttpResponse &response)
+JsonReply listReply(const HttpResponse &response)
+{
+    return JsonReply(response, JsonReply::Reading::anyContentType);
+}
+
+JsonView listOrEmpty(const HttpResponse &response, const JsonView &reply)
 {
     if (QByteArrayView(response.body).trimmed().isEmpty())
-        return {};
-    return requiredList(response);
+        return JsonView();
+    return requiredList(response, reply);
 }
 
-QJsonArray requiredList(const HttpResponse &response)
+JsonView requiredList(const HttpResponse &response, const JsonView &reply)
 {
-    const QJsonValue json = replyJson(response);
-    if (!json.isArray())
+    if (!reply.isArray())
         failParse(response, u"the reply is not a list"_s);
-    return json.toArray();
+    return reply;
 }
 
 QJsonObject subsonicEnvelope(const HttpResponse &response)

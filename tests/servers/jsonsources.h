@@ -45,3 +45,30 @@ template <typename Map> void expectAlikeFromBothSources(const QByteArray &object
     const QJsonObject decoded = QJsonDocument::fromJson(objectText).object();
     QCOMPARE(map(reply.root()), map(JsonView(decoded)));
 }
+
+// The ids a list read gave, joined, or its failure's text.
+template <typename Record>
+QString listOutcome(const std::exception_ptr &failure, const std::optional<QList<Record>> &rows)
+{
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+        }
+    }
+    QStringList ids;
+    for (const Record &row : *rows)
+        ids << row.id;
+    return ids.join(u',');
+}
+
+// `outcome` (a listOutcome) is `expected`: the same ids, or a failure whose text holds
+// what follows "failed: " in `expected`.
+inline bool outcomeIs(const QString &outcome, const QString &expected)
+{
+    const QString failed = QStringLiteral("failed: ");
+    if (!expected.startsWith(failed))
+        return outcome == expected;
+    return outcome.startsWith(failed) && outcome.contains(expected.mid(failed.size()));
+}

@@ -388,18 +388,29 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
 QCoro::Task<QList<Song>> NavidromeApi::subsonicSongs(QString method, QString listKey,
                                                      QueryParams params)
 {
-    const QJsonObject envelope = co_await rest(method, std::move(params));
-    const QJsonArray list = envelope.value(listKey).toObject().value(u"song"_s).toArray();
-    QList<Song> songs;
-    for (const QJsonValue &entry : list) {
-        const QJsonObject object = entry.toObject();
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::song, u"id"_s);
-            continue;
-        }
-        songs.append(songFromSubsonicJson(object));
-    }
-    co_return songs;
+    QueryParams query = restSignature();
+    query.append(params);
+    HttpRequest request = makeRequest(u"rest/"_s + method, std::move(query));
+    request.responseType = HttpResponseType::jsonByCaller;
+    // Read off the loop like the native lists; only a 200 carries an envelope worth reading.
+    std::function<QList<Song>(const HttpResponse &)> read = [this, key = listKey.toLatin1()](
+                                                                const HttpResponse &response) {
+        QList<Song> songs;
+        const JsonReply reply = listReply(response);
+        if (response.statusCode != 200)
+            return songs;
+        const JsonView list =
+            subsonicEnvelope(response, reply.root()).value(QLatin1StringView(key)).value("song"_L1);
+        list.forEach([&](const JsonView &object) {
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::song, u"id"_s);
+                return;
+            }
+            songs.append(songFromSubsonicJson(object));
+        });
+        return songs;
+    };
+    co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::getTopSongs(QString artistId, QString artistName, int count)

@@ -26,8 +26,11 @@ JsonView listOrEmpty(const HttpResponse &response, const JsonView &reply);
 // `reply` (the listReply of `response`) as a list, which it must be.
 JsonView requiredList(const HttpResponse &response, const JsonView &reply);
 
-// The object under "subsonic-response". A "failed" envelope is a failure like
-// any other: its error code goes through the Subsonic error table.
+// The object under "subsonic-response" of `reply` (the answer's JSON). A
+// "failed" envelope is a failure like any other: its error code goes through
+// the Subsonic error table.
+JsonView subsonicEnvelope(const HttpResponse &response, const JsonView &reply);
+// As above, of an answer the client decoded.
 QJsonObject subsonicEnvelope(const HttpResponse &response);
 
 // The login answer of "auth/login".

@@ -15,7 +15,8 @@ class QNetworkAccessManager;
 // An HTTP client on QNetworkAccessManager with an interceptor pipeline, a real
 // connect timeout and manually followed redirects.
 //
-// The defaults the server connectors rely on: JSON answers arrive decoded, a
+// The defaults the server connectors rely on: JSON answers arrive decoded
+// (but for a list page whose reader parses it, HttpResponseType::jsonByCaller), a
 // status outside 200 to 299 fails with a badResponse error that keeps the
 // answer, a connection not made within the connect timeout fails with a
 // connectionTimeout error, and redirects are followed and recorded in the answer.

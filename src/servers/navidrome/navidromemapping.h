@@ -6,10 +6,10 @@
 #include <QJsonObject>
 
 // Navidrome's JSON objects to the shared records, read from a parsed page or
-// from a QJsonObject alike. The server leaves a key out
-// when its value is empty (false, 0, ""): such a key reads as that value. A
-// key the server always writes that is missing, a key of another type, or a
-// number that does not read throws MSError (responseParseError).
+// from a QJsonObject alike. The server leaves a key out when its value is
+// empty (false, 0, ""): such a key reads as that value. A key the server
+// always writes that is missing, a key of another type, or a number that does
+// not read throws MSError (responseParseError).
 
 // An item of "api/song", the object of "api/song/<id>" or a playlist's track entry.
 Song songFromNavidromeJson(const JsonView &object);

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-5compat-dev qt6-httpserver-dev qt6-svg-dev qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libmpv-dev libcpp-httplib-dev
-  nlohmann-json3-dev libsqlite3-dev zlib1g-dev libbrotli-dev
+  nlohmann-json3-dev libsimdjson-dev libsqlite3-dev zlib1g-dev libbrotli-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs

@@ -58,15 +58,6 @@ struct AttemptState {
     qint64 received = 0; // body bytes as they came off the wire, sink or memory
 };
 
-bool isJsonContentType(const std::optional<QString> &contentType)
-{
-    if (!contentType)
-        return false;
-    static const QRegularExpression re(u"^\\s*(application|text)/([\\w.+-]*\\+)?json\\s*(;|$)"_s,
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(*contentType).hasMatch();
-}
-
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -239,8 +230,11 @@ QCoro::Task<Attempt> runAttempt(QNetworkAccessManager *nam, HttpRequest request,
                     // Room for the whole body at once: a list page grown chunk by
                     // chunk would be copied and freed over and over on the loop.
                     // Bounded, as what a server declares is not yet what it sends.
+                    // The room past its end lets a JSON page be parsed in place
+                    // (the parser reads up to 64 bytes beyond the text).
                     constexpr qint64 kMaxReserve = 16LL * 1024 * 1024;
-                    state->body.reserve(qsizetype(std::min(length, kMaxReserve)));
+                    constexpr qint64 kParserPadding = 64;
+                    state->body.reserve(qsizetype(std::min(length, kMaxReserve) + kParserPadding));
                 }
             });
     }
@@ -357,9 +351,40 @@ HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error)
     }
 }
 
-// Decodes the body by the request's response type. A body that claims to be
-// JSON and is not fails a successful answer; an error answer keeps its text.
-void decodeData(HttpResponse &response, bool strict)
+// Our own secret query values, found again in a redirect target, are dropped
+// when that target lies on another origin.
+QUrl withoutOwnSecrets(const QUrl &target, const QUrl &original)
+{
+    const QUrlQuery own(original);
+    QUrlQuery query(target);
+    bool changed = false;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (!isSecretQueryName(key))
+            continue;
+        if (own.allQueryItemValues(key, QUrl::FullyDecoded).contains(value)) {
+            query.removeAllQueryItems(key);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return target;
+    QUrl out = target;
+    out.setQuery(query);
+    return out;
+}
+
+} // namespace
+
+bool isJsonContentType(const std::optional<QString> &contentType)
+{
+    if (!contentType)
+        return false;
+    static const QRegularExpression re(u"^\\s*(application|text)/([\\w.+-]*\\+)?json\\s*(;|$)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(*contentType).hasMatch();
+}
+
+void decodeResponseData(HttpResponse &response, bool strict)
 {
     switch (response.request.responseType) {
     case HttpResponseType::bytes:
@@ -368,6 +393,10 @@ void decodeData(HttpResponse &response, bool strict)
     case HttpResponseType::plain:
         response.data = QString::fromUtf8(response.body);
         return;
+    case HttpResponseType::jsonByCaller:
+        if (strict)
+            return;
+        break;
     case HttpResponseType::json:
         break;
     }
@@ -399,30 +428,6 @@ void decodeData(HttpResponse &response, bool strict)
     throw HttpError(HttpErrorKind::unknown, response.request, response, std::nullopt,
                     u"The answer is not valid JSON: "_s + parseError.errorString());
 }
-
-// Our own secret query values, found again in a redirect target, are dropped
-// when that target lies on another origin.
-QUrl withoutOwnSecrets(const QUrl &target, const QUrl &original)
-{
-    const QUrlQuery own(original);
-    QUrlQuery query(target);
-    bool changed = false;
-    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (!isSecretQueryName(key))
-            continue;
-        if (own.allQueryItemValues(key, QUrl::FullyDecoded).contains(value)) {
-            query.removeAllQueryItems(key);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return target;
-    QUrl out = target;
-    out.setQuery(query);
-    return out;
-}
-
-} // namespace
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
 {
@@ -510,7 +515,7 @@ QCoro::Task<> HttpClient::sendReadingOffLoop(HttpRequest request,
                                  u"The answer broke off: "_s + QString::fromLatin1(e.what()));
             }
             try {
-                decodeData(answer, true);
+                decodeResponseData(answer, true);
             } catch (const HttpError &e) {
                 return e;
             }
@@ -615,7 +620,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
         if (current.followRedirects && isRedirectStatus(response.statusCode) && location &&
             !location->isEmpty()) {
             if (redirects.size() >= current.maxRedirects) {
-                decodeData(response, false);
+                decodeResponseData(response, false);
                 throw HttpError(HttpErrorKind::unknown, current, response, std::nullopt,
                                 u"Too many redirects"_s);
             }
@@ -624,7 +629,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
             if (!next.body.isEmpty() && !sameOrigin(target, originalUrl)) {
                 // A body may be a sign-in form or a JSON login: it is never
                 // sent to another origin, whatever the redirect asks.
-                decodeData(response, false);
+                decodeResponseData(response, false);
                 throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,
                                 u"The server sent the request on to another address ("_s +
                                     originText(target) +
@@ -638,7 +643,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(HttpRequest request, bool decodeS
 
         const bool ok = isSuccess(response.statusCode);
         if (!ok || decodeSuccess)
-            decodeData(response, ok);
+            decodeResponseData(response, ok);
         if (isRedirectStatus(response.statusCode) && location && !location->isEmpty()) {
             // Said plainly: a sign-in that refuses redirects fails here.
             throw HttpError(HttpErrorKind::badResponse, current, response, std::nullopt,

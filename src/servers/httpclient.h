@@ -15,7 +15,8 @@ class QNetworkAccessManager;
 // An HTTP client on QNetworkAccessManager with an interceptor pipeline, a real
 // connect timeout and manually followed redirects.
 //
-// The defaults the server connectors rely on: JSON answers arrive decoded, a
+// The defaults the server connectors rely on: JSON answers arrive decoded
+// (but for a list page whose reader parses it, HttpResponseType::jsonByCaller), a
 // status outside 200 to 299 fails with a badResponse error that keeps the
 // answer, a connection not made within the connect timeout fails with a
 // connectionTimeout error, and redirects are followed and recorded in the answer.
@@ -106,6 +107,13 @@ QCoro::Task<Result> HttpClient::sendAndRead(HttpRequest request,
     co_await sendReadingOffLoop(std::move(request), std::move(keep));
     co_return std::move(**result);
 }
+
+// Decodes an answer's body into its data by its request's response type: a
+// body that claims to be JSON and is not fails a `strict` (successful) answer
+// with a decoding HttpError; an error answer keeps its text.
+void decodeResponseData(HttpResponse &response, bool strict);
+// Whether a content type names JSON ("application/json", "text/json", "+json").
+bool isJsonContentType(const std::optional<QString> &contentType);
 
 // The request that follows a redirect answer with `statusCode` to `target`
 // (resolved already) for a request first sent to `originalUrl`: the method

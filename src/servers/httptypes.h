@@ -42,6 +42,9 @@ enum class HttpResponseType {
     json,  // decoded JSON when the content type says JSON, else the text
     plain, // the text
     bytes, // the raw bytes
+    // JSON that the reader parses from the body itself (JsonReply): a
+    // successful answer is left undecoded, any other decodes as json.
+    jsonByCaller,
 };
 
 // Cancels the requests that carry it; safe to keep after they ended.

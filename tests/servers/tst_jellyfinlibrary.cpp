@@ -1,6 +1,7 @@
 // Reads, writes, lyrics and media URLs of both kinds against the fakes.
 
 #include "jellyfinworld.h"
+#include "jsonsources.h"
 #include "logcapture.h"
 #include "servers/mserror.h"
 #include "testenvironment.h"
@@ -350,6 +351,58 @@ private Q_SLOTS:
         QCOMPARE(read, QStringList{u"only1 Only"_s});
         QVERIFY(log.contains(u"缺少 \"Id\""_s));
         QVERIFY(!log.contains(u"Hidden Gem"_s));
+    }
+
+    // The shapes a list page may take, through every list read: what is not
+    // JSON, or not the JSON asked for, fails the read; items that cannot be
+    // listed are left out; a number too big for the page parser still reads.
+    void listReplyShapes_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray json = "application/json";
+        QTest::newRow("not JSON") << json << QByteArray(R"({"Items":[)")
+                                  << u"failed: The answer is not valid JSON"_s;
+        QTest::newRow("JSON as plain text")
+            << QByteArray("text/plain") << QByteArray(R"({"Items":[{"Id":"a"}]})")
+            << u"failed: The server's reply is not a JSON object"_s;
+        QTest::newRow("a list") << json << QByteArray(R"([{"Id":"a"}])")
+                                << u"failed: The server's reply is not a JSON object"_s;
+        QTest::newRow("items not a list") << json << QByteArray(R"({"Items":{"Id":"a"}})")
+                                          << u"failed: The server's reply is not a list of items"_s;
+        QTest::newRow("no items") << json << QByteArray(R"({"TotalRecordCount":0})") << QString();
+        QTest::newRow("null items") << json << QByteArray(R"({"Items":null})") << QString();
+        QTest::newRow("entries that are no items")
+            << json << QByteArray(R"({"Items":[1,"x",null,[],{"Id":"a"},{"Id":null}]})") << u"a"_s;
+        QTest::newRow("a number past 64 bits")
+            << json << QByteArray(R"({"Items":[{"Id":"a","Big":123456789012345678901234567890}]})")
+            << u"a"_s;
+        QTest::newRow("a bad item")
+            << json << QByteArray(R"({"Items":[{"Id":"a"},{"Id":"b","Name":3}]})")
+            << u"failed: media item: \"Name\" is not text"_s;
+    }
+    void listReplyShapes()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        JellyfinWorld world(MusicServerType::jellyfin);
+        world.signIn();
+        const FakeResponse reply = FakeResponse::bytes(body, contentType);
+        world.fake->http().get(u"/Users/*"_s, reply);
+        world.fake->http().get(u"/Artists"_s, reply);
+        world.fake->http().get(u"/Playlists/*"_s, reply);
+        const auto read = [](auto task) {
+            auto outcome = runTask(std::move(task));
+            return listOutcome(outcome.failure, outcome.value);
+        };
+        const QStringList outcomes{read(world.api->getSongs(500, 0)),
+                                   read(world.api->getAlbums(0, 500, {Sort::recentAdd})),
+                                   read(world.api->getArtists()),
+                                   read(world.api->getPlaylistSongs(u"p1"_s))};
+        for (const QString &outcome : outcomes)
+            QVERIFY2(outcomeIs(outcome, expected), qPrintable(outcome));
     }
 
     void embyPlaylistsPerMusicView()

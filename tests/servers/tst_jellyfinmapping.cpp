@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "data/pinyin.h"
 #include "fixtures.h"
+#include "jsonsources.h"
 #include "servers/jellyfin/jellyfinmapping.h"
 #include "testenvironment.h"
 
@@ -21,6 +22,24 @@ QJsonValue fixture(const QString &kind, const QString &name)
         qFatal("missing fixture %s", qPrintable(file.fileName()));
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray fixtureText(const QString &kind, const QString &name)
+{
+    QFile file(fixturePath(kind + u'/' + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
+// Every mapping of one item, and whether it is listed at all.
+QStringList everyMapping(const JsonView &item, MusicServerType kind)
+{
+    return {mappingOutcome([&] { return songFromMediaItem(item); }),
+            mappingOutcome([&] { return albumFromMediaItem(item, kind); }),
+            mappingOutcome([&] { return artistFromMediaItem(item); }),
+            mappingOutcome([&] { return playlistFromMediaItem(item, u"mira"_s); }),
+            hasItemId(item) ? u"listed"_s : u"left out"_s};
 }
 
 QJsonObject item(const QString &kind, const QString &name, int index)
@@ -291,6 +310,114 @@ private Q_SLOTS:
         } catch (const MediaItemError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(u'"' + key + u'"'), e.what());
         }
+    }
+
+    // The list reads map items of a parsed page; the single reads, QJsonObjects.
+    void fixtureItemsMapAlikeFromAParsedPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        const QStringList lists{u"songs.json"_s, u"albums.json"_s, u"artists.json"_s,
+                                u"playlists.json"_s, u"similar_artists.json"_s};
+        for (const QString &kind : {u"jellyfin"_s, u"emby"_s}) {
+            for (const QString &file : lists)
+                QTest::addRow("%s %s", qPrintable(kind), qPrintable(file)) << kind << file;
+        }
+        QTest::newRow("jellyfin entries")
+            << u"jellyfin"_s << u"playlist_items_44444444444444444444444444440001.json"_s;
+        QTest::newRow("emby entries") << u"emby"_s << u"playlist_items_4001.json"_s;
+    }
+    void fixtureItemsMapAlikeFromAParsedPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const MusicServerType type =
+            kind == u"emby"_s ? MusicServerType::emby : MusicServerType::jellyfin;
+        const JsonReply page(jsonAnswer(fixtureText(kind, file)));
+        const JsonView items = page.root().value("Items"_L1);
+        const QJsonArray decoded = fixture(kind, file)[u"Items"_s].toArray();
+        QVERIFY(items.size() > 0);
+        QCOMPARE(items.size(), decoded.size());
+        qsizetype index = 0;
+        items.forEach([&](const JsonView &entry) {
+            const JsonView object(decoded.at(index++).toObject());
+            QCOMPARE(everyMapping(entry, type), everyMapping(object, type));
+        });
+    }
+
+    // Shapes the servers may send, read from a parsed page and from a
+    // QJsonObject: the same records, or the same failure.
+    void itemShapesMapAlike_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("texts where numbers belong")
+            << QByteArray(R"({"Id":"a","RunTimeTicks":"100","IndexNumber":"3"})");
+        QTest::newRow("numbers where texts belong")
+            << QByteArray(R"({"Id":"a","Name":"x","Album":5,"AlbumId":7,"Type":true,)"
+                          R"("DateCreated":12,"Overview":[]})");
+        QTest::newRow("nulls") << QByteArray(
+            R"({"Id":"a","Name":null,"IndexNumber":null,"UserData":null,"MediaSources":null,)"
+            R"("ArtistItems":null,"DateCreated":null,"ChildCount":null})");
+        QTest::newRow("numeric id") << QByteArray(R"({"Id":17,"Name":"x"})");
+        QTest::newRow("empty id") << QByteArray(R"({"Id":"","Name":"x"})");
+        QTest::newRow("largest 64-bit ticks")
+            << QByteArray(R"({"Id":"a","RunTimeTicks":18446744073709551615})");
+        QTest::newRow("ticks past 64 bits")
+            << QByteArray(R"({"Id":"a","RunTimeTicks":123456789012345678901234567890})");
+        QTest::newRow("big whole numbers")
+            << QByteArray(R"({"Id":"a","RunTimeTicks":9007199254740993,"ChildCount":2147483647,)"
+                          R"("MediaSources":[{"Size":9007199254740993,"Bitrate":4294967296000}]})");
+        QTest::newRow("fractions and signs")
+            << QByteArray(R"({"Id":"a","IndexNumber":-2.7,"ParentIndexNumber":0,)"
+                          R"("ProductionYear":2019.9,"RunTimeTicks":-1e3,"ChildCount":1E1})");
+        // A plain literal: moc misreads this one as a raw string.
+        QTest::newRow("escapes") << QByteArray("{\"Id\":\"\\u00e9\\ud83c\\udfb5\","
+                                               "\"Name\":\"a\\\"b\\\\c\\n\\/d\","
+                                               "\"Album\":\"\\u5317\\u5c9b\"}");
+        QTest::newRow("a key twice") << QByteArray(R"({"Id":"a","Name":"first","Name":"second"})");
+        QTest::newRow("nested of other shapes") << QByteArray(
+            R"({"Id":"a","UserData":[],"ArtistItems":{"Name":"x"},)"
+            R"("AlbumArtists":[null,"x",{"Name":"n","Id":null}],"MediaSources":[null]})");
+        QTest::newRow("media source details") << QByteArray(
+            R"({"Id":"a","MediaSources":[{"Size":1.5e3,"Bitrate":128000.4,"Container":"mp3",)"
+            R"("MediaStreams":[{"Type":"Audio"},{"Type":"Subtitle","Title":"Lyrics","Extradata":null},)"
+            R"({"Type":"Subtitle","Title":"Lyrics","Extradata":"x"}]},{"Size":1}]})");
+        QTest::newRow("user data") << QByteArray(
+            R"({"Id":"a","UserData":{"IsFavorite":1,"PlayCount":2.5,"LastPlayedDate":"2024-01-02T03:04:05Z"}})");
+        QTest::newRow("favourite") << QByteArray(R"({"Id":"a","UserData":{"IsFavorite":true}})");
+        QTest::newRow("emby cover") << QByteArray(R"({"Id":"a","PrimaryImageItemId":3})");
+    }
+    void itemShapesMapAlike()
+    {
+        QFETCH(QByteArray, text);
+        for (const MusicServerType kind : {MusicServerType::jellyfin, MusicServerType::emby})
+            expectAlikeFromBothSources(
+                text, [kind](const JsonView &item) { return everyMapping(item, kind); });
+    }
+
+    void malformedItemsFailFromAParsedPage_data() { malformedItemsFail_data(); }
+    void malformedItemsFailFromAParsedPage()
+    {
+        QFETCH(QJsonObject, item);
+        QFETCH(QString, key);
+        const JsonReply page(jsonAnswer(QJsonDocument(item).toJson()));
+        try {
+            songFromMediaItem(page.root());
+            QFAIL("the item was mapped");
+        } catch (const MediaItemError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u'"' + key + u'"'), e.what());
+        }
+    }
+
+    void singleObjectsMapAlikeFromAParsedPage()
+    {
+        const JsonReply artist(jsonAnswer(fixtureText(u"jellyfin"_s, u"artist.json"_s)));
+        QCOMPARE(everyMapping(artist.root(), MusicServerType::jellyfin),
+                 everyMapping(fixture(u"jellyfin"_s, u"artist.json"_s).toObject(),
+                              MusicServerType::jellyfin));
+        const JsonReply events(jsonAnswer(fixtureText(u"emby"_s, u"subtitles_1001.json"_s)));
+        QCOMPARE(trackEventsToLrc(events.root().value("TrackEvents"_L1)),
+                 u"[00:00.00] First light\n[00:05.500] Over the bay\n[01:01.234] 天亮了"_s);
     }
 
     void nullReadsAsMissing()

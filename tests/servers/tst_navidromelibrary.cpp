@@ -1,3 +1,4 @@
+#include "jsonsources.h"
 #include "logcapture.h"
 #include "navidromesession.h"
 #include "servers/mserror.h"
@@ -113,6 +114,59 @@ private Q_SLOTS:
         fake.serve(u"GET"_s, u"/api/song"_s, FakeResponse::json(QJsonDocument(songs).toJson()));
         QCOMPARE(failureInfo(runTask(session.api->getSongs(10, 0)))->type,
                  MSExceptionType::responseParseError);
+    }
+
+    // The shapes a list page may take, through every list read: a body that
+    // says JSON and is not fails the read, JSON under another content type is
+    // read all the same, and a number too big for the page parser still reads.
+    void listReplyShapes_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray json = "application/json";
+        // One object every list takes: a song, an album, an artist, a playlist, an entry.
+        const QByteArray row =
+            R"({"id":"a","mediaFileId":"a","title":"t","name":"n","album":"b","albumId":"c",)"
+            R"("hasCoverArt":false,"size":1,"duration":1,"bitRate":1,"songCount":1,)"
+            R"("ownerName":"o","public":false)";
+        QTest::newRow("a list") << json << '[' + row + "}]" << u"a"_s;
+        QTest::newRow("not JSON") << json << '[' + row << u"failed: The answer is not valid JSON"_s;
+        QTest::newRow("JSON as plain text")
+            << QByteArray("text/plain") << '[' + row + "}]" << u"a"_s;
+        QTest::newRow("not a list") << json << row + '}' << u"failed: the reply is not a list"_s;
+        QTest::newRow("an entry that is no object")
+            << json << '[' + row + "},1]" << u"failed: the reply holds no object"_s;
+        QTest::newRow("entries without an id")
+            << json << QByteArray(R"([{"id":null,"mediaFileId":""},)") + row + "}]" << u"a"_s;
+        QTest::newRow("a number past 64 bits")
+            << json << '[' + row + R"(,"big":123456789012345678901234567890}])" << u"a"_s;
+        // A key given twice reads as its last value, as QJsonDocument has it.
+        QTest::newRow("a bad id given last")
+            << json << '[' + row + R"(,"id":7}])" << u"failed: Response parse error"_s;
+    }
+    void listReplyShapes()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        FakeNavidrome fake;
+        NavidromeSession session(fake);
+        QVERIFY(session.logIn());
+        const FakeResponse reply = FakeResponse::bytes(body, contentType);
+        for (const QString &path : {u"/api/song"_s, u"/api/album"_s, u"/api/artist"_s,
+                                    u"/api/playlist"_s, u"/api/playlist/p1/tracks"_s})
+            fake.serve(u"GET"_s, path, reply);
+        const auto read = [](auto task) {
+            auto outcome = runTask(std::move(task));
+            return listOutcome(outcome.failure, outcome.value);
+        };
+        const QStringList outcomes{
+            read(session.api->getSongs(10, 0)), read(session.api->getAlbums(0, 10, {})),
+            read(session.api->getArtists()), read(session.api->getPlaylists()),
+            read(session.api->getPlaylistSongs(u"p1"_s))};
+        for (const QString &outcome : outcomes)
+            QVERIFY2(outcomeIs(outcome, expected), qPrintable(outcome));
     }
 
     void albumsArtistsAndPlaylists()

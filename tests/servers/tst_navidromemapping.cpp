@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "fakenavidrome.h"
+#include "jsonsources.h"
 #include "servers/mserror.h"
 #include "servers/navidrome/navidromemapping.h"
 #include "testenvironment.h"
@@ -14,6 +15,20 @@ namespace {
 QJsonObject item(const QString &fixture, int index)
 {
     return FakeNavidrome::fixtureJson(fixture).array().at(index).toObject();
+}
+
+// Every mapping of one object, and whether it is listed by either id.
+QStringList everyMapping(const JsonView &object)
+{
+    return {mappingOutcome([&] { return songFromNavidromeJson(object); }),
+            mappingOutcome([&] { return songFromNavidromePlaylistEntry(object); }),
+            mappingOutcome([&] { return songFromSubsonicJson(object); }),
+            mappingOutcome([&] { return albumFromNavidromeJson(object); }),
+            mappingOutcome([&] { return artistFromNavidromeJson(object); }),
+            mappingOutcome([&] { return playlistFromNavidromeJson(object); }),
+            mappingOutcome([&] { return similarArtistFromSubsonicJson(object); }),
+            hasNavidromeId(object) ? u"listed"_s : u"left out"_s,
+            hasNavidromeId(object, "mediaFileId"_L1) ? u"entry listed"_s : u"entry left out"_s};
 }
 
 QDateTime utc(const char *iso)
@@ -270,6 +285,81 @@ private Q_SLOTS:
         else
             got = song.discSubtitle.value_or(u"none"_s);
         QCOMPARE(got, expected);
+    }
+
+    // The list reads map objects of a parsed page; the single reads, QJsonObjects.
+    void fixtureObjectsMapAlikeFromAParsedPage_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const char *name :
+             {"songs", "albums", "artists", "playlists", "playlist_tracks", "minimal_items"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void fixtureObjectsMapAlikeFromAParsedPage()
+    {
+        QFETCH(QString, fixture);
+        const JsonReply page(jsonAnswer(FakeNavidrome::fixture(fixture)));
+        const QJsonDocument decoded = FakeNavidrome::fixtureJson(fixture);
+        if (decoded.isObject()) { // items by name
+            for (const QString &key : decoded.object().keys()) {
+                const QByteArray name = key.toLatin1();
+                QCOMPARE(everyMapping(page.root().value(QLatin1StringView(name))),
+                         everyMapping(decoded[key].toObject()));
+            }
+            return;
+        }
+        QVERIFY(page.root().size() > 0);
+        QCOMPARE(page.root().size(), decoded.array().size());
+        qsizetype index = 0;
+        page.root().forEach([&](const JsonView &object) {
+            QCOMPARE(everyMapping(object), everyMapping(decoded[index++].toObject()));
+        });
+    }
+
+    void subsonicSongsMapAlikeFromAParsedPage()
+    {
+        const JsonReply similar(jsonAnswer(FakeNavidrome::fixture(u"topSongs"_s)));
+        const JsonView songs =
+            similar.root().value("subsonic-response"_L1).value("topSongs"_L1).value("song"_L1);
+        QCOMPARE(songs.size(), 2);
+        QCOMPARE(everyMapping(songs.first()),
+                 everyMapping(FakeNavidrome::fixtureJson(u"topSongs"_s)
+                                  .object()[u"subsonic-response"_s][u"topSongs"_s][u"song"_s][0]
+                                  .toObject()));
+    }
+
+    // Shapes the server may send, read from a parsed page and from a
+    // QJsonObject: the same records, or the same failure.
+    void objectShapesMapAlike_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("texts for numbers") << QByteArray(
+            R"({"id":"a","title":"t","album":"b","albumId":"c","hasCoverArt":true,"size":"1",)"
+            R"("duration":"98.9","bitRate":"320","songCount":"2","rating":"4","maxYear":"2001"})");
+        QTest::newRow("numbers for texts") << QByteArray(
+            R"({"id":7,"title":1,"name":2,"album":3,"albumId":4,"ownerName":5,"artist":6})");
+        QTest::newRow("nulls") << QByteArray(
+            R"({"id":"a","title":null,"album":"b","albumId":"c","hasCoverArt":false,"size":null,)"
+            R"("duration":1,"bitRate":1,"starred":null,"playDate":null,"name":"n","songCount":0})");
+        QTest::newRow("big numbers") << QByteArray(
+            R"({"id":"a","title":"t","album":"b","albumId":"c","hasCoverArt":false,)"
+            R"("size":18446744073709551615,"duration":123456789012345678901234567890,"bitRate":1,)"
+            R"("name":"n","songCount":9007199254740993,"public":true,"ownerName":"o"})");
+        QTest::newRow("fractions") << QByteArray(
+            R"({"id":"a","title":"t","album":"b","albumId":"c","hasCoverArt":true,"size":1.5,)"
+            R"("duration":-0.5,"bitRate":128,"rgTrackGain":"-6.5","rgAlbumPeak":0.99,"playCount":2})");
+        QTest::newRow("starred") << QByteArray(
+            R"({"id":"a","name":"n","songCount":1,"starred":true,"starredAt":"2024-01-02T03:04:05Z",)"
+            R"("playDate":"2024-02-03T04:05:06.789Z","createdAt":"bad date"})");
+        QTest::newRow("a key twice")
+            << QByteArray(R"({"id":"a","name":"first","name":"second","songCount":1})");
+        QTest::newRow("empty and entry ids") << QByteArray(R"({"id":"","mediaFileId":"m1"})");
+    }
+    void objectShapesMapAlike()
+    {
+        QFETCH(QByteArray, text);
+        expectAlikeFromBothSources(text,
+                                   [](const JsonView &object) { return everyMapping(object); });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "servers/jellyfin/jellyfinapi.h"
 
+#include "servers/jsonview.h"
+
 #include "core/clock.h"
 #include "core/logging.h"
 #include "servers/hostprobe.h"
@@ -105,12 +107,14 @@ QJsonObject JellyfinApi::objectOf(const HttpResponse &response)
     return value.toObject();
 }
 
-QJsonArray JellyfinApi::itemsOf(const HttpResponse &response)
+JsonView JellyfinApi::itemsOf(const HttpResponse &response, const JsonView &reply)
 {
-    const QJsonValue items = objectOf(response).value(u"Items"_s);
-    if (!items.isUndefined() && !items.isNull() && !items.isArray())
+    if (!reply.isObject())
+        throw decodingError(response, u"a JSON object"_s);
+    const JsonView items = reply.value("Items"_L1);
+    if (!items.isAbsent() && !items.isArray())
         throw decodingError(response, u"a list of items"_s);
-    return items.toArray();
+    return items;
 }
 
 QCoro::Task<bool> JellyfinApi::login()
@@ -274,11 +278,11 @@ QCoro::Task<std::optional<QStringList>> EmbyApi::musicViews()
     if (response.statusCode != 200)
         co_return std::nullopt;
     QStringList ids;
-    for (const QJsonValue &entry : itemsOf(response)) {
-        const QJsonObject view = entry.toObject();
-        if (view.value(u"CollectionType"_s).toString() == u"music"_s)
-            ids.append(view.value(u"Id"_s).toString());
-    }
+    const JsonReply reply(response);
+    itemsOf(response, reply.root()).forEach([&](const JsonView &view) {
+        if (view.value("CollectionType"_L1).equals("music"_L1))
+            ids.append(view.value("Id"_L1).toString());
+    });
     co_return ids;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servers/httptypes.h"
+#include "servers/jsonview.h"
 #include "servers/musicserverapi.h"
 
 #include <QJsonArray>
@@ -92,10 +93,12 @@ protected:
     QString userPath() const;
     // The user's items ("Users/<id>/Items") with a query.
     QCoro::Task<HttpResponse> userItems(QueryParams query);
-    // The playlists of an answer, each owned by `owner`.
-    QList<Playlist> playlistsOf(const HttpResponse &response, const QString &owner) const;
-    QList<Song> songsOf(const HttpResponse &response) const;
-    QList<Artist> artistsOf(const HttpResponse &response) const;
+    // The rows of an answer read as `reply` (a JsonReply's root); the playlists
+    // each owned by `owner`.
+    QList<Playlist> playlistsOf(const HttpResponse &response, const JsonView &reply,
+                                const QString &owner) const;
+    QList<Song> songsOf(const HttpResponse &response, const JsonView &reply) const;
+    QList<Artist> artistsOf(const HttpResponse &response, const JsonView &reply) const;
     // Sends a list request whose answer `read` turns into rows off the loop.
     template <typename Record>
     QCoro::Task<QList<Record>> readRows(HttpRequest request,
@@ -106,7 +109,8 @@ protected:
     std::function<QList<Playlist>(const HttpResponse &)> playlistRows(QString what) const;
     // The reply as the JSON it must be; a decoding HttpError otherwise.
     static QJsonObject objectOf(const HttpResponse &response);
-    static QJsonArray itemsOf(const HttpResponse &response);
+    // The "Items" of a reply read as `reply` (a JsonReply's root); none when absent.
+    static JsonView itemsOf(const HttpResponse &response, const JsonView &reply);
 
 private:
     QCoro::Task<HttpResponse> favourite(ItemIds ids, QString method);

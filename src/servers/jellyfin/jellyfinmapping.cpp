@@ -6,8 +6,6 @@
 #include "data/songrecords.h"
 #include "servers/serverdates.h"
 
-#include <QJsonValue>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,11 +23,12 @@ namespace {
                              .toStdString());
 }
 
-// How Fields takes its keys. An object finds a key by a search through its
-// keys; a walk over them instead makes each walked key into a string of its
-// own. Walking pays for an item, which holds few keys besides the ones read;
-// a small object (a reference, the user data) or a large one of which few
-// keys are read (a media source) is searched.
+// How Fields takes the keys of a QJsonObject (a parsed page is always
+// walked: its keys cost nothing to look at). An object finds a key by a search
+// through its keys; a walk over them instead makes each walked key into a
+// string of its own. Walking pays for an item, which holds few keys besides
+// the ones read; a small object (a reference, the user data) or a large one
+// of which few keys are read (a media source) is searched.
 enum class Take { walk, search };
 
 // The keys one mapping reads, each taken once: the readings below would
@@ -37,49 +36,29 @@ enum class Take { walk, search };
 class Fields {
 public:
     template <std::size_t N>
-    Fields(const QJsonObject &object, const std::array<QStringView, N> &keys, Take take)
+    Fields(const JsonView &object, const std::array<QLatin1StringView, N> &keys, Take take)
         : m_keys(keys)
     {
         static_assert(N <= kMaxKeys);
-        if (take == Take::search) {
-            for (std::size_t i = 0; i < N; ++i)
-                m_values[i] = object.value(keys[i]);
-            return;
-        }
-        // A parsed object holds each key once.
-        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
-            const QString key = it.key();
-            for (std::size_t i = 0; i < N; ++i) {
-                if (keys[i] == key) {
-                    m_values[i] = it.value();
-                    break;
-                }
-            }
-        }
+        object.values(keys, std::span(m_values.data(), N), take == Take::walk);
     }
 
-    const QJsonValue &operator[](int key) const { return m_values[std::size_t(key)]; }
-    QString name(int key) const { return m_keys[std::size_t(key)].toString(); }
+    const JsonView &operator[](int key) const { return m_values[std::size_t(key)]; }
+    QString name(int key) const { return QString(m_keys[std::size_t(key)]); }
 
 private:
     static constexpr std::size_t kMaxKeys = 16;
-    std::span<const QStringView> m_keys;
-    // A missing key reads as null, which every reading takes as missing too.
-    std::array<QJsonValue, kMaxKeys> m_values;
+    std::span<const QLatin1StringView> m_keys;
+    // A missing key reads as missing, which every reading takes as absent.
+    std::array<JsonView, kMaxKeys> m_values;
 };
-
-// Servers leave keys out or send null for "no value"; both read as missing.
-bool present(const QJsonValue &value)
-{
-    return !value.isUndefined() && !value.isNull();
-}
 
 std::optional<double> number(const Fields &fields, int key)
 {
-    const QJsonValue &value = fields[key];
-    if (!present(value))
+    const JsonView &value = fields[key];
+    if (value.isAbsent())
         return std::nullopt;
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    if (!value.isNumber() || !std::isfinite(value.toDouble()))
         fail(fields.name(key), "a number");
     return value.toDouble();
 }
@@ -114,15 +93,15 @@ int roundedUp(const Fields &fields, int key, double divisor)
 // "Id" and "Name" must be text when given; other texts are read leniently.
 std::optional<QString> strictText(const Fields &fields, int key)
 {
-    const QJsonValue &value = fields[key];
-    if (!present(value))
+    const JsonView &value = fields[key];
+    if (value.isAbsent())
         return std::nullopt;
     if (!value.isString())
         fail(fields.name(key), "text");
     return value.toString();
 }
 
-std::optional<QString> text(const QJsonValue &value)
+std::optional<QString> text(const JsonView &value)
 {
     if (!value.isString())
         return std::nullopt;
@@ -135,23 +114,22 @@ std::optional<QString> text(const Fields &fields, int key)
 }
 
 enum ReferenceKey { rName, rId };
-constexpr std::array<QStringView, 2> kReferenceKeys{u"Name", u"Id"};
+constexpr std::array<QLatin1StringView, 2> kReferenceKeys{"Name"_L1, "Id"_L1};
 
 // Entries of "ArtistItems" or "AlbumArtists": names and ids, in list order.
-void readReferences(const QJsonValue &list, QStringList &names, QStringList &ids)
+void readReferences(const JsonView &list, QStringList &names, QStringList &ids)
 {
-    const QJsonArray entries = list.toArray();
-    for (const QJsonValue &entry : entries) {
-        const Fields reference(entry.toObject(), kReferenceKeys, Take::search);
+    list.forEach([&](const JsonView &entry) {
+        const Fields reference(entry, kReferenceKeys, Take::search);
         names.append(strictText(reference, rName).value_or(QString()));
         ids.append(strictText(reference, rId).value_or(QString()));
-    }
+    });
 }
 
 // The reply carries no favourite date, so a favourite counts from the moment it is read.
-std::optional<QDateTime> starredNow(const QJsonValue &userData)
+std::optional<QDateTime> starredNow(const JsonView &userData)
 {
-    if (userData.toObject().value(u"IsFavorite"_s).toBool())
+    if (userData.value("IsFavorite"_L1).toBool())
         return appClock().now();
     return std::nullopt;
 }
@@ -161,16 +139,23 @@ QDateTime dateOrNow(const Fields &fields, int key)
     return parseServerDate(text(fields, key)).value_or(appClock().now());
 }
 
-std::optional<QString> lyricOf(const QJsonValue &mediaStreams)
+enum StreamKey { kType, kTitle, kExtradata };
+constexpr std::array<QLatin1StringView, 3> kStreamKeys{"Type"_L1, "Title"_L1, "Extradata"_L1};
+
+std::optional<QString> lyricOf(const JsonView &mediaStreams)
 {
-    const QJsonArray streams = mediaStreams.toArray();
-    for (const QJsonValue &entry : streams) {
-        const QJsonObject stream = entry.toObject();
-        if (stream.value(u"Type"_s).toString() == u"Subtitle"_s &&
-            stream.value(u"Title"_s).toString() == u"Lyrics"_s)
-            return text(stream.value(u"Extradata"_s));
-    }
-    return std::nullopt;
+    std::optional<QString> lyric;
+    bool found = false;
+    mediaStreams.forEach([&](const JsonView &entry) {
+        if (found)
+            return;
+        const Fields stream(entry, kStreamKeys, Take::search);
+        if (stream[kType].equals("Subtitle"_L1) && stream[kTitle].equals("Lyrics"_L1)) {
+            found = true;
+            lyric = text(stream, kExtradata);
+        }
+    });
+    return lyric;
 }
 
 enum SongKey {
@@ -191,20 +176,21 @@ enum SongKey {
     sPlaylistItemId,
     sMediaSources,
 };
-constexpr std::array<QStringView, 16> kSongKeys{
-    u"Id",          u"Name",           u"Album",
-    u"ArtistItems", u"AlbumArtists",   u"ParentIndexNumber",
-    u"IndexNumber", u"ProductionYear", u"AlbumPrimaryImageTag",
-    u"Type",        u"UserData",       u"RunTimeTicks",
-    u"DateCreated", u"AlbumId",        u"PlaylistItemId",
-    u"MediaSources"};
+constexpr std::array<QLatin1StringView, 16> kSongKeys{
+    "Id"_L1,          "Name"_L1,           "Album"_L1,
+    "ArtistItems"_L1, "AlbumArtists"_L1,   "ParentIndexNumber"_L1,
+    "IndexNumber"_L1, "ProductionYear"_L1, "AlbumPrimaryImageTag"_L1,
+    "Type"_L1,        "UserData"_L1,       "RunTimeTicks"_L1,
+    "DateCreated"_L1, "AlbumId"_L1,        "PlaylistItemId"_L1,
+    "MediaSources"_L1};
 
 enum UserDataKey { uPlayCount, uLastPlayedDate, uIsFavorite };
-constexpr std::array<QStringView, 3> kUserDataKeys{u"PlayCount", u"LastPlayedDate", u"IsFavorite"};
+constexpr std::array<QLatin1StringView, 3> kUserDataKeys{"PlayCount"_L1, "LastPlayedDate"_L1,
+                                                         "IsFavorite"_L1};
 
 enum SourceKey { mSize, mContainer, mBitrate, mPath, mMediaStreams, mId };
-constexpr std::array<QStringView, 6> kSourceKeys{u"Size", u"Container",    u"Bitrate",
-                                                 u"Path", u"MediaStreams", u"Id"};
+constexpr std::array<QLatin1StringView, 6> kSourceKeys{"Size"_L1, "Container"_L1,    "Bitrate"_L1,
+                                                       "Path"_L1, "MediaStreams"_L1, "Id"_L1};
 
 enum AlbumKey {
     aId,
@@ -218,32 +204,32 @@ enum AlbumKey {
     aChildCount,
     aUserData,
 };
-constexpr std::array<QStringView, 10> kAlbumKeys{
-    u"Id",           u"Name",           u"ArtistItems",
-    u"AlbumArtists", u"ProductionYear", u"PrimaryImageItemId",
-    u"RunTimeTicks", u"DateCreated",    u"ChildCount",
-    u"UserData"};
+constexpr std::array<QLatin1StringView, 10> kAlbumKeys{
+    "Id"_L1,           "Name"_L1,           "ArtistItems"_L1,
+    "AlbumArtists"_L1, "ProductionYear"_L1, "PrimaryImageItemId"_L1,
+    "RunTimeTicks"_L1, "DateCreated"_L1,    "ChildCount"_L1,
+    "UserData"_L1};
 
 enum ArtistKey { tId, tName, tOverview, tAlbumCount, tSongCount, tUserData };
-constexpr std::array<QStringView, 6> kArtistKeys{u"Id",         u"Name",      u"Overview",
-                                                 u"AlbumCount", u"SongCount", u"UserData"};
+constexpr std::array<QLatin1StringView, 6> kArtistKeys{
+    "Id"_L1, "Name"_L1, "Overview"_L1, "AlbumCount"_L1, "SongCount"_L1, "UserData"_L1};
 
 enum PlaylistKey { pId, pName, pChildCount, pRunTimeTicks, pDateCreated, pDateLastSaved };
-constexpr std::array<QStringView, 6> kPlaylistKeys{
-    u"Id", u"Name", u"ChildCount", u"RunTimeTicks", u"DateCreated", u"DateLastSaved"};
+constexpr std::array<QLatin1StringView, 6> kPlaylistKeys{
+    "Id"_L1, "Name"_L1, "ChildCount"_L1, "RunTimeTicks"_L1, "DateCreated"_L1, "DateLastSaved"_L1};
 
 enum EventKey { eStartPositionTicks, eText };
-constexpr std::array<QStringView, 2> kEventKeys{u"StartPositionTicks", u"Text"};
+constexpr std::array<QLatin1StringView, 2> kEventKeys{"StartPositionTicks"_L1, "Text"_L1};
 
 } // namespace
 
-bool hasItemId(const QJsonObject &item)
+bool hasItemId(const JsonView &item)
 {
-    const QJsonValue id = item.value(u"Id"_s);
-    return present(id) && !(id.isString() && id.toString().isEmpty());
+    const JsonView id = item.value("Id"_L1);
+    return !id.isAbsent() && !id.equals(""_L1);
 }
 
-Song songFromMediaItem(const QJsonObject &object)
+Song songFromMediaItem(const JsonView &object)
 {
     const Fields item(object, kSongKeys, Take::walk);
     Song song;
@@ -257,7 +243,7 @@ Song songFromMediaItem(const QJsonObject &object)
     song.year = whole<int>(item, sProductionYear).value_or(1970);
     song.coverArtId = text(item, sAlbumPrimaryImageTag);
     song.contentType = text(item, sType);
-    const Fields data(item[sUserData].toObject(), kUserDataKeys, Take::search);
+    const Fields data(item[sUserData], kUserDataKeys, Take::search);
     if (data[uIsFavorite].toBool())
         song.starred = appClock().now();
     song.duration = roundedUp(item, sRunTimeTicks, 10'000'000.0);
@@ -270,9 +256,9 @@ Song songFromMediaItem(const QJsonObject &object)
     song.lastPlayTime = parseServerDate(text(data, uLastPlayedDate));
 
     song.suffix = QString();
-    const QJsonArray sources = item[sMediaSources].toArray();
-    if (!sources.isEmpty()) {
-        const Fields source(sources.first().toObject(), kSourceKeys, Take::search);
+    const JsonView firstSource = item[sMediaSources].first();
+    if (!firstSource.isMissing()) {
+        const Fields source(firstSource, kSourceKeys, Take::search);
         song.size = whole<qint64>(source, mSize).value_or(0);
         song.suffix = text(source, mContainer).value_or(QString());
         song.bitRate = roundedUp(source, mBitrate, 1000.0);
@@ -285,7 +271,7 @@ Song songFromMediaItem(const QJsonObject &object)
     return song;
 }
 
-Album albumFromMediaItem(const QJsonObject &object, MusicServerType kind)
+Album albumFromMediaItem(const JsonView &object, MusicServerType kind)
 {
     const Fields item(object, kAlbumKeys, Take::walk);
     Album album;
@@ -306,7 +292,7 @@ Album albumFromMediaItem(const QJsonObject &object, MusicServerType kind)
     return album;
 }
 
-Artist artistFromMediaItem(const QJsonObject &object)
+Artist artistFromMediaItem(const JsonView &object)
 {
     const Fields item(object, kArtistKeys, Take::walk);
     Artist artist;
@@ -321,7 +307,7 @@ Artist artistFromMediaItem(const QJsonObject &object)
     return artist;
 }
 
-Playlist playlistFromMediaItem(const QJsonObject &object, const QString &owner)
+Playlist playlistFromMediaItem(const JsonView &object, const QString &owner)
 {
     const Fields item(object, kPlaylistKeys, Take::walk);
     Playlist playlist;
@@ -336,12 +322,12 @@ Playlist playlistFromMediaItem(const QJsonObject &object, const QString &owner)
     return playlist;
 }
 
-QString trackEventsToLrc(const QJsonArray &events)
+QString trackEventsToLrc(const JsonView &events)
 {
     QStringList lines;
     lines.reserve(events.size());
-    for (const QJsonValue &entry : events) {
-        const Fields event(entry.toObject(), kEventKeys, Take::search);
+    events.forEach([&](const JsonView &entry) {
+        const Fields event(entry, kEventKeys, Take::search);
         const qint64 ms =
             std::max<qint64>(0, whole<qint64>(event, eStartPositionTicks).value_or(0) / 10'000);
         // Total minutes, so a tag past the first hour still orders after the ones before it;
@@ -350,6 +336,6 @@ QString trackEventsToLrc(const QJsonArray &events)
         const QString minutes = QString::number(ms / 60'000).rightJustified(2, u'0');
         lines.append(u"["_s + minutes + u':' + formatDatePattern(at, u"ss.SSS"_s) + u"] "_s +
                      text(event, eText).value_or(QString()));
-    }
+    });
     return lines.join(u'\n');
 }

@@ -2,6 +2,7 @@
 
 #include "core/enums.h"
 #include "data/serverrecords.h"
+#include "servers/jsonview.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,7 +10,8 @@
 
 #include <stdexcept>
 
-// Items of the MediaBrowser dialect (Jellyfin and Emby) to the shared records.
+// Items of the MediaBrowser dialect (Jellyfin and Emby) to the shared records,
+// read from a parsed page or from a QJsonObject alike.
 // Missing keys take the field's default; an "Id" or "Name" that is not text, or
 // a numeric key that is not a number, throws MediaItemError, which fails the
 // whole operation that read the item.
@@ -21,14 +23,14 @@ public:
 
 // False for an item whose "Id" is absent, null or empty: it is left out of its
 // list. An "Id" of another type is left to the mapping, which fails on it.
-bool hasItemId(const QJsonObject &item);
+bool hasItemId(const JsonView &item);
 
-Song songFromMediaItem(const QJsonObject &item);
+Song songFromMediaItem(const JsonView &item);
 // Emby names the item that holds an album's cover; Jellyfin's albums carry their own.
-Album albumFromMediaItem(const QJsonObject &item, MusicServerType kind);
-Artist artistFromMediaItem(const QJsonObject &item);
+Album albumFromMediaItem(const JsonView &item, MusicServerType kind);
+Artist artistFromMediaItem(const JsonView &item);
 // Servers do not name a playlist's owner in the item; the caller passes the signed-in user.
-Playlist playlistFromMediaItem(const QJsonObject &item, const QString &owner);
+Playlist playlistFromMediaItem(const JsonView &item, const QString &owner);
 
 // Emby's lyric events ("TrackEvents" of a subtitle stream) as LRC text.
-QString trackEventsToLrc(const QJsonArray &events);
+QString trackEventsToLrc(const JsonView &events);

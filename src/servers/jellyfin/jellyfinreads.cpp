@@ -3,6 +3,7 @@
 #include "servers/httpclient.h"
 #include "servers/jellyfin/jellyfinapi.h"
 #include "servers/jellyfin/jellyfinmapping.h"
+#include "servers/jsonview.h"
 #include "servers/serverconfig.h"
 #include "servers/serverdates.h"
 
@@ -30,6 +31,8 @@ template <typename Record>
 QCoro::Task<QList<Record>>
 JellyfinApi::readRows(HttpRequest request, std::function<QList<Record>(const HttpResponse &)> read)
 {
+    // The rows are mapped from the body as the reader parses it.
+    request.responseType = HttpResponseType::jsonByCaller;
     co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
 }
 
@@ -37,7 +40,9 @@ std::function<QList<Song>(const HttpResponse &)> JellyfinApi::songRows() const
 {
     // The connector outlives the read: whoever awaits it holds it.
     return [this](const HttpResponse &response) {
-        return response.statusCode == 200 ? songsOf(response) : QList<Song>();
+        // Parsed whatever the status, as a decoded answer would be: a broken body fails.
+        const JsonReply reply(response);
+        return response.statusCode == 200 ? songsOf(response, reply.root()) : QList<Song>();
     };
 }
 
@@ -48,56 +53,54 @@ std::function<QList<Playlist>(const HttpResponse &)> JellyfinApi::playlistRows(Q
     const std::shared_ptr<ServerCredential> credential = currentCredential();
     const QString owner = credential ? credential->username : QString();
     return [this, what, owner](const HttpResponse &response) {
+        const JsonReply reply(response);
         if (response.statusCode != 200)
             throw unexpectedStatus(response, what);
-        return playlistsOf(response, owner);
+        return playlistsOf(response, reply.root(), owner);
     };
 }
 
-QList<Song> JellyfinApi::songsOf(const HttpResponse &response) const
+QList<Song> JellyfinApi::songsOf(const HttpResponse &response, const JsonView &reply) const
 {
+    const JsonView items = itemsOf(response, reply);
     QList<Song> songs;
-    const QJsonArray items = itemsOf(response);
     songs.reserve(items.size());
-    for (const QJsonValue &entry : items) {
-        const QJsonObject item = entry.toObject();
+    items.forEach([&](const JsonView &item) {
         if (!hasItemId(item)) {
             skipRow(ListedRecord::song, u"Id"_s);
-            continue;
+            return;
         }
         songs.append(songFromMediaItem(item));
-    }
+    });
     return songs;
 }
 
-QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response) const
+QList<Artist> JellyfinApi::artistsOf(const HttpResponse &response, const JsonView &reply) const
 {
+    const JsonView items = itemsOf(response, reply);
     QList<Artist> artists;
-    const QJsonArray items = itemsOf(response);
     artists.reserve(items.size());
-    for (const QJsonValue &entry : items) {
-        const QJsonObject item = entry.toObject();
+    items.forEach([&](const JsonView &item) {
         if (!hasItemId(item)) {
             skipRow(ListedRecord::artist, u"Id"_s);
-            continue;
+            return;
         }
         artists.append(artistFromMediaItem(item));
-    }
+    });
     return artists;
 }
 
-QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response, const QString &owner) const
+QList<Playlist> JellyfinApi::playlistsOf(const HttpResponse &response, const JsonView &reply,
+                                         const QString &owner) const
 {
     QList<Playlist> playlists;
-    const QJsonArray items = itemsOf(response);
-    for (const QJsonValue &entry : items) {
-        const QJsonObject item = entry.toObject();
+    itemsOf(response, reply).forEach([&](const JsonView &item) {
         if (!hasItemId(item)) {
             skipRow(ListedRecord::playlist, u"Id"_s);
-            continue;
+            return;
         }
         playlists.append(playlistFromMediaItem(item, owner));
-    }
+    });
     return playlists;
 }
 
@@ -153,18 +156,18 @@ QCoro::Task<QList<Album>> JellyfinApi::getAlbums(int start, int end, QList<Sort>
         params.append({u"Limit"_s, QString::number(end - start)});
     std::function<QList<Album>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Album> albums;
+        const JsonReply reply(response);
         if (response.statusCode != 200)
             return albums;
-        const QJsonArray items = itemsOf(response);
+        const JsonView items = itemsOf(response, reply.root());
         albums.reserve(items.size());
-        for (const QJsonValue &entry : items) {
-            const QJsonObject item = entry.toObject();
+        items.forEach([&](const JsonView &item) {
             if (!hasItemId(item)) {
                 skipRow(ListedRecord::album, u"Id"_s);
-                continue;
+                return;
             }
             albums.append(albumFromMediaItem(item, serverType()));
-        }
+        });
         return albums;
     };
     co_return co_await readRows(signedRequest(userPath() + u"/Items"_s, std::move(params)),
@@ -196,7 +199,8 @@ QCoro::Task<QList<Artist>> JellyfinApi::getArtists()
          {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
          {u"userId"_s, credential ? credential->userId.value_or(QString()) : QString()}});
     std::function<QList<Artist>(const HttpResponse &)> read = [this](const HttpResponse &response) {
-        return response.statusCode == 200 ? artistsOf(response) : QList<Artist>();
+        const JsonReply reply(response);
+        return response.statusCode == 200 ? artistsOf(response, reply.root()) : QList<Artist>();
     };
     co_return co_await readRows(std::move(request), std::move(read));
 }
@@ -222,7 +226,7 @@ QCoro::Task<std::optional<Artist>> JellyfinApi::getArtist(QString id)
         const HttpResponse similar = co_await send(std::move(similarRequest));
         if (similar.statusCode != 200)
             throw std::runtime_error("status " + std::to_string(similar.statusCode));
-        artist.similarArtists = artistsOf(similar);
+        artist.similarArtists = artistsOf(similar, JsonReply(similar).root());
     } catch (const std::exception &e) {
         logSimilarArtistsFailure(e);
         if (!found)

@@ -54,8 +54,10 @@ QCoro::Task<QList<Record>>
 NavidromeApi::nativeRows(QString path, QueryParams query,
                          std::function<QList<Record>(const HttpResponse &)> read)
 {
-    co_return co_await httpClient()->sendAndRead(nativeRequest(path, std::move(query)),
-                                                 std::move(read));
+    HttpRequest request = nativeRequest(path, std::move(query));
+    // The rows are mapped from the body as the reader parses it.
+    request.responseType = HttpResponseType::jsonByCaller;
+    co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
 }
 
 QCoro::Task<HttpResponse> NavidromeApi::native(QString path, QueryParams query, QString method)
@@ -211,16 +213,17 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
     // Read off the loop; the connector outlives the call, as its caller holds it.
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
-        const QJsonArray items = listOrEmpty(response);
+        const JsonReply reply = listReply(response);
+        const JsonView items = listOrEmpty(response, reply.root());
         songs.reserve(items.size());
-        for (const QJsonValue &item : items) {
-            const QJsonObject object = objectOf(response, item);
+        items.forEach([&](const JsonView &item) {
+            const JsonView object = objectOf(response, item);
             if (!hasNavidromeId(object)) {
                 skipRow(ListedRecord::song, u"id"_s);
-                continue;
+                return;
             }
             songs.append(songFromNavidromeJson(object));
-        }
+        });
         return songs;
     };
     co_return co_await nativeRows(u"api/song"_s, std::move(params), std::move(read));
@@ -242,16 +245,17 @@ QCoro::Task<QList<Album>> NavidromeApi::getAlbums(int start, int end, QList<Sort
         {u"_sort"_s, listOrderKey(sort, MusicServerType::navidrome).value_or(u"createdAt"_s)}};
     std::function<QList<Album>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Album> albums;
-        const QJsonArray items = requiredList(response);
+        const JsonReply reply = listReply(response);
+        const JsonView items = requiredList(response, reply.root());
         albums.reserve(items.size());
-        for (const QJsonValue &item : items) {
-            const QJsonObject object = objectOf(response, item);
+        items.forEach([&](const JsonView &item) {
+            const JsonView object = objectOf(response, item);
             if (!hasNavidromeId(object)) {
                 skipRow(ListedRecord::album, u"id"_s);
-                continue;
+                return;
             }
             albums.append(albumFromNavidromeJson(object));
-        }
+        });
         return albums;
     };
     co_return co_await nativeRows(u"api/album"_s, params, std::move(read));
@@ -271,16 +275,17 @@ QCoro::Task<QList<Artist>> NavidromeApi::getArtists()
                                 {u"_start"_s, u"0"_s}};
     std::function<QList<Artist>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Artist> artists;
-        const QJsonArray items = requiredList(response);
+        const JsonReply reply = listReply(response);
+        const JsonView items = requiredList(response, reply.root());
         artists.reserve(items.size());
-        for (const QJsonValue &item : items) {
-            const QJsonObject object = objectOf(response, item);
+        items.forEach([&](const JsonView &item) {
+            const JsonView object = objectOf(response, item);
             if (!hasNavidromeId(object)) {
                 skipRow(ListedRecord::artist, u"id"_s);
-                continue;
+                return;
             }
             artists.append(artistFromNavidromeJson(object));
-        }
+        });
         return artists;
     };
     co_return co_await nativeRows(u"api/artist"_s, params, std::move(read));
@@ -339,15 +344,16 @@ QCoro::Task<QList<Playlist>> NavidromeApi::getPlaylists()
     std::function<QList<Playlist>(const HttpResponse &)> read =
         [this](const HttpResponse &response) {
             QList<Playlist> playlists;
-            const QJsonArray items = listOrEmpty(response);
-            for (const QJsonValue &item : items) {
-                const QJsonObject object = objectOf(response, item);
+            const JsonReply reply = listReply(response);
+            const JsonView items = listOrEmpty(response, reply.root());
+            items.forEach([&](const JsonView &item) {
+                const JsonView object = objectOf(response, item);
                 if (!hasNavidromeId(object)) {
                     skipRow(ListedRecord::playlist, u"id"_s);
-                    continue;
+                    return;
                 }
                 playlists.append(playlistFromNavidromeJson(object));
-            }
+            });
             return playlists;
         };
     co_return co_await nativeRows(u"api/playlist"_s, params, std::move(read));
@@ -362,16 +368,17 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                                 {u"playlist_id"_s, playlistId}};
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
-        const QJsonArray items = requiredList(response);
+        const JsonReply reply = listReply(response);
+        const JsonView items = requiredList(response, reply.root());
         songs.reserve(items.size());
-        for (const QJsonValue &item : items) {
-            const QJsonObject object = objectOf(response, item);
-            if (!hasNavidromeId(object, u"mediaFileId"_s)) {
+        items.forEach([&](const JsonView &item) {
+            const JsonView object = objectOf(response, item);
+            if (!hasNavidromeId(object, "mediaFileId"_L1)) {
                 skipRow(ListedRecord::song, u"mediaFileId"_s);
-                continue;
+                return;
             }
             songs.append(songFromNavidromePlaylistEntry(object));
-        }
+        });
         return songs;
     };
     co_return co_await nativeRows(u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s,
@@ -381,18 +388,29 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
 QCoro::Task<QList<Song>> NavidromeApi::subsonicSongs(QString method, QString listKey,
                                                      QueryParams params)
 {
-    const QJsonObject envelope = co_await rest(method, std::move(params));
-    const QJsonArray list = envelope.value(listKey).toObject().value(u"song"_s).toArray();
-    QList<Song> songs;
-    for (const QJsonValue &entry : list) {
-        const QJsonObject object = entry.toObject();
-        if (!hasNavidromeId(object)) {
-            skipRow(ListedRecord::song, u"id"_s);
-            continue;
-        }
-        songs.append(songFromSubsonicJson(object));
-    }
-    co_return songs;
+    QueryParams query = restSignature();
+    query.append(params);
+    HttpRequest request = makeRequest(u"rest/"_s + method, std::move(query));
+    request.responseType = HttpResponseType::jsonByCaller;
+    // Read off the loop like the native lists; only a 200 carries an envelope worth reading.
+    std::function<QList<Song>(const HttpResponse &)> read = [this, key = listKey.toLatin1()](
+                                                                const HttpResponse &response) {
+        QList<Song> songs;
+        const JsonReply reply = listReply(response);
+        if (response.statusCode != 200)
+            return songs;
+        const JsonView list =
+            subsonicEnvelope(response, reply.root()).value(QLatin1StringView(key)).value("song"_L1);
+        list.forEach([&](const JsonView &object) {
+            if (!hasNavidromeId(object)) {
+                skipRow(ListedRecord::song, u"id"_s);
+                return;
+            }
+            songs.append(songFromSubsonicJson(object));
+        });
+        return songs;
+    };
+    co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::getTopSongs(QString artistId, QString artistName, int count)

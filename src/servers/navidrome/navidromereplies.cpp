@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace NavidromeReplies {
@@ -18,10 +20,14 @@ namespace {
                     msExceptionText(MSExceptionType::responseParseError) + u": "_s + detail);
 }
 
-QString codeText(const QJsonValue &code)
+QString codeText(const JsonView &code)
 {
-    if (code.isDouble())
-        return QString::number(code.toInteger());
+    if (code.isNumber()) {
+        // A code that is no whole number reads as 0, as QJsonValue::toInteger has it.
+        const double number = code.toDouble();
+        const bool whole = number == std::trunc(number) && number >= -9.2e18 && number <= 9.2e18;
+        return QString::number(whole ? qint64(number) : 0);
+    }
     return code.toString();
 }
 
@@ -40,42 +46,52 @@ QJsonValue replyJson(const HttpResponse &response)
     return document.object();
 }
 
-QJsonObject objectOf(const HttpResponse &response, const QJsonValue &value)
+JsonView objectOf(const HttpResponse &response, const JsonView &value)
 {
     if (!value.isObject())
         failParse(response, u"the reply holds no object"_s);
-    return value.toObject();
+    return value;
 }
 
-QJsonArray listOrEmpty(const HttpResponse &response)
+JsonReply listReply(const HttpResponse &response)
+{
+    return JsonReply(response, JsonReply::Reading::anyContentType);
+}
+
+JsonView listOrEmpty(const HttpResponse &response, const JsonView &reply)
 {
     if (QByteArrayView(response.body).trimmed().isEmpty())
-        return {};
-    return requiredList(response);
+        return JsonView();
+    return requiredList(response, reply);
 }
 
-QJsonArray requiredList(const HttpResponse &response)
+JsonView requiredList(const HttpResponse &response, const JsonView &reply)
 {
-    const QJsonValue json = replyJson(response);
-    if (!json.isArray())
+    if (!reply.isArray())
         failParse(response, u"the reply is not a list"_s);
-    return json.toArray();
+    return reply;
+}
+
+JsonView subsonicEnvelope(const HttpResponse &response, const JsonView &reply)
+{
+    const JsonView envelope = reply.value("subsonic-response"_L1);
+    if (!envelope.isObject())
+        failParse(response, u"no \"subsonic-response\" in the reply"_s);
+    if (envelope.value("status"_L1).equals("failed"_L1)) {
+        const JsonView error = envelope.value("error"_L1);
+        const MSErrorInfo info = subsonicErrorInfo(codeText(error.value("code"_L1)));
+        const QString message = error.value("message"_L1).toString();
+        throw HttpError(HttpErrorKind::badResponse, response.request, response, info,
+                        message.isEmpty() ? msExceptionText(info.type) : message);
+    }
+    return envelope;
 }
 
 QJsonObject subsonicEnvelope(const HttpResponse &response)
 {
-    const QJsonValue envelope = replyJson(response).toObject().value(u"subsonic-response"_s);
-    if (!envelope.isObject())
-        failParse(response, u"no \"subsonic-response\" in the reply"_s);
-    const QJsonObject object = envelope.toObject();
-    if (object.value(u"status"_s).toString() == u"failed"_s) {
-        const QJsonObject error = object.value(u"error"_s).toObject();
-        const MSErrorInfo info = subsonicErrorInfo(codeText(error.value(u"code"_s)));
-        const QString message = error.value(u"message"_s).toString();
-        throw HttpError(HttpErrorKind::badResponse, response.request, response, info,
-                        message.isEmpty() ? msExceptionText(info.type) : message);
-    }
-    return object;
+    const QJsonValue reply = replyJson(response);
+    subsonicEnvelope(response, JsonView(reply));
+    return reply.toObject().value(u"subsonic-response"_s).toObject();
 }
 
 NavidromeToken loginAnswer(const HttpResponse &response)

@@ -3,6 +3,7 @@
 #include "data/serverrecords.h"
 #include "servers/accountrecords.h"
 #include "servers/httptypes.h"
+#include "servers/jsonview.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,14 +18,19 @@ namespace NavidromeReplies {
 QJsonValue replyJson(const HttpResponse &response);
 
 // `value` as an object.
-QJsonObject objectOf(const HttpResponse &response, const QJsonValue &value);
-// The reply as a list; no body counts as an empty one.
-QJsonArray listOrEmpty(const HttpResponse &response);
-// The reply as a list, which it must be.
-QJsonArray requiredList(const HttpResponse &response);
+JsonView objectOf(const HttpResponse &response, const JsonView &value);
+// The JSON of a list read's answer, whatever content type it names (as replyJson).
+JsonReply listReply(const HttpResponse &response);
+// `reply` (the listReply of `response`) as a list; no body counts as an empty one.
+JsonView listOrEmpty(const HttpResponse &response, const JsonView &reply);
+// `reply` (the listReply of `response`) as a list, which it must be.
+JsonView requiredList(const HttpResponse &response, const JsonView &reply);
 
-// The object under "subsonic-response". A "failed" envelope is a failure like
-// any other: its error code goes through the Subsonic error table.
+// The object under "subsonic-response" of `reply` (the answer's JSON). A
+// "failed" envelope is a failure like any other: its error code goes through
+// the Subsonic error table.
+JsonView subsonicEnvelope(const HttpResponse &response, const JsonView &reply);
+// As above, of an answer the client decoded.
 QJsonObject subsonicEnvelope(const HttpResponse &response);
 
 // The login answer of "auth/login".

@@ -1,6 +1,5 @@
 #include "offloop.h"
 
-#include <QObject>
 #include <QThread>
 #include <QThreadPool>
 
@@ -47,20 +46,6 @@ void lowerThreadPriority()
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif
-}
-
-OffLoopDetail::Resumer OffLoopDetail::threadOfWaiter()
-{
-    // One per thread that waits, living in it: a queued call to it runs
-    // there, on that thread's own loop.
-    thread_local QObject resumer;
-    return &resumer;
-}
-
-void OffLoopDetail::resumeOn(Resumer thread, std::coroutine_handle<> waiter)
-{
-    QMetaObject::invokeMethod(
-        static_cast<QObject *>(thread), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 void OffLoopDetail::start(std::function<void()> job)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 
-#include <atomic>
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,80 +37,7 @@ void lowerThreadPriority();
 
 namespace OffLoopDetail {
 void start(std::function<void()> job);
-// resumeOn() resumes `waiter` from the loop of the thread that called
-// threadOfWaiter(), with a queued call.
-using Resumer = void *;
-Resumer threadOfWaiter();
-void resumeOn(Resumer thread, std::coroutine_handle<> waiter);
 } // namespace OffLoopDetail
-
-// The result of a job done on another thread, met by the coroutine that
-// waits for it. The worker hands it over with a queued call to the waiter's
-// own loop and holds no lock the waiter could then wait on: a promise's
-// future takes a mutex that a worker, preempted just after it posted the
-// news, would keep while the woken loop waits for it.
-template <typename T> class Handoff {
-public:
-    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-
-    // On the worker: the value or the failure, then finish() tells the waiter.
-    void set(Value value) { m_value.emplace(std::move(value)); }
-    void setError(std::exception_ptr error) { m_error = std::move(error); }
-    void finish()
-    {
-        if (m_state.exchange(kDone, std::memory_order_acq_rel) == kWaiting)
-            OffLoopDetail::resumeOn(m_thread, m_waiter);
-    }
-
-    // Through handoffOf(), on the thread that waits.
-    bool await_ready() const noexcept { return m_state.load(std::memory_order_acquire) == kDone; }
-    bool await_suspend(std::coroutine_handle<> waiter) noexcept
-    {
-        m_waiter = waiter;
-        m_thread = OffLoopDetail::threadOfWaiter();
-        int expected = kPending;
-        // False when the worker finished meanwhile: go on at once.
-        return m_state.compare_exchange_strong(expected, kWaiting, std::memory_order_acq_rel);
-    }
-    Value await_resume()
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        return std::move(*m_value);
-    }
-
-private:
-    static constexpr int kPending = 0;
-    static constexpr int kWaiting = 1;
-    static constexpr int kDone = 2;
-
-    std::atomic<int> m_state{kPending};
-    std::coroutine_handle<> m_waiter;
-    OffLoopDetail::Resumer m_thread = nullptr;
-    std::optional<Value> m_value;
-    std::exception_ptr m_error;
-};
-
-// What the waiting coroutine awaits: a copy that shares the handoff, as
-// the task machinery takes awaitables by value.
-template <typename T> class HandoffAwaiter {
-public:
-    explicit HandoffAwaiter(std::shared_ptr<Handoff<T>> handoff) : m_handoff(std::move(handoff)) {}
-    bool await_ready() const noexcept { return m_handoff->await_ready(); }
-    bool await_suspend(std::coroutine_handle<> waiter) noexcept
-    {
-        return m_handoff->await_suspend(waiter);
-    }
-    auto await_resume() { return m_handoff->await_resume(); }
-
-private:
-    std::shared_ptr<Handoff<T>> m_handoff;
-};
-
-template <typename T> HandoffAwaiter<T> handoffOf(std::shared_ptr<Handoff<T>> handoff)
-{
-    return HandoffAwaiter<T>(std::move(handoff));
-}
 
 template <typename T> void releaseOffLoop(T value)
 {
@@ -119,26 +47,33 @@ template <typename T> void releaseOffLoop(T value)
 template <typename Work> auto runOffLoop(Work work) -> QCoro::Task<std::invoke_result_t<Work &>>
 {
     using Result = std::invoke_result_t<Work &>;
-    auto handoff = std::make_shared<Handoff<Result>>();
-    OffLoopDetail::start([handoff, work = std::move(work)]() mutable {
+    // The future only tells that the work is done; the result travels apart
+    // and is moved out. A result kept in the future would be copied out, and
+    // the future's own copy freed on this thread whenever its frame goes.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    auto result =
+        std::make_shared<std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>>>();
+    OffLoopDetail::start([promise, result, work = std::move(work)]() mutable {
         try {
             // What the work holds goes with it, on this thread, before the
             // waiting side can resume and drop its own share.
             Work job = std::move(work);
             if constexpr (std::is_void_v<Result>) {
                 job();
-                handoff->set(true);
+                result->emplace(true);
             } else {
-                handoff->set(job());
+                result->emplace(job());
             }
         } catch (...) {
-            // The pointer keeps the exception whole: its own type and fields.
-            handoff->setError(std::current_exception());
+            // A QFuture would turn an exception that is no QException into one
+            // without its message; the pointer keeps it whole.
+            promise->setException(std::current_exception());
         }
-        handoff->finish();
+        promise->finish();
     });
-    if constexpr (std::is_void_v<Result>)
-        co_await handoffOf(handoff);
-    else
-        co_return co_await handoffOf(handoff);
+    co_await done;
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(**result);
 }

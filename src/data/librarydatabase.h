@@ -1,7 +1,6 @@
 #pragma once
 
 #include "databaseerror.h"
-#include "core/offloop.h"
 #include "sqlite.h"
 
 #include <QCoroFuture>
@@ -81,28 +80,26 @@ auto LibraryDatabase::run(Work work)
     using Result = std::invoke_result_t<Work &, SqliteConnection &>;
     // The database outlives every task that waits on it.
     const std::shared_ptr<LibraryDatabase> self = shared_from_this();
-    // Handed back without the lock of a promise's future, which the worker
-    // could hold while the loop it just woke waits for it.
-    auto handoff = std::make_shared<Handoff<Result>>();
-    post([this, handoff, work = std::move(work)]() mutable {
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    post([this, promise, work = std::move(work)]() mutable {
         try {
             if (!m_connection)
                 throw DatabaseError(QStringLiteral("The library database is not open"));
-            if constexpr (std::is_void_v<Result>) {
+            if constexpr (std::is_void_v<Result>)
                 work(*m_connection);
-                handoff->set(true);
-            } else {
-                handoff->set(work(*m_connection));
-            }
+            else
+                promise->addResult(work(*m_connection));
         } catch (...) {
-            handoff->setError(std::current_exception());
+            promise->setException(std::current_exception());
         }
-        handoff->finish();
+        promise->finish();
     });
     if constexpr (std::is_void_v<Result>)
-        co_await handoffOf(handoff);
+        co_await future;
     else
-        co_return co_await handoffOf(handoff);
+        co_return co_await future;
 }
 
 // The process-wide library database; null until start-up has opened it, and

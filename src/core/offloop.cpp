@@ -5,11 +5,6 @@
 
 #include <algorithm>
 
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 QThreadPool *makePool()
@@ -32,26 +27,7 @@ QThreadPool &offLoopPool()
     return *pool;
 }
 
-void lowerThreadPriority()
-{
-    thread_local bool lowered = false;
-    if (lowered)
-        return;
-    lowered = true;
-#if defined(Q_OS_LINUX)
-    // Linux keeps a nice value per thread, and Qt's thread priorities do not
-    // reach it under the normal scheduling policy. Ten steps give the loop
-    // about nine times the weight of one worker.
-    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
-#else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
-#endif
-}
-
 void OffLoopDetail::start(std::function<void()> job)
 {
-    offLoopPool().start([job = std::move(job)] {
-        lowerThreadPriority();
-        job();
-    });
+    offLoopPool().start(std::move(job));
 }

@@ -30,11 +30,6 @@ template <typename Work> auto runOffLoop(Work work) -> QCoro::Task<std::invoke_r
 // it (thousands of records) does not hold the loop. `value` must be copyable.
 template <typename T> void releaseOffLoop(T value);
 
-// Lowers the calling thread's scheduling priority below the UI loop's, once
-// per thread: background work may take every core it finds idle, but a
-// runnable UI thread goes first instead of queueing behind it for a core.
-void lowerThreadPriority();
-
 namespace OffLoopDetail {
 void start(std::function<void()> job);
 } // namespace OffLoopDetail

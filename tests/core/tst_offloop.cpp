@@ -7,13 +7,6 @@
 
 #include <stdexcept>
 
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -67,21 +60,6 @@ private Q_SLOTS:
         QVERIFY(!runTask(runOffLoop(std::move(nothing))).failed());
         QVERIFY(!*where);
     }
-
-#if defined(Q_OS_LINUX)
-    // The workers give way to the loop: a runnable loop thread is not left
-    // waiting for a core behind a page being read.
-    void workersRunBelowTheLoopsPriority()
-    {
-        errno = 0;
-        const int loopNice = getpriority(PRIO_PROCESS, id_t(gettid()));
-        QCOMPARE(errno, 0);
-        auto work = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
-        const TaskOutcome<int> outcome = runTask(runOffLoop(std::move(work)));
-        QVERIFY(*outcome.value > loopNice);
-        QCOMPARE(getpriority(PRIO_PROCESS, id_t(gettid())), loopNice);
-    }
-#endif
 
     // The failure arrives as it was thrown: its own type, message and fields.
     void failuresComeBackWhole()

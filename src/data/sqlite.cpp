@@ -116,8 +116,19 @@ void SqlStatement::bindText(int index, QStringView text)
     QByteArray &buffer = m_buffers[index];
     if (buffer.size() < text.size() * 3 + 1)
         buffer.resize(text.size() * 3 + 1);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const char *end = encoder.appendToBuffer(buffer.data(), text);
+    // Most texts are ASCII, copied a byte a character; the encoder, whose
+    // every call costs more than such a text, takes the rest from the first
+    // character that is not.
+    char *out = buffer.data();
+    const char16_t *in = text.utf16();
+    const char16_t *const last = in + text.size();
+    while (in < last && *in < 0x80)
+        *out++ = char(*in++);
+    const char *end = out;
+    if (in < last) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        end = encoder.appendToBuffer(out, QStringView(in, last));
+    }
     const int rc = sqlite3_bind_text(m_stmt, index + 1, buffer.constData(),
                                      int(end - buffer.constData()), SQLITE_STATIC);
     if (rc != SQLITE_OK)

@@ -270,6 +270,36 @@ private Q_SLOTS:
         QVERIFY(lines[4].endsWith(u"数据库版本：14"_s));
     }
 
+    // Texts bound one by one and as values arrive whole, in UTF-8, however
+    // much of them is ASCII.
+    void boundTextsArriveWhole()
+    {
+        QTemporaryDir dir;
+        SqliteConnection c(dir.filePath(u"texts.db"_s));
+        c.execute(u"create table t (v text)"_s);
+        const auto insert = c.prepare(u"insert into t (v) values (?)"_s);
+        const QStringList texts{u""_s,
+                                u"Plain ASCII title"_s,
+                                u"Café del Mar"_s,
+                                u"海阔天空"_s,
+                                u"ASCII then 中文 then ASCII"_s,
+                                u"🎵 emoji 🎶"_s,
+                                QString(300, u'x') + u"é"_s};
+        for (const QString &text : texts) {
+            insert->bindText(0, text);
+            insert->runBound();
+            c.execute(u"insert into t (v) values (?)"_s, {text});
+        }
+        const QList<SqlRow> rows =
+            c.select(u"select v, length(cast(v as blob)) as bytes from t order by rowid"_s);
+        QCOMPARE(rows.size(), texts.size() * 2);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString &text = texts.at(i / 2);
+            QCOMPARE(rows.at(i).value(u"v"_s).toString(), text);
+            QCOMPARE(rows.at(i).value(u"bytes"_s).toLongLong(), qint64(text.toUtf8().size()));
+        }
+    }
+
     void oneInstancePerFileWhileInUse()
     {
         QTemporaryDir dir;

@@ -438,12 +438,15 @@ private Q_SLOTS:
         QSignalSpy loaded(&model, &SongSourceModel::rowsLoaded);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy loadingChanged(&model, &SongSourceModel::loadingChanged);
         model.load();
-        QVERIFY(model.loading());
+        // Loading from the call on; a quick worker may have ended it already.
+        QVERIFY(!loadingChanged.isEmpty());
         QTRY_COMPARE(loaded.size(), 2);
         QCOMPARE(loaded[0][0].toBool(), false);
         QCOMPARE(loaded[1][0].toBool(), true);
         QVERIFY(!model.loading());
+        QCOMPARE(loadingChanged.size(), 2);
         QCOMPARE(model.count(), 250);
         // Newest first; the rest came as appended rows, not as a new list.
         QCOMPARE(model.visibleRow(0)->id, u"s249"_s);

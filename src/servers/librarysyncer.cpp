@@ -156,15 +156,15 @@ struct SongRows {
 
 // The folders a run has stored so far, and the folder of each directory its
 // songs came from.
-struct RunFolders {
+struct SeenFolders {
     QSet<QString> stored;
     LibrarySyncer::SongFolderCache cache;
 };
 
-// Made off the loop. `runFolders` belongs to the song step, which waits
+// Made off the loop. `seenFolders` belongs to the song step, which waits
 // for this before it looks at them again.
 SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
-                    std::shared_ptr<RunFolders> runFolders)
+                    std::shared_ptr<SeenFolders> seenFolders)
 {
     SongRows rows;
     rows.songs.reserve(batch.size());
@@ -175,10 +175,10 @@ SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
     batch = {};
     // A folder whose songs came in an earlier batch comes from the cache, so
     // only folders not stored yet are made at all.
-    for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs, &runFolders->cache)) {
-        if (runFolders->stored.contains(folder.folderPath))
+    for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs, &seenFolders->cache)) {
+        if (seenFolders->stored.contains(folder.folderPath))
             continue;
-        runFolders->stored.insert(folder.folderPath);
+        seenFolders->stored.insert(folder.folderPath);
         rows.newFolders.append(std::move(folder));
     }
     return rows;
@@ -317,7 +317,7 @@ QCoro::Task<> LibrarySyncer::syncSongs(Api api, QString runId, int localCount, b
 
 QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int start, bool force)
 {
-    auto seenFolders = std::make_shared<RunFolders>();
+    auto seenFolders = std::make_shared<SeenFolders>();
     QList<LibraryFolder> runFolders;
     const bool wholeList = start == 0;
     bool firstBatch = true;

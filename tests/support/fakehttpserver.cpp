@@ -435,11 +435,22 @@ void FakeHttpServer::Private::stream(const FakeResponse &answer, httplib::Respon
         [piece](size_t offset, size_t, httplib::DataSink &sink) { return piece(offset, sink); });
 }
 
-FakeHttpServer::FakeHttpServer(quint16 port) : d(std::make_unique<Private>())
+FakeHttpServer::FakeHttpServer(quint16 port, Manner manner) : d(std::make_unique<Private>())
 {
-    // One request per connection: a worker waiting on an idle keep-alive
-    // connection would hold up stop() for the whole keep-alive timeout.
-    d->server.set_keep_alive_max_count(1);
+    d->server.set_keep_alive_max_count(manner == Manner::standalone ? 100000 : 1);
+    if (manner == Manner::standalone) {
+        // The library picks brotli whenever it is offered. The request is the
+        // library's own, made before this runs, so it may be changed here.
+        d->server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+            auto &headers = const_cast<httplib::Request &>(req).headers;
+            const auto [from, to] = headers.equal_range("Accept-Encoding");
+            for (auto it = from; it != to; ++it) {
+                if (it->second.find("gzip") != std::string::npos)
+                    it->second = "gzip";
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
     d->server.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
         d->handle(req, res);

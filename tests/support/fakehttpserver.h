@@ -101,9 +101,16 @@ using FakeMisbehaviour = std::function<std::optional<FakeResponse>(const FakeReq
 // threads of its own, so a test's event loop stays free for the client.
 class FakeHttpServer {
 public:
-    // Port 0 lets the system pick one (what tests use); a taken port leaves
-    // the server not listening.
-    explicit FakeHttpServer(quint16 port = 0);
+    // Tests take one request per connection: a worker waiting on an idle kept
+    // connection would hold up stop() for the whole keep-alive timeout. The
+    // standalone server behaves as real servers do, so that a client measured
+    // against it pays what it would pay there: connections are kept, and
+    // bodies are compressed with gzip, which real servers use, rather than the
+    // library's slowest brotli, whose work (half a second a page) would crowd
+    // the client off the cores it is measured on.
+    enum class Manner { test, standalone };
+
+    explicit FakeHttpServer(quint16 port = 0, Manner manner = Manner::test);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer &) = delete;
     FakeHttpServer &operator=(const FakeHttpServer &) = delete;

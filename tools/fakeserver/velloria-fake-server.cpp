@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         return 3;
     }
 
-    FakeHttpServer server{quint16(port)};
+    FakeHttpServer server{quint16(port), FakeHttpServer::Manner::standalone};
     if (!server.isListening()) {
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 4;

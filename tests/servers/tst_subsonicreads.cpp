@@ -3,6 +3,8 @@
 #include "data/albumrecords.h"
 #include "data/songrecords.h"
 #include "recordfields.h"
+#include "servers/subsonic/subsonicmapping.h"
+#include "servers/xmlpullreader.h"
 #include "subsonicsession.h"
 #include "testenvironment.h"
 
@@ -184,6 +186,66 @@ private Q_SLOTS:
         const auto outcome = runTask(session.api->getSongs(500, 0));
         QVERIFY(!outcome.failed());
         QVERIFY(outcome.value->isEmpty());
+    }
+
+    // Rows share one copy of a text they repeat, next to each other or not,
+    // and read exactly as they would alone: an empty attribute stays empty and
+    // a missing one missing, and texts that differ only in case stay apart.
+    void repeatedTextsAreSharedAndReadAsAlone()
+    {
+        const QByteArray rows =
+            R"(<searchResult2>)"
+            R"(<song id="s1" title="One" album="Night" albumId="al1" artist="Mira" artistId="ar1" coverArt="al1" contentType="audio/mpeg" suffix="mp3" type="music"/>)"
+            R"(<song id="s2" title="Two" album="Night" albumId="al1" artist="Mira" artistId="ar1" coverArt="al1" contentType="audio/mpeg" suffix="mp3" type="music"/>)"
+            R"(<song id="s3" title="Three" album="Dawn" albumId="al2" artist="Vale" artistId="ar2" coverArt="al2" contentType="audio/flac" suffix="flac" type="music"/>)"
+            R"(<song id="s4" title="Four" album="Night" albumId="al1" artist="Mira" artistId="ar1" coverArt="al1" contentType="audio/mpeg" suffix="mp3" type="music"/>)"
+            R"(<song id="s5" title="Five" album="" albumId="" artist="" artistId="" coverArt="" contentType="" suffix="" type=""/>)"
+            R"(<song id="s6" title="Six"/>)"
+            R"(<song id="s7" title="Seven" album="night" albumId="AL1" artist="mira" artistId="AR1"/>)"
+            R"(</searchResult2>)";
+        FakeSubsonic fake;
+        fake.serveXml(u"search2"_s, FakeSubsonicReplies::envelope(rows));
+        SubsonicSession session(fake);
+        const auto outcome = runTask(session.api->getSongs(500, 0));
+        QVERIFY(!outcome.failed());
+        const QList<Song> songs = *outcome.value;
+        QCOMPARE(songs.size(), 7);
+
+        // Each row read from a reply of its own.
+        XmlPullReader reader(FakeSubsonicReplies::envelope(rows));
+        QList<Song> alone;
+        for (auto token = reader.readNext(); token != XmlPullReader::Token::EndDocument;
+             token = reader.readNext()) {
+            if (token == XmlPullReader::Token::StartElement && reader.name() == u"song")
+                alone.append(songFromSubsonicElement(XmlAttributeView(reader)));
+        }
+        QCOMPARE(RecordFields::of(songs), RecordFields::of(alone));
+
+        for (int i : {1, 3}) {
+            QCOMPARE(songs[i].album.constData(), songs[0].album.constData());
+            QCOMPARE(songs[i].albumId.constData(), songs[0].albumId.constData());
+            QCOMPARE(songs[i].artists.constData(), songs[0].artists.constData());
+            QCOMPARE(songs[i].albumAlpha.constData(), songs[0].albumAlpha.constData());
+            QCOMPARE(songs[i].contentType->constData(), songs[0].contentType->constData());
+        }
+        QCOMPARE(songs[6].album, u"night"_s);
+        QCOMPARE(songs[6].albumId, u"AL1"_s);
+        QCOMPARE(songs[6].artists, QStringList{u"mira"_s});
+        QCOMPARE(songs[6].artistIds, QStringList{u"AR1"_s});
+
+        const Song &empty = songs[4];
+        const Song &missing = songs[5];
+        QVERIFY(!empty.album.isNull() && empty.album.isEmpty());
+        QVERIFY(missing.album.isNull());
+        QCOMPARE(empty.artists, QStringList{QString()});
+        QVERIFY(missing.artists.isEmpty());
+        QCOMPARE(empty.coverArtId, std::optional<QString>(QString()));
+        QCOMPARE(missing.coverArtId, std::nullopt);
+        QCOMPARE(empty.contentType, std::optional<QString>(QString()));
+        QCOMPARE(missing.contentType, std::nullopt);
+        QCOMPARE(empty.albumAlpha.isNull(), alone[4].albumAlpha.isNull());
+        QCOMPARE(missing.albumAlpha.isNull(), alone[5].albumAlpha.isNull());
+        QCOMPARE(missing.artistAlpha.isNull(), alone[5].artistAlpha.isNull());
     }
 
     void oneSong_data()

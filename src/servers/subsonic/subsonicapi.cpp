@@ -1,7 +1,9 @@
 #include "subsonicapi.h"
+
 #include "servers/mserror.h"
 
 #include "core/logging.h"
+#include "data/sharedtexts.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverclient.h"
@@ -31,13 +33,17 @@ bool hasId(const XmlAttributeView &element)
 // rows (another success status) does not fail for them.
 template <typename Record> class SubsonicRows final : public SubsonicPayloadReader {
 public:
-    using Map = Record (*)(const XmlAttributeView &);
+    using Map = Record (*)(const XmlAttributeView &, SharedTexts &);
     // The rows are the payload's children named `name` (of any name when
     // empty), or with `within` the children of its children of that name.
     SubsonicRows(Map map, QString name, QString within = QString())
         : m_map(map), m_name(std::move(name)), m_within(std::move(within))
     {
     }
+
+    // Room for the rows a page asks for, so that a full page is not moved
+    // row by row each time the list grows. A larger count is not trusted.
+    void expect(qsizetype rows) { m_rows.reserve(qBound(qsizetype(0), rows, qsizetype(1000))); }
 
     void element(int depth, const XmlAttributeView &element) override
     {
@@ -59,7 +65,7 @@ public:
             return;
         }
         try {
-            m_rows.append(m_map(element));
+            m_rows.append(m_map(element, m_texts));
         } catch (...) {
             m_failure = std::current_exception();
         }
@@ -69,6 +75,8 @@ public:
     {
         for (qint64 i = 0; i < m_skipped; ++i)
             api.skipRow(kind, u"id"_s);
+        // Freed here, on the reading thread: the reader itself may be dropped on the loop.
+        m_texts = SharedTexts();
         if (m_failure)
             std::rethrow_exception(m_failure);
         return std::move(m_rows);
@@ -80,6 +88,7 @@ private:
     QString m_within;
     bool m_inside = false;
     QList<Record> m_rows;
+    SharedTexts m_texts;
     qint64 m_skipped = 0;
     std::exception_ptr m_failure;
 };
@@ -103,9 +112,20 @@ QCoro::Task<QList<Record>> readRows(const MusicServerApi *api, HttpRequest reque
     co_return co_await api->httpClient()->sendAndRead(std::move(request), std::move(take));
 }
 
-std::shared_ptr<SubsonicRows<Song>> songRows(const QString &name)
+// A mapper that shares nothing between rows, for the lists whose rows repeat little.
+template <typename Record, Record (*map)(const XmlAttributeView &)>
+Record unshared(const XmlAttributeView &element, SharedTexts &)
 {
-    return std::make_shared<SubsonicRows<Song>>(&songFromSubsonicElement, name);
+    return map(element);
+}
+
+std::shared_ptr<SubsonicRows<Song>> songRows(const QString &name, qsizetype expected = 0)
+{
+    auto rows = std::make_shared<SubsonicRows<Song>>(
+        static_cast<Song (*)(const XmlAttributeView &, SharedTexts &)>(&songFromSubsonicElement),
+        name);
+    rows->expect(expected);
+    return rows;
 }
 
 } // namespace
@@ -205,8 +225,8 @@ QCoro::Task<QList<Song>> SubsonicApi::getSongs(int end, int start, SongQuery que
                                 {u"artistOffset"_s, u"0"_s},
                                 {u"albumOffset"_s, u"0"_s},
                                 {u"songOffset"_s, QString::number(start)}};
-    co_return co_await readRows(this, restRequest(u"search2"_s, params), songRows(u"song"_s),
-                                ListedRecord::song, true);
+    co_return co_await readRows(this, restRequest(u"search2"_s, params),
+                                songRows(u"song"_s, end - start), ListedRecord::song, true);
 }
 
 QCoro::Task<std::optional<Song>> SubsonicApi::getSong(QString id)
@@ -227,10 +247,10 @@ QCoro::Task<QList<Album>> SubsonicApi::getAlbums(int start, int end, QList<Sort>
                                 {u"size"_s, QString::number(end - start)},
                                 {u"offset"_s, QString::number(start)}};
     // Every child of the list is an album, whatever its name.
-    co_return co_await readRows(
-        this, restRequest(u"getAlbumList2"_s, params),
-        std::make_shared<SubsonicRows<Album>>(&albumFromSubsonicElement, QString()),
-        ListedRecord::album);
+    co_return co_await readRows(this, restRequest(u"getAlbumList2"_s, params),
+                                std::make_shared<SubsonicRows<Album>>(
+                                    &unshared<Album, &albumFromSubsonicElement>, QString()),
+                                ListedRecord::album);
 }
 
 QCoro::Task<std::optional<Album>> SubsonicApi::getAlbum(QString id)
@@ -248,7 +268,8 @@ QCoro::Task<QList<Artist>> SubsonicApi::getArtists()
     // The artists are the children of the "index" elements, whatever their name.
     co_return co_await readRows(
         this, restRequest(u"getIndexes"_s, {}),
-        std::make_shared<SubsonicRows<Artist>>(&artistFromSubsonicElement, QString(), u"index"_s),
+        std::make_shared<SubsonicRows<Artist>>(&unshared<Artist, &artistFromSubsonicElement>,
+                                               QString(), u"index"_s),
         ListedRecord::artist);
 }
 
@@ -301,7 +322,8 @@ QCoro::Task<QList<Playlist>> SubsonicApi::getPlaylists()
 {
     co_return co_await readRows(
         this, restRequest(u"getPlaylists"_s, {}),
-        std::make_shared<SubsonicRows<Playlist>>(&playlistFromSubsonicElement, u"playlist"_s),
+        std::make_shared<SubsonicRows<Playlist>>(&unshared<Playlist, &playlistFromSubsonicElement>,
+                                                 u"playlist"_s),
         ListedRecord::playlist);
 }
 

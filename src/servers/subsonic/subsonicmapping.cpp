@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/albumrecords.h"
 #include "data/pinyin.h"
+#include "data/sharedtexts.h"
 #include "data/songrecords.h"
 #include "servers/mserror.h"
 #include "servers/serverdates.h"
@@ -77,6 +78,24 @@ public:
         return value ? QStringList{*value} : QStringList{};
     }
 
+    // As text and oneElementList, for the texts many rows repeat.
+    std::optional<QString> sharedText(QStringView name, SharedTexts &texts, int slot) const
+    {
+        const std::optional<QStringView> value = m_element.value(name);
+        return value ? std::optional<QString>(texts.text(*value, slot)) : std::nullopt;
+    }
+
+    QString sharedTextOrEmpty(QStringView name, SharedTexts &texts, int slot) const
+    {
+        return sharedText(name, texts, slot).value_or(QString());
+    }
+
+    QStringList sharedList(QStringView name, SharedTexts &texts, int slot) const
+    {
+        const std::optional<QStringView> value = m_element.value(name);
+        return value ? texts.list(*value, slot) : QStringList{};
+    }
+
 private:
     [[noreturn]] void fail(QStringView name, const QString &value, const char *what) const
     {
@@ -90,38 +109,56 @@ private:
     const XmlAttributeView &m_element;
 };
 
+// Where the texts a song shares with its neighbours stand.
+enum SongSlot {
+    albumSlot,
+    albumIdSlot,
+    artistSlot,
+    artistIdSlot,
+    coverSlot,
+    contentTypeSlot,
+    suffixSlot,
+    typeSlot,
+};
+
 } // namespace
 
 Song songFromSubsonicElement(const XmlAttributeView &element)
+{
+    SharedTexts shared;
+    return songFromSubsonicElement(element, shared);
+}
+
+Song songFromSubsonicElement(const XmlAttributeView &element, SharedTexts &shared)
 {
     const Reader r(element);
     Song song;
     song.id = r.textOrEmpty(u"id");
     song.title = r.textOrEmpty(u"title");
-    song.album = r.textOrEmpty(u"album");
-    song.albumId = r.textOrEmpty(u"albumId");
-    song.artists = r.oneElementList(u"artist");
-    song.artistIds = r.oneElementList(u"artistId");
+    song.album = r.sharedTextOrEmpty(u"album", shared, albumSlot);
+    song.albumId = r.sharedTextOrEmpty(u"albumId", shared, albumIdSlot);
+    song.artists = r.sharedList(u"artist", shared, artistSlot);
+    song.artistIds = r.sharedList(u"artistId", shared, artistIdSlot);
     song.discNumber = r.integer32(u"discNumber", 1);
     song.track = r.integer32(u"track", 1);
     song.year = r.integer32(u"year", 1970);
     // Servers name the cover reference "coverArt"; "coverArtId" is kept for
     // servers that spell it after the field.
-    song.coverArtId = r.text(u"coverArt");
+    song.coverArtId = r.sharedText(u"coverArt", shared, coverSlot);
     if (!song.coverArtId)
-        song.coverArtId = r.text(u"coverArtId");
+        song.coverArtId = r.sharedText(u"coverArtId", shared, coverSlot);
     song.size = r.integer(u"size", 0);
     song.rating = r.integer32(u"userRating", 0);
-    song.contentType = r.text(u"contentType");
-    song.suffix = r.text(u"suffix");
+    song.contentType = r.sharedText(u"contentType", shared, contentTypeSlot);
+    song.suffix = r.sharedText(u"suffix", shared, suffixSlot);
     song.starred = r.date(u"starred");
     song.duration = r.integer32(u"duration", 0);
     song.bitRate = r.integer32(u"bitRate", 0);
     song.path = r.text(u"path");
     song.playCount = r.integer32(u"playCount", 0);
     song.createTime = r.dateOrNow(u"created");
-    song.type = r.textOrEmpty(u"type");
-    computeSongAlphaKeys(song);
+    song.type = r.sharedTextOrEmpty(u"type", shared, typeSlot);
+    computeSongAlphaKeys(song, shared, artistSlot, albumSlot);
     return song;
 }
 

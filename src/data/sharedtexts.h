@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <unordered_map>
+
+struct Song;
+
+// The songs of one album or artist carry the same names, ids and types. A
+// reader of one reply keeps one copy of each such text and hands it out
+// shared: that spares an allocation where it is read and a free where the
+// song is dropped, about a million of each in a 100,000-song sync. It lives as
+// long as the reply's reading, so what it holds is never more than the reply.
+// Not shared between threads.
+class SharedTexts {
+public:
+    // Where in a row a text stands. The text last found in a slot is compared
+    // first, as neighbouring rows (the songs of one album) often share it.
+    static constexpr int kSlots = 16;
+
+    QString text(QStringView value, int slot);
+    // The one-item list of `value`, shared as well.
+    QStringList list(QStringView value, int slot);
+    // sortKey(text, false), made once per text.
+    QString sortKey(const QString &text, int slot);
+
+private:
+    struct Entry {
+        QString text;
+        QStringList list;
+        QString sortKey;
+        bool hasSortKey = false;
+    };
+    struct Hash {
+        std::size_t operator()(QStringView view) const noexcept { return qHash(view); }
+    };
+
+    // None for an empty text, so that an empty one and a missing one stay apart.
+    Entry *entry(QStringView value, int slot);
+
+    // The keys view into their own entry's text, whose buffer never changes;
+    // the nodes never move, so the slots may point at them.
+    std::unordered_map<QStringView, Entry, Hash> m_entries;
+    std::array<Entry *, kSlots> m_last{};
+};
+
+// As computeSongAlphaKeys, with the artist and album keys through `texts`.
+void computeSongAlphaKeys(Song &song, SharedTexts &texts, int artistSlot, int albumSlot);

@@ -21,6 +21,45 @@ SharedTexts::Entry *SharedTexts::entry(QStringView value, int slot)
     return last;
 }
 
+SharedTexts::Entry *SharedTexts::entry(std::string_view utf8, int slot)
+{
+    if (utf8.empty())
+        return nullptr;
+    Entry *&last = m_lastUtf8.at(std::size_t(slot));
+    if (last && std::string_view(last->utf8.constData(), std::size_t(last->utf8.size())) == utf8)
+        return last;
+    auto found = m_utf8Entries.find(utf8);
+    if (found == m_utf8Entries.end()) {
+        Entry made;
+        made.utf8 = QByteArray(utf8.data(), qsizetype(utf8.size()));
+        made.text = QString::fromUtf8(made.utf8);
+        const std::string_view key(made.utf8.constData(), utf8.size());
+        found = m_utf8Entries.emplace(key, std::move(made)).first;
+    }
+    last = &found->second;
+    return last;
+}
+
+QStringList SharedTexts::listOf(Entry &entry)
+{
+    if (entry.list.isEmpty())
+        entry.list = QStringList{entry.text};
+    return entry.list;
+}
+
+QString SharedTexts::text(std::string_view utf8, int slot)
+{
+    const Entry *found = entry(utf8, slot);
+    return found ? found->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+QStringList SharedTexts::list(std::string_view utf8, int slot)
+{
+    Entry *found = entry(utf8, slot);
+    return found ? listOf(*found)
+                 : QStringList{QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))};
+}
+
 QString SharedTexts::text(QStringView value, int slot)
 {
     const Entry *found = entry(value, slot);
@@ -30,11 +69,7 @@ QString SharedTexts::text(QStringView value, int slot)
 QStringList SharedTexts::list(QStringView value, int slot)
 {
     Entry *found = entry(value, slot);
-    if (!found)
-        return QStringList{value.toString()};
-    if (found->list.isEmpty())
-        found->list = QStringList{found->text};
-    return found->list;
+    return found ? listOf(*found) : QStringList{value.toString()};
 }
 
 QString SharedTexts::sortKey(const QString &text, int slot)

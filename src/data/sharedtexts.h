@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 struct Song;
@@ -24,11 +26,15 @@ public:
     QString text(QStringView value, int slot);
     // The one-item list of `value`, shared as well.
     QStringList list(QStringView value, int slot);
+    // The same for a text that arrived as UTF-8, looked up before it is decoded.
+    QString text(std::string_view utf8, int slot);
+    QStringList list(std::string_view utf8, int slot);
     // sortKey(text, false), made once per text.
     QString sortKey(const QString &text, int slot);
 
 private:
     struct Entry {
+        QByteArray utf8; // the key of an entry found by its UTF-8
         QString text;
         QStringList list;
         QString sortKey;
@@ -36,15 +42,23 @@ private:
     };
     struct Hash {
         std::size_t operator()(QStringView view) const noexcept { return qHash(view); }
+        std::size_t operator()(std::string_view view) const noexcept
+        {
+            return qHash(QByteArrayView(view.data(), qsizetype(view.size())));
+        }
     };
 
     // None for an empty text, so that an empty one and a missing one stay apart.
     Entry *entry(QStringView value, int slot);
+    Entry *entry(std::string_view utf8, int slot);
+    static QStringList listOf(Entry &entry);
 
     // The keys view into their own entry's text, whose buffer never changes;
     // the nodes never move, so the slots may point at them.
     std::unordered_map<QStringView, Entry, Hash> m_entries;
     std::array<Entry *, kSlots> m_last{};
+    std::unordered_map<std::string_view, Entry, Hash> m_utf8Entries;
+    std::array<Entry *, kSlots> m_lastUtf8{};
 };
 
 // As computeSongAlphaKeys, with the artist and album keys through `texts`.

@@ -9,7 +9,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +47,69 @@ bool sameKey(std::string_view key, QLatin1StringView wanted)
     return key.size() == std::size_t(wanted.size()) &&
            std::memcmp(key.data(), wanted.data(), key.size()) == 0;
 }
+
+// The wanted keys by their length and first and last bytes. A song object has
+// some thirty fields and its mapper wants about as many keys: comparing each
+// field with every key took more of a mapper's time than reading the values.
+class KeyTable {
+public:
+    static constexpr std::size_t kMostKeys = 256;
+
+    // None when there are too many keys to hold.
+    static std::optional<KeyTable> of(std::span<const QLatin1StringView> keys)
+    {
+        if (keys.size() > kMostKeys)
+            return std::nullopt;
+        std::optional<KeyTable> table(std::in_place);
+        table->m_count = keys.size();
+        std::copy(keys.begin(), keys.end(), table->m_keys.begin());
+        table->m_first.fill(-1);
+        // Backwards, so that each chain starts at its lowest index, which wins.
+        for (std::size_t i = keys.size(); i-- > 0;) {
+            const std::size_t bucket = bucketOf(keys[i].data(), std::size_t(keys[i].size()));
+            table->m_next[i] = table->m_first[bucket];
+            table->m_first[bucket] = std::int16_t(i);
+        }
+        return table;
+    }
+
+    // Whether the table was made of these very keys (the same texts at the
+    // same places, which a mapper's list of keys always is).
+    bool holds(std::span<const QLatin1StringView> keys) const
+    {
+        if (keys.size() != m_count)
+            return false;
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (keys[i].data() != m_keys[i].data() || keys[i].size() != m_keys[i].size())
+                return false;
+        return true;
+    }
+
+    // The index of `key` among the wanted keys; -1 when it is none of them.
+    int find(std::string_view key) const
+    {
+        for (int i = m_first[bucketOf(key.data(), key.size())]; i >= 0; i = m_next[std::size_t(i)])
+            if (sameKey(key, m_keys[std::size_t(i)]))
+                return i;
+        return -1;
+    }
+
+private:
+    static constexpr std::size_t kBuckets = 128;
+
+    static std::size_t bucketOf(const char *data, std::size_t size)
+    {
+        if (size == 0)
+            return 0;
+        const auto byte = [data](std::size_t at) { return std::size_t(uchar(data[at])); };
+        return (size * 31 + byte(0) * 7 + byte(size - 1)) % kBuckets;
+    }
+
+    std::size_t m_count = 0;
+    std::array<QLatin1StringView, kMostKeys> m_keys;
+    std::array<std::int16_t, kBuckets> m_first;
+    std::array<std::int16_t, kMostKeys> m_next;
+};
 
 JsonView::Type typeOf(const QJsonValue &value)
 {
@@ -126,6 +194,13 @@ QString JsonView::toString() const
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+std::optional<std::string_view> JsonView::parsedUtf8() const
+{
+    if (m_type != Type::string || !m_parsed)
+        return std::nullopt;
+    return JsonElementAccess::element(*this).get_string().value_unsafe();
+}
+
 bool JsonView::equals(QLatin1StringView text) const
 {
     if (m_type != Type::string)
@@ -177,6 +252,18 @@ void JsonView::values(std::span<const QLatin1StringView> keys, std::span<JsonVie
     if (m_type != Type::object)
         return;
     if (m_parsed) {
+        // A mapper asks with the same keys for every row of a page: the
+        // table of the last keys asked with is kept.
+        thread_local std::optional<KeyTable> last;
+        if (!last || !last->holds(keys))
+            last = KeyTable::of(keys);
+        if (const std::optional<KeyTable> &table = last) {
+            for (const dom::key_value_pair field : dom::object(JsonElementAccess::element(*this))) {
+                if (const int i = table->find(field.key); i >= 0)
+                    out[std::size_t(i)] = JsonElementAccess::view(field.value);
+            }
+            return;
+        }
         for (const dom::key_value_pair field : dom::object(JsonElementAccess::element(*this))) {
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 if (sameKey(field.key, keys[i])) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 class QJsonArray;
@@ -41,6 +42,8 @@ public:
 
     // The text of a string; empty for any other value.
     QString toString() const;
+    // A string's UTF-8 as it stands in a page parsed here; none for other values.
+    std::optional<std::string_view> parsedUtf8() const;
     // True for a string that reads exactly `text` (made of ASCII).
     bool equals(QLatin1StringView text) const;
     // A number's value, as a double however it was written; `fallback` for any other value.

@@ -4,6 +4,7 @@
 #include "data/encodings.h"
 #include "data/pinyin.h"
 #include "data/recordtext.h"
+#include "data/sharedtexts.h"
 #include "data/songrecords.h"
 #include "testenvironment.h"
 
@@ -318,6 +319,40 @@ private Q_SLOTS:
     }
 
     void yearRangeText() { QCOMPARE((YearRange{1990, 1999}.text()), u"1990-1999"_s); }
+
+    // Shared texts read as plain conversions would, whether they arrived as
+    // UTF-16 or UTF-8, in whatever order and slot; one copy per text.
+    void sharedTextsReadAsPlainConversions()
+    {
+        SharedTexts texts;
+        const QList<QString> values = {u"Night"_s, u"Night"_s, u"night"_s, u"歌曲 31"_s,
+                                       u"Night"_s, QString(),  u""_s,      u"歌曲 31"_s};
+        QList<QString> fromUtf16;
+        QList<QString> fromUtf8;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString &value = values.at(i);
+            const QByteArray utf8 = value.toUtf8();
+            const int slot = i % 3;
+            fromUtf16 << texts.text(QStringView(value), slot);
+            fromUtf8 << texts.text(std::string_view(utf8.constData(), utf8.size()), slot);
+            QCOMPARE(fromUtf16.last(), value);
+            QCOMPARE(fromUtf8.last(), value);
+            QCOMPARE(texts.list(QStringView(value), slot), QStringList{value});
+            QCOMPARE(texts.sortKey(value, slot), sortKey(value, false));
+            QCOMPARE(texts.sortKey(value, slot).isNull(), sortKey(value, false).isNull());
+        }
+        QCOMPARE(fromUtf16[0].constData(), fromUtf16[4].constData());
+        QCOMPARE(fromUtf8[0].constData(), fromUtf8[1].constData());
+        QCOMPARE(fromUtf8[3].constData(), fromUtf8[7].constData());
+        QVERIFY(fromUtf16[0].constData() != fromUtf16[2].constData());
+        QVERIFY(fromUtf16[5].isNull());
+        QVERIFY(!fromUtf16[6].isNull());
+        // A shared text changed by one holder leaves the others as they were.
+        QString changed = fromUtf16[0];
+        changed.append(u'!');
+        QCOMPARE(fromUtf16[4], u"Night"_s);
+        QCOMPARE(texts.text(u"Night", 0), u"Night"_s);
+    }
 };
 
 VELLORIA_TEST_MAIN(TestEncodings)

@@ -7,7 +7,13 @@
 #include "testenvironment.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
+
+#include <array>
+#include <span>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +159,45 @@ private Q_SLOTS:
         QCOMPARE(describe(third->root()), u"object, k string third"_s);
         QCOMPARE(describe(fourth->root()), u"object, k string fourth"_s);
         QCOMPARE(describe(fifth->root()), u"object, k string fifth"_s);
+    }
+
+    // A mapper's keys found in one walk over an object: keys alike in length
+    // and first and last letters, a key the object gives twice (its last
+    // value), one it lacks, the empty key, and lists of keys changing between
+    // objects, all as the client's own decoding finds them.
+    void wantedKeysAreFoundAsTheClientFindsThem()
+    {
+        const QByteArray body =
+            R"({"title":"t","tible":"b","ttttle":"x","":"empty","id":"first","album":"a",)"
+            R"("id":"second","year":1999,"extra":true,"tittle":null})";
+        const QJsonObject decoded = QJsonDocument::fromJson(body).object();
+        const std::array<QLatin1StringView, 8> songKeys{"title"_L1,  "tible"_L1, "id"_L1,
+                                                        ""_L1,       "year"_L1,  "missing"_L1,
+                                                        "tittle"_L1, "album"_L1};
+        const std::array<QLatin1StringView, 2> otherKeys{"extra"_L1, "title"_L1};
+        auto read = [](const JsonView &object, std::span<const QLatin1StringView> keys, bool walk) {
+            std::vector<JsonView> out(keys.size());
+            object.values(keys, out, walk);
+            QStringList seen;
+            for (const JsonView &value : out)
+                seen << describe(value);
+            return seen;
+        };
+        const JsonReply reply(jsonAnswer(body));
+        for (int round = 0; round < 2; ++round) {
+            for (const auto &keys : {std::span<const QLatin1StringView>(songKeys),
+                                     std::span<const QLatin1StringView>(otherKeys)}) {
+                const QStringList expected = read(JsonView(decoded), keys, false);
+                QCOMPARE(read(reply.root(), keys, true), expected);
+                QCOMPARE(read(JsonView(decoded), keys, true), expected);
+            }
+        }
+        QCOMPARE(read(reply.root(), songKeys, true).at(2), u"string second"_s);
+        // The same keys in another list, made anew for each read.
+        for (const char *wanted : {"album", "year"}) {
+            const std::array<QLatin1StringView, 1> keys{QLatin1StringView(wanted)};
+            QCOMPARE(read(reply.root(), keys, true), read(JsonView(decoded), keys, false));
+        }
     }
 
     // A body with no room past its end is read from a copy, one with room in place.

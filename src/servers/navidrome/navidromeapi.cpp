@@ -1,6 +1,7 @@
 #include "navidromeapi.h"
 
 #include "core/clock.h"
+#include "data/sharedtexts.h"
 #include "servers/hostprobe.h"
 #include "servers/httpclient.h"
 #include "servers/loginrequestbody.h"
@@ -213,6 +214,7 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
     // Read off the loop; the connector outlives the call, as its caller holds it.
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
+        SharedTexts shared;
         const JsonReply reply = listReply(response);
         const JsonView items = listOrEmpty(response, reply.root());
         songs.reserve(items.size());
@@ -222,7 +224,7 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
                 skipRow(ListedRecord::song, u"id"_s);
                 return;
             }
-            songs.append(songFromNavidromeJson(object));
+            songs.append(songFromNavidromeJson(object, shared));
         });
         return songs;
     };
@@ -368,6 +370,7 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                                 {u"playlist_id"_s, playlistId}};
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
+        SharedTexts shared;
         const JsonReply reply = listReply(response);
         const JsonView items = requiredList(response, reply.root());
         songs.reserve(items.size());
@@ -377,7 +380,7 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                 skipRow(ListedRecord::song, u"mediaFileId"_s);
                 return;
             }
-            songs.append(songFromNavidromePlaylistEntry(object));
+            songs.append(songFromNavidromePlaylistEntry(object, shared));
         });
         return songs;
     };

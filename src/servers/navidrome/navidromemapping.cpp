@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/albumrecords.h"
 #include "data/pinyin.h"
+#include "data/sharedtexts.h"
 #include "data/songrecords.h"
 #include "lyrics/lrctext.h"
 #include "servers/mserror.h"
@@ -158,6 +159,32 @@ public:
         return v ? QStringList{*v} : QStringList{};
     }
 
+    // As requiredText and oneElementList, for the texts many rows repeat.
+    QString requiredSharedText(QLatin1StringView key, SharedTexts &texts, int slot) const
+    {
+        const JsonView v = value(key);
+        if (!v.isString())
+            fail(key, "a text");
+        const std::optional<std::string_view> utf8 = v.parsedUtf8();
+        return utf8 ? texts.text(*utf8, slot) : v.toString();
+    }
+    std::optional<QString> sharedText(QLatin1StringView key, SharedTexts &texts, int slot) const
+    {
+        if (isAbsent(key))
+            return std::nullopt;
+        return requiredSharedText(key, texts, slot);
+    }
+    QStringList sharedList(QLatin1StringView key, SharedTexts &texts, int slot) const
+    {
+        const JsonView v = value(key);
+        if (v.isAbsent())
+            return {};
+        if (!v.isString())
+            fail(key, "a text");
+        const std::optional<std::string_view> utf8 = v.parsedUtf8();
+        return utf8 ? texts.list(*utf8, slot) : QStringList{v.toString()};
+    }
+
     // "starred" decides; "starredAt" only says since when. The server leaves
     // "starred" out when false, and keeps "starredAt" after an unstar.
     std::optional<QDateTime> starred() const
@@ -193,20 +220,37 @@ constexpr std::array<QLatin1StringView, 29> kSongKeys{
     "starred"_L1,      "starredAt"_L1,   "lyrics"_L1,        "createdAt"_L1,   "rating"_L1,
     "rgAlbumPeak"_L1,  "rgTrackPeak"_L1, "rgAlbumGain"_L1,   "rgTrackGain"_L1};
 
+// Where the texts a song shares with its neighbours stand.
+enum SongSlot {
+    albumSlot,
+    albumIdSlot,
+    artistSlot,
+    artistIdSlot,
+    albumArtistSlot,
+    albumArtistIdSlot,
+    suffixSlot,
+};
+
 } // namespace
 
 Song songFromNavidromeJson(const JsonView &object)
+{
+    SharedTexts shared;
+    return songFromNavidromeJson(object, shared);
+}
+
+Song songFromNavidromeJson(const JsonView &object, SharedTexts &shared)
 {
     const Reader r(object, "a song", kSongKeys);
     Song song;
     song.id = r.textOrEmpty("id"_L1);
     song.title = r.requiredText("title"_L1);
-    song.album = r.requiredText("album"_L1);
-    song.albumId = r.requiredText("albumId"_L1);
-    song.artists = r.oneElementList("artist"_L1);
-    song.artistIds = r.oneElementList("artistId"_L1);
-    song.albumArtists = r.oneElementList("albumArtist"_L1);
-    song.albumArtistIds = r.oneElementList("albumArtistId"_L1);
+    song.album = r.requiredSharedText("album"_L1, shared, albumSlot);
+    song.albumId = r.requiredSharedText("albumId"_L1, shared, albumIdSlot);
+    song.artists = r.sharedList("artist"_L1, shared, artistSlot);
+    song.artistIds = r.sharedList("artistId"_L1, shared, artistIdSlot);
+    song.albumArtists = r.sharedList("albumArtist"_L1, shared, albumArtistSlot);
+    song.albumArtistIds = r.sharedList("albumArtistId"_L1, shared, albumArtistIdSlot);
     if (r.requiredBool("hasCoverArt"_L1))
         song.coverArtId = u"mf-"_s + song.id;
     song.discNumber = r.integer32("discNumber"_L1);
@@ -214,7 +258,7 @@ Song songFromNavidromeJson(const JsonView &object)
     song.track = r.integer32("trackNumber"_L1);
     song.year = r.integer32("year"_L1, 1970);
     song.size = r.requiredInteger("size"_L1);
-    song.suffix = r.text("suffix"_L1);
+    song.suffix = r.sharedText("suffix"_L1, shared, suffixSlot);
     song.duration = r.wholeSeconds(r.number("duration"_L1), "duration"_L1);
     song.bitRate = r.requiredInteger32("bitRate"_L1);
     song.path = r.text("path"_L1);
@@ -231,13 +275,19 @@ Song songFromNavidromeJson(const JsonView &object)
     song.albumGain = r.replayGain("rgAlbumGain"_L1);
     song.trackGain = r.replayGain("rgTrackGain"_L1);
     song.type = u"navidrome"_s;
-    computeSongAlphaKeys(song);
+    computeSongAlphaKeys(song, shared, artistSlot, albumSlot);
     return song;
 }
 
 Song songFromNavidromePlaylistEntry(const JsonView &object)
 {
-    Song song = songFromNavidromeJson(object);
+    SharedTexts shared;
+    return songFromNavidromePlaylistEntry(object, shared);
+}
+
+Song songFromNavidromePlaylistEntry(const JsonView &object, SharedTexts &shared)
+{
+    Song song = songFromNavidromeJson(object, shared);
     // The entry's own "id" is its place in the playlist; the song, and with it
     // its cover, is the media file.
     song.id = Reader(object, "a playlist entry").textOrEmpty("mediaFileId"_L1);

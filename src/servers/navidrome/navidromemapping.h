@@ -3,6 +3,8 @@
 #include "data/serverrecords.h"
 #include "servers/jsonview.h"
 
+class SharedTexts;
+
 #include <QJsonObject>
 
 // Navidrome's JSON objects to the shared records, read from a parsed page or
@@ -13,8 +15,11 @@
 
 // An item of "api/song", the object of "api/song/<id>" or a playlist's track entry.
 Song songFromNavidromeJson(const JsonView &object);
+// The same, with the texts it shares with the other songs of its page.
+Song songFromNavidromeJson(const JsonView &object, SharedTexts &shared);
 // A playlist's track entry: a song whose id is the entry's "mediaFileId".
 Song songFromNavidromePlaylistEntry(const JsonView &object);
+Song songFromNavidromePlaylistEntry(const JsonView &object, SharedTexts &shared);
 // A "song" entry of "topSongs" or "similarSongs" in a Subsonic JSON envelope.
 Song songFromSubsonicJson(const JsonView &object);
 // An item of "api/album" or the object of "api/album/<id>".

@@ -93,6 +93,7 @@ public:
         if (m_depth > 0 || QThread::currentThread() != thread())
             return QCoreApplication::notify(receiver, event);
         ++m_depth;
+        ++m_metered;
         QElapsedTimer held;
         held.start();
         const double cpuBefore = threadCpuMs();
@@ -117,6 +118,38 @@ public:
 
     void resetLongestEvent() { m_longestMs = m_longestCpuMs = 0; }
 
+    // The events metered so far, and what metering them cost the loop: two
+    // thread clock reads (system calls) and the bookkeeping above, which only
+    // the bench spends. The cost of one is timed on a warm cache, so it is
+    // rather less than what a metered event pays.
+    qint64 meteredEvents() const { return m_metered; }
+    static double meteringCpuMs(qint64 events)
+    {
+        static const double each = [] {
+            constexpr int kRounds = 20000;
+            Dispatched sink;
+            double longest = 0;
+            const double before = threadCpuMs();
+            for (int i = 0; i < kRounds; ++i) {
+                QElapsedTimer held;
+                held.start();
+                const double cpuBefore = threadCpuMs();
+                const double ms = double(held.nsecsElapsed()) / 1e6;
+                const double cpuMs = threadCpuMs() - cpuBefore;
+                longest = std::max(longest, std::max(ms, cpuMs));
+                ++sink.events;
+                sink.wallMs += ms;
+                sink.cpuMs += cpuMs;
+            }
+            const double spent = threadCpuMs() - before;
+            // Kept, so that the work is not left out.
+            if (sink.events != kRounds || longest < 0)
+                std::abort();
+            return spent / kRounds;
+        }();
+        return each * double(events);
+    }
+
     // What the loop dispatched since the last mark: between two frames, it
     // tells a loop kept busy by a run of events from one left waiting for a core.
     struct Dispatched {
@@ -132,6 +165,7 @@ public:
 
 private:
     int m_depth = 0;
+    qint64 m_metered = 0;
     double m_longestMs = 0;
     double m_longestCpuMs = 0;
     Dispatched m_sinceMark;

@@ -7,8 +7,9 @@
 // For Plex the address is that of the account service, which lists the media
 // servers; the first one listed is taken. The client's own time is the CPU time
 // of this process (parsing, mapping and the database worker), which leaves out
-// the time spent waiting for the server and the ticks below (their own CPU time
-// is printed apart: a slow server makes many of them).
+// the time spent waiting for the server, the ticks below and the metering of
+// the loop's events (their own CPU time is printed apart: a slow server makes
+// many of them).
 //
 // While a sync runs, a 60 Hz timer ticks on the UI loop as a frame clock would:
 // the longest gap between two ticks is how long a window on this loop could
@@ -75,6 +76,7 @@ struct RunFigures {
     double loopCpuMs = 0;
     double databaseCpuMs = 0;
     double tickerCpuMs = 0;
+    double meteringCpuMs = 0;
     MeteredApplication::Dispatched withinLongestGap;
     double waitedInLongestGapMs = 0;
 };
@@ -170,6 +172,9 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     app->resetLongestEvent();
     QElapsedTimer wall;
     wall.start();
+    // Timed before the run, so that the timing is not part of it.
+    MeteredApplication::meteringCpuMs(0);
+    const qint64 eventsBefore = app->meteredEvents();
     const double cpuBefore = processCpuMs();
     const double loopBefore = threadCpuMs();
     const FrameTicker ticker;
@@ -180,9 +185,11 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     figures.withinLongestGap = ticker.withinLongestGap();
     figures.waitedInLongestGapMs = ticker.waitedInLongestGapMs();
     figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    // Less what the ticks cost, which only the bench spends.
-    figures.cpuMs = processCpuMs() - cpuBefore - ticker.ownCpuMs();
-    figures.loopCpuMs = threadCpuMs() - loopBefore - ticker.ownCpuMs();
+    // Less what the ticks and the metering of events cost, which only the bench spends.
+    figures.meteringCpuMs = MeteredApplication::meteringCpuMs(app->meteredEvents() - eventsBefore);
+    const double benchOnlyMs = ticker.ownCpuMs() + figures.meteringCpuMs;
+    figures.cpuMs = processCpuMs() - cpuBefore - benchOnlyMs;
+    figures.loopCpuMs = threadCpuMs() - loopBefore - benchOnlyMs;
     figures.tickerCpuMs = ticker.ownCpuMs();
     figures.databaseCpuMs = co_await databaseWorkerCpuMs() - databaseBefore;
     figures.longestBlockMs = app->longestEventMs();
@@ -278,6 +285,7 @@ QCoro::Task<int> runBench(Options options, QString workDir)
     printFigure("full_sync_loop_cpu", full.loopCpuMs, "ms", songs);
     printFigure("full_sync_database_cpu", full.databaseCpuMs, "ms", songs);
     printFigure("full_sync_ticker_cpu", full.tickerCpuMs, "ms", songs);
+    printFigure("full_sync_metering_cpu", full.meteringCpuMs, "ms", songs);
     printFigure("full_sync_other_threads_cpu", full.cpuMs - full.loopCpuMs - full.databaseCpuMs,
                 "ms", songs);
     printFigure("full_sync_client_share", full.wallMs > 0 ? full.cpuMs / full.wallMs : 0, "ratio",

@@ -252,12 +252,24 @@ void JsonView::values(std::span<const QLatin1StringView> keys, std::span<JsonVie
     if (m_type != Type::object)
         return;
     if (m_parsed) {
-        // A mapper asks with the same keys for every row of a page: the
-        // table of the last keys asked with is kept.
-        thread_local std::optional<KeyTable> last;
-        if (!last || !last->holds(keys))
-            last = KeyTable::of(keys);
-        if (const std::optional<KeyTable> &table = last) {
+        // A mapper asks with the same few lists of keys for every row of a
+        // page (its record's, its nested objects'): the tables of the last
+        // lists asked with are kept. A short list is searched as it is.
+        thread_local std::array<std::optional<KeyTable>, 4> tables;
+        thread_local std::size_t nextTable = 0;
+        const KeyTable *table = nullptr;
+        if (keys.size() > 4) {
+            for (const std::optional<KeyTable> &kept : tables)
+                if (kept && kept->holds(keys))
+                    table = &*kept;
+            if (!table) {
+                std::optional<KeyTable> &slot = tables[nextTable];
+                nextTable = (nextTable + 1) % tables.size();
+                slot = KeyTable::of(keys);
+                table = slot ? &*slot : nullptr;
+            }
+        }
+        if (table) {
             for (const dom::key_value_pair field : dom::object(JsonElementAccess::element(*this))) {
                 if (const int i = table->find(field.key); i >= 0)
                     out[std::size_t(i)] = JsonElementAccess::view(field.value);

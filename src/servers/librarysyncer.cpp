@@ -141,12 +141,6 @@ QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QStrin
 constexpr qsizetype kPlaylistsPerCommit = 20;
 constexpr qsizetype kEntriesPerCommit = 5000;
 
-// The same record as librarySongFromSong, without copying every field.
-LibrarySong toLibrarySong(Song &&song)
-{
-    return LibrarySong(std::move(song));
-}
-
 // A batch of songs as the database takes it, with the folders of their paths
 // that no earlier batch of the run brought.
 struct SongRows {
@@ -168,10 +162,10 @@ SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
 {
     SongRows rows;
     rows.songs.reserve(batch.size());
-    for (Song &song : batch) {
-        rows.songs.append(toLibrarySong(std::move(song)));
-        rows.songs.last().syncId = syncId;
-    }
+    // The same records as librarySongFromSong, made in place without copying
+    // a field: a song is some forty of them, and each move of one costs.
+    for (Song &song : batch)
+        rows.songs.emplaceBack(std::move(song), syncId);
     batch = {};
     // A folder whose songs came in an earlier batch comes from the cache, so
     // only folders not stored yet are made at all.

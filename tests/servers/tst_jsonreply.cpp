@@ -174,7 +174,9 @@ private Q_SLOTS:
         const std::array<QLatin1StringView, 8> songKeys{"title"_L1,  "tible"_L1, "id"_L1,
                                                         ""_L1,       "year"_L1,  "missing"_L1,
                                                         "tittle"_L1, "album"_L1};
-        const std::array<QLatin1StringView, 2> otherKeys{"extra"_L1, "title"_L1};
+        const std::array<QLatin1StringView, 6> otherKeys{"extra"_L1, "title"_L1, "ttttle"_L1,
+                                                         "id"_L1,    "nope"_L1,  "year"_L1};
+        const std::array<QLatin1StringView, 2> fewKeys{"album"_L1, "id"_L1};
         auto read = [](const JsonView &object, std::span<const QLatin1StringView> keys, bool walk) {
             std::vector<JsonView> out(keys.size());
             object.values(keys, out, walk);
@@ -186,7 +188,8 @@ private Q_SLOTS:
         const JsonReply reply(jsonAnswer(body));
         for (int round = 0; round < 2; ++round) {
             for (const auto &keys : {std::span<const QLatin1StringView>(songKeys),
-                                     std::span<const QLatin1StringView>(otherKeys)}) {
+                                     std::span<const QLatin1StringView>(otherKeys),
+                                     std::span<const QLatin1StringView>(fewKeys)}) {
                 const QStringList expected = read(JsonView(decoded), keys, false);
                 QCOMPARE(read(reply.root(), keys, true), expected);
                 QCOMPARE(read(JsonView(decoded), keys, true), expected);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/albumrecords.h"
 #include "data/pinyin.h"
+#include "data/sharedtexts.h"
 #include "data/songrecords.h"
 #include "servers/serverdates.h"
 
@@ -113,6 +114,16 @@ std::optional<QString> text(const Fields &fields, int key)
     return text(fields[key]);
 }
 
+// As text, for the texts many rows repeat.
+std::optional<QString> sharedText(const Fields &fields, int key, SharedTexts &texts, int slot)
+{
+    const JsonView &value = fields[key];
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<std::string_view> utf8 = value.parsedUtf8();
+    return utf8 ? texts.text(*utf8, slot) : value.toString();
+}
+
 enum ReferenceKey { rName, rId };
 constexpr std::array<QLatin1StringView, 2> kReferenceKeys{"Name"_L1, "Id"_L1};
 
@@ -124,6 +135,27 @@ void readReferences(const JsonView &list, QStringList &names, QStringList &ids)
         names.append(strictText(reference, rName).value_or(QString()));
         ids.append(strictText(reference, rId).value_or(QString()));
     });
+}
+
+// The same, with one reference, the usual case, as lists shared through
+// `texts` (the slots for its name and its id).
+void readReferences(const JsonView &list, QStringList &names, QStringList &ids, SharedTexts &texts,
+                    int nameSlot, int idSlot)
+{
+    if (list.size() != 1) {
+        readReferences(list, names, ids);
+        return;
+    }
+    const Fields reference(list.first(), kReferenceKeys, Take::search);
+    const auto shared = [&](int key, int slot) {
+        const JsonView &value = reference[key];
+        const std::optional<std::string_view> utf8 =
+            value.isString() ? value.parsedUtf8() : std::nullopt;
+        return utf8 ? texts.list(*utf8, slot)
+                    : QStringList{strictText(reference, key).value_or(QString())};
+    };
+    names = shared(rName, nameSlot);
+    ids = shared(rId, idSlot);
 }
 
 // The reply carries no favourite date, so a favourite counts from the moment it is read.
@@ -221,6 +253,19 @@ constexpr std::array<QLatin1StringView, 6> kPlaylistKeys{
 enum EventKey { eStartPositionTicks, eText };
 constexpr std::array<QLatin1StringView, 2> kEventKeys{"StartPositionTicks"_L1, "Text"_L1};
 
+// Where the texts a song shares with its neighbours stand.
+enum SongSlot {
+    albumSlot,
+    albumIdSlot,
+    artistSlot,
+    artistIdSlot,
+    albumArtistSlot,
+    albumArtistIdSlot,
+    coverSlot,
+    typeSlot,
+    suffixSlot,
+};
+
 } // namespace
 
 bool hasItemId(const JsonView &item)
@@ -231,24 +276,32 @@ bool hasItemId(const JsonView &item)
 
 Song songFromMediaItem(const JsonView &object)
 {
+    SharedTexts shared;
+    return songFromMediaItem(object, shared);
+}
+
+Song songFromMediaItem(const JsonView &object, SharedTexts &shared)
+{
     const Fields item(object, kSongKeys, Take::walk);
     Song song;
     song.id = strictText(item, sId).value_or(QString());
     song.title = strictText(item, sName).value_or(QString());
-    song.album = text(item, sAlbum).value_or(QString());
-    readReferences(item[sArtistItems], song.artists, song.artistIds);
-    readReferences(item[sAlbumArtists], song.albumArtists, song.albumArtistIds);
+    song.album = sharedText(item, sAlbum, shared, albumSlot).value_or(QString());
+    readReferences(item[sArtistItems], song.artists, song.artistIds, shared, artistSlot,
+                   artistIdSlot);
+    readReferences(item[sAlbumArtists], song.albumArtists, song.albumArtistIds, shared,
+                   albumArtistSlot, albumArtistIdSlot);
     song.discNumber = whole<int>(item, sParentIndexNumber).value_or(1);
     song.track = whole<int>(item, sIndexNumber).value_or(1);
     song.year = whole<int>(item, sProductionYear).value_or(1970);
-    song.coverArtId = text(item, sAlbumPrimaryImageTag);
-    song.contentType = text(item, sType);
+    song.coverArtId = sharedText(item, sAlbumPrimaryImageTag, shared, coverSlot);
+    song.contentType = sharedText(item, sType, shared, typeSlot);
     const Fields data(item[sUserData], kUserDataKeys, Take::search);
     if (data[uIsFavorite].toBool())
         song.starred = appClock().now();
     song.duration = roundedUp(item, sRunTimeTicks, 10'000'000.0);
     song.createTime = parseServerDate(text(item, sDateCreated));
-    song.albumId = text(item, sAlbumId).value_or(QString());
+    song.albumId = sharedText(item, sAlbumId, shared, albumIdSlot).value_or(QString());
     song.type = song.contentType.value_or(QString());
     song.removeId = text(item, sPlaylistItemId);
 
@@ -260,14 +313,14 @@ Song songFromMediaItem(const JsonView &object)
     if (!firstSource.isMissing()) {
         const Fields source(firstSource, kSourceKeys, Take::search);
         song.size = whole<qint64>(source, mSize).value_or(0);
-        song.suffix = text(source, mContainer).value_or(QString());
+        song.suffix = sharedText(source, mContainer, shared, suffixSlot).value_or(QString());
         song.bitRate = roundedUp(source, mBitrate, 1000.0);
         song.path = text(source, mPath);
         song.lyric = lyricOf(source[mMediaStreams]);
         song.mediaSourceId = text(source, mId);
     }
 
-    computeSongAlphaKeys(song);
+    computeSongAlphaKeys(song, shared, artistSlot, albumSlot);
     return song;
 }
 

@@ -4,6 +4,8 @@
 #include "data/serverrecords.h"
 #include "servers/jsonview.h"
 
+class SharedTexts;
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -26,6 +28,8 @@ public:
 bool hasItemId(const JsonView &item);
 
 Song songFromMediaItem(const JsonView &item);
+// The same, with the texts it shares with the other songs of its page.
+Song songFromMediaItem(const JsonView &item, SharedTexts &shared);
 // Emby names the item that holds an album's cover; Jellyfin's albums carry their own.
 Album albumFromMediaItem(const JsonView &item, MusicServerType kind);
 Artist artistFromMediaItem(const JsonView &item);

@@ -1,5 +1,6 @@
 // The library reads of both kinds.
 
+#include "data/sharedtexts.h"
 #include "servers/httpclient.h"
 #include "servers/jellyfin/jellyfinapi.h"
 #include "servers/jellyfin/jellyfinmapping.h"
@@ -64,13 +65,14 @@ QList<Song> JellyfinApi::songsOf(const HttpResponse &response, const JsonView &r
 {
     const JsonView items = itemsOf(response, reply);
     QList<Song> songs;
+    SharedTexts shared;
     songs.reserve(items.size());
     items.forEach([&](const JsonView &item) {
         if (!hasItemId(item)) {
             skipRow(ListedRecord::song, u"Id"_s);
             return;
         }
-        songs.append(songFromMediaItem(item));
+        songs.append(songFromMediaItem(item, shared));
     });
     return songs;
 }

@@ -172,8 +172,6 @@ QCoro::Task<RunFigures> timedSync(LibrarySyncer *syncer)
     app->resetLongestEvent();
     QElapsedTimer wall;
     wall.start();
-    // Timed before the run, so that the timing is not part of it.
-    MeteredApplication::meteringCpuMs(0);
     const qint64 eventsBefore = app->meteredEvents();
     const double cpuBefore = processCpuMs();
     const double loopBefore = threadCpuMs();
@@ -381,6 +379,8 @@ int main(int argc, char **argv)
     options.db = parser.value(dbOption);
 
     AppLog::initLogger(work.filePath(u"data"_s));
+    // Timed here, outside every event: inside one it would be that event's work.
+    MeteredApplication::meteringCpuMs(0);
     int exitCode = 0;
     QTimer::singleShot(0, &app, [&] {
         fireAndForget(runAndQuit(options, work.path(), &exitCode), u"同步测试失败："_s);

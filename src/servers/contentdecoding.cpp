@@ -22,15 +22,55 @@ char *room(QByteArray &out, qsizetype used, qsizetype &available, qint64 maxByte
     return out.data() + used;
 }
 
+// One inflater per reading thread, reset for each body: starting one
+// allocates its state, which on a sync of 200 pages cost more than a third of
+// the inflating itself.
+class Inflater {
+public:
+    Inflater() = default;
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+
+    // The stream, ready for a new body with `windowBits`.
+    z_stream &start(int windowBits)
+    {
+        const int rc =
+            m_ready ? inflateReset2(&m_stream, windowBits) : inflateInit2(&m_stream, windowBits);
+        if (rc != Z_OK) {
+            if (m_ready)
+                inflateEnd(&m_stream);
+            m_stream = z_stream{};
+            m_ready = false;
+            throw ContentDecodingError(ContentDecodingError::Reason::broken,
+                                       "cannot start inflating");
+        }
+        m_ready = true;
+        return m_stream;
+    }
+
+    static Inflater &ofThisThread()
+    {
+        thread_local Inflater inflater;
+        return inflater;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 QByteArray inflateBody(const QByteArray &body, bool gzip, qint64 maxBytes)
 {
-    z_stream stream{};
+    Inflater &inflater = Inflater::ofThisThread();
     // gzip: a gzip wrapper only; deflate: a zlib wrapper or, as some servers
     // send it, none at all (tried again raw when the wrapper is not there).
     const int windowBits = gzip ? 15 + 16 : 15;
-    if (inflateInit2(&stream, windowBits) != Z_OK)
-        throw ContentDecodingError(ContentDecodingError::Reason::broken, "cannot start inflating");
-    const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&stream, inflateEnd);
+    z_stream &stream = inflater.start(windowBits);
     QByteArray out;
     out.reserve(std::min<qsizetype>(body.size() * 4 + kChunk, 64 * 1024 * 1024));
     qsizetype used = 0;
@@ -48,11 +88,7 @@ QByteArray inflateBody(const QByteArray &body, bool gzip, qint64 maxBytes)
             break;
         if (rc == Z_DATA_ERROR && !triedRaw && stream.total_out == 0) {
             triedRaw = true;
-            inflateEnd(&stream);
-            stream = z_stream{};
-            if (inflateInit2(&stream, -15) != Z_OK)
-                throw ContentDecodingError(ContentDecodingError::Reason::broken,
-                                           "cannot start inflating");
+            inflater.start(-15);
             stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
             stream.avail_in = uInt(body.size());
             used = 0;

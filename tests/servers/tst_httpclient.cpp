@@ -2,6 +2,7 @@
 #include "core/masking.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
+#include "servers/contentdecoding.h"
 #include "servers/httpclient.h"
 #include "servers/requestlog.h"
 #include "taskrunner.h"
@@ -795,6 +796,38 @@ private Q_SLOTS:
         // An error page is read on the loop, decoded too.
         if (status >= 400)
             QCOMPARE(http->response()->json()[u"error"_s].toString(), u"down"_s);
+    }
+
+    // One thread's inflater serves body after body: one that broke off, was
+    // damaged or grew past the limit leaves nothing behind for the next.
+    void bodiesInflateOneAfterAnotherOnOneThread()
+    {
+        const QByteArray page = QByteArray(3000, 'p') + R"({"rows": [1, 2, 3]})";
+        const QByteArray whole = compressed(page, "gzip");
+        const QByteArray huge = compressed(QByteArray(2 * 1024 * 1024, ' '), "gzip");
+        struct Step {
+            QByteArray body;
+            QByteArray encoding;
+            std::optional<ContentDecodingError::Reason> failure;
+        };
+        const QList<Step> steps = {
+            {whole.first(whole.size() / 2), "gzip", ContentDecodingError::Reason::broken},
+            {whole, "gzip", std::nullopt},
+            {compressed(page, "raw deflate"), "deflate", std::nullopt},
+            {QByteArray("not deflate at all"), "deflate", ContentDecodingError::Reason::broken},
+            {compressed(page, "deflate"), "deflate", std::nullopt},
+            {huge, "gzip", ContentDecodingError::Reason::tooLarge},
+            {whole, "x-gzip", std::nullopt},
+        };
+        for (const Step &step : steps) {
+            try {
+                const QByteArray decoded = decodeContent(step.body, step.encoding, 1024 * 1024);
+                QVERIFY(!step.failure);
+                QCOMPARE(decoded, page);
+            } catch (const ContentDecodingError &e) {
+                QCOMPARE(std::optional(e.reason()), step.failure);
+            }
+        }
     }
 
     void secretsAreMaskedInUrls_data()

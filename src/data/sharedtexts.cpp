@@ -26,15 +26,14 @@ SharedTexts::Entry *SharedTexts::entry(std::string_view utf8, int slot)
     if (utf8.empty())
         return nullptr;
     Entry *&last = m_lastUtf8.at(std::size_t(slot));
-    if (last && std::string_view(last->utf8.constData(), std::size_t(last->utf8.size())) == utf8)
+    if (last && last->utf8 == utf8)
         return last;
     auto found = m_utf8Entries.find(utf8);
     if (found == m_utf8Entries.end()) {
         Entry made;
-        made.utf8 = QByteArray(utf8.data(), qsizetype(utf8.size()));
-        made.text = QString::fromUtf8(made.utf8);
-        const std::string_view key(made.utf8.constData(), utf8.size());
-        found = m_utf8Entries.emplace(key, std::move(made)).first;
+        made.utf8 = utf8;
+        made.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        found = m_utf8Entries.emplace(utf8, std::move(made)).first;
     }
     last = &found->second;
     return last;

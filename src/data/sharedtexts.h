@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,7 +25,9 @@ public:
     QString text(QStringView value, int slot);
     // The one-item list of `value`, shared as well.
     QStringList list(QStringView value, int slot);
-    // The same for a text that arrived as UTF-8, looked up before it is decoded.
+    // The same for a text that arrived as UTF-8, looked up before it is
+    // decoded. The bytes are not copied: they must outlive this (they stand
+    // in the reply being read).
     QString text(std::string_view utf8, int slot);
     QStringList list(std::string_view utf8, int slot);
     // sortKey(text, false), made once per text.
@@ -34,7 +35,7 @@ public:
 
 private:
     struct Entry {
-        QByteArray utf8; // the key of an entry found by its UTF-8
+        std::string_view utf8; // the key of an entry found by its UTF-8
         QString text;
         QStringList list;
         QString sortKey;
@@ -53,8 +54,8 @@ private:
     Entry *entry(std::string_view utf8, int slot);
     static QStringList listOf(Entry &entry);
 
-    // The keys view into their own entry's text, whose buffer never changes;
-    // the nodes never move, so the slots may point at them.
+    // The keys view into their own entry's text, whose buffer never changes,
+    // or into the reply; the nodes never move, so the slots may point at them.
     std::unordered_map<QStringView, Entry, Hash> m_entries;
     std::array<Entry *, kSlots> m_last{};
     std::unordered_map<std::string_view, Entry, Hash> m_utf8Entries;

@@ -324,14 +324,18 @@ private Q_SLOTS:
     // UTF-16 or UTF-8, in whatever order and slot; one copy per text.
     void sharedTextsReadAsPlainConversions()
     {
-        SharedTexts texts;
         const QList<QString> values = {u"Night"_s, u"Night"_s, u"night"_s, u"歌曲 31"_s,
                                        u"Night"_s, QString(),  u""_s,      u"歌曲 31"_s};
+        // The UTF-8 stands in a reply that outlives the texts, as here.
+        QList<QByteArray> replies;
+        for (const QString &value : values)
+            replies << value.toUtf8();
+        SharedTexts texts;
         QList<QString> fromUtf16;
         QList<QString> fromUtf8;
         for (int i = 0; i < values.size(); ++i) {
             const QString &value = values.at(i);
-            const QByteArray utf8 = value.toUtf8();
+            const QByteArray &utf8 = replies.at(i);
             const int slot = i % 3;
             fromUtf16 << texts.text(QStringView(value), slot);
             fromUtf8 << texts.text(std::string_view(utf8.constData(), utf8.size()), slot);

@@ -214,8 +214,9 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
     // Read off the loop; the connector outlives the call, as its caller holds it.
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
-        SharedTexts shared;
         const JsonReply reply = listReply(response);
+        // After the reply, whose texts it keys on.
+        SharedTexts shared;
         const JsonView items = listOrEmpty(response, reply.root());
         songs.reserve(items.size());
         items.forEach([&](const JsonView &item) {
@@ -370,8 +371,9 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                                 {u"playlist_id"_s, playlistId}};
     std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
         QList<Song> songs;
-        SharedTexts shared;
         const JsonReply reply = listReply(response);
+        // After the reply, whose texts it keys on.
+        SharedTexts shared;
         const JsonView items = requiredList(response, reply.root());
         songs.reserve(items.size());
         items.forEach([&](const JsonView &item) {

@@ -92,18 +92,24 @@ QString playlistProgress(int n)
 // page holds at most the entries asked for: a server that answers more is not
 // believed, so one page can neither fill the library with strays nor push the
 // next batch past entries that were never read.
+// A page holds at most what was asked for; more is logged and dropped.
+template <typename T> void trimPage(QList<T> &entries, const QString &entryName)
+{
+    if (entries.size() <= SyncRules::pageSize)
+        return;
+    logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
+               QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
+               QString::number(entries.size()) + u" 条），多出的已忽略"_s);
+    entries.resize(SyncRules::pageSize);
+}
+
 template <typename T> QList<T> joinedPages(QList<QList<T>> pages, const QString &entryName)
 {
     QList<T> joined;
     // Records are large: grow once, then move them in.
     joined.reserve(pages.size() * SyncRules::pageSize);
     for (QList<T> &entries : pages) {
-        if (entries.size() > SyncRules::pageSize) {
-            logWarning(u"服务器返回的"_s + entryName + u"多于请求的数量（请求 "_s +
-                       QString::number(SyncRules::pageSize) + u" 条，返回 "_s +
-                       QString::number(entries.size()) + u" 条），多出的已忽略"_s);
-            entries.resize(SyncRules::pageSize);
-        }
+        trimPage(entries, entryName);
         joined.append(std::move(entries));
         entries = QList<T>();
     }
@@ -111,9 +117,9 @@ template <typename T> QList<T> joinedPages(QList<QList<T>> pages, const QString 
 }
 
 // Awaits every page even when one fails, so no request outlives the batch,
-// then joins them (joinedPages) or raises the first failure.
+// then gives them in order or raises the first failure.
 template <typename T>
-QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
+QCoro::Task<QList<QList<T>>> awaitPages(std::vector<QCoro::Task<QList<T>>> pages)
 {
     QList<QList<T>> arrived;
     arrived.reserve(qsizetype(pages.size()));
@@ -130,6 +136,14 @@ QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QStrin
     }
     if (failure)
         std::rethrow_exception(failure);
+    co_return arrived;
+}
+
+// The pages joined into one list (joinedPages), off the loop.
+template <typename T>
+QCoro::Task<QList<T>> joinPages(std::vector<QCoro::Task<QList<T>>> pages, QString entryName)
+{
+    QList<QList<T>> arrived = co_await awaitPages(std::move(pages));
     auto join = [arrived = std::move(arrived), entryName]() mutable {
         return joinedPages(std::move(arrived), entryName);
     };
@@ -157,16 +171,20 @@ struct SeenFolders {
 
 // Made off the loop. `seenFolders` belongs to the song step, which waits
 // for this before it looks at them again.
-SongRows songRowsOf(QList<Song> batch, std::optional<QString> syncId,
+SongRows songRowsOf(QList<QList<Song>> pages, std::optional<QString> syncId,
                     std::shared_ptr<SeenFolders> seenFolders)
 {
     SongRows rows;
-    rows.songs.reserve(batch.size());
-    // The same records as librarySongFromSong, made in place without copying
-    // a field: a song is some forty of them, and each move of one costs.
-    for (Song &song : batch)
-        rows.songs.emplaceBack(std::move(song), syncId);
-    batch = {};
+    rows.songs.reserve(pages.size() * SyncRules::pageSize);
+    // The same records as librarySongFromSong, made in place from the pages
+    // without joining them first: a song is some forty fields, and each move
+    // of one costs.
+    for (QList<Song> &page : pages) {
+        trimPage(page, u"歌曲"_s);
+        for (Song &song : page)
+            rows.songs.emplaceBack(std::move(song), syncId);
+        page = {};
+    }
     // A folder whose songs came in an earlier batch comes from the cache, so
     // only folders not stored yet are made at all.
     for (LibraryFolder &folder : LibrarySyncer::syncSongFolders(rows.songs, &seenFolders->cache)) {
@@ -323,9 +341,12 @@ QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int st
         // batch short only by them is not the end of the list. Another reader of the
         // same list meanwhile can only make this larger, which costs one more request.
         const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
-        QList<Song> batch = co_await fetchSongBatch(api, start, end);
-        const qsizetype fetched =
-            batch.size() + (api->skippedRows(ListedRecord::song) - skippedBefore);
+        QList<QList<Song>> batch = co_await fetchSongBatch(api, start, end);
+        // As the pages count once each is trimmed to what was asked for.
+        qsizetype arrived = 0;
+        for (const QList<Song> &page : std::as_const(batch))
+            arrived += std::min(page.size(), qsizetype(SyncRules::pageSize));
+        const qsizetype fetched = arrived + (api->skippedRows(ListedRecord::song) - skippedBefore);
         if (fetched == 0)
             break;
         // The loop only passes the batch on: rows and folders are made off it.
@@ -352,7 +373,7 @@ QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int st
     co_return true;
 }
 
-QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int end)
+QCoro::Task<QList<QList<Song>>> LibrarySyncer::fetchSongBatch(Api api, int start, int end)
 {
     if (!api)
         co_return {};
@@ -361,7 +382,7 @@ QCoro::Task<QList<Song>> LibrarySyncer::fetchSongBatch(Api api, int start, int e
     std::vector<QCoro::Task<QList<Song>>> pages;
     for (int p : SyncRules::pageStarts(start, end))
         pages.push_back(api->getSongs(p + pageSize, p, query));
-    co_return co_await joinPages(std::move(pages), u"歌曲"_s);
+    co_return co_await awaitPages(std::move(pages));
 }
 
 QList<LibraryFolder> LibrarySyncer::syncSongFolders(QList<LibrarySong> &songs,

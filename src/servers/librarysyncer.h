@@ -63,7 +63,8 @@ private:
     QCoro::Task<> syncSongs(Api api, QString runId, int localCount, bool force);
     // The batches from `start` to the end of the list; false when cancelled.
     QCoro::Task<bool> storeSongBatches(Api api, QString runId, int start, bool force);
-    QCoro::Task<QList<Song>> fetchSongBatch(Api api, int start, int end);
+    // The batch's pages in order, each as the server sent it.
+    QCoro::Task<QList<QList<Song>>> fetchSongBatch(Api api, int start, int end);
     QCoro::Task<> syncAlbums(Api api, QString runId);
     // A failed batch is logged and gives none.
     QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(Api api, int start, int end);

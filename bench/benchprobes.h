@@ -119,33 +119,23 @@ public:
     void resetLongestEvent() { m_longestMs = m_longestCpuMs = 0; }
 
     // The events metered so far, and what metering them cost the loop: two
-    // thread clock reads (system calls) and the bookkeeping above, which only
-    // the bench spends. The cost of one is timed on a warm cache, so it is
-    // rather less than what a metered event pays.
+    // thread clock reads (system calls) and a wall clock read each, which only
+    // the bench spends. Timed on a warm cache and without the bookkeeping, it
+    // is rather less than what a metered event pays.
     qint64 meteredEvents() const { return m_metered; }
     static double meteringCpuMs(qint64 events)
     {
         static const double each = [] {
             constexpr int kRounds = 20000;
-            Dispatched sink;
-            double longest = 0;
             const double before = threadCpuMs();
             for (int i = 0; i < kRounds; ++i) {
                 QElapsedTimer held;
                 held.start();
-                const double cpuBefore = threadCpuMs();
-                const double ms = double(held.nsecsElapsed()) / 1e6;
-                const double cpuMs = threadCpuMs() - cpuBefore;
-                longest = std::max(longest, std::max(ms, cpuMs));
-                ++sink.events;
-                sink.wallMs += ms;
-                sink.cpuMs += cpuMs;
+                threadCpuMs();
+                held.nsecsElapsed();
+                threadCpuMs();
             }
-            const double spent = threadCpuMs() - before;
-            // Kept, so that the work is not left out.
-            if (sink.events != kRounds || longest < 0)
-                std::abort();
-            return spent / kRounds;
+            return (threadCpuMs() - before) / kRounds;
         }();
         return each * double(events);
     }

@@ -159,20 +159,17 @@ public:
         return v ? QStringList{*v} : QStringList{};
     }
 
-    // As requiredText and oneElementList, for the texts many rows repeat.
+    // As requiredText, text and oneElementList, for the texts many rows repeat.
     QString requiredSharedText(QLatin1StringView key, SharedTexts &texts, int slot) const
     {
-        const JsonView v = value(key);
-        if (!v.isString())
-            fail(key, "a text");
-        const std::optional<std::string_view> utf8 = v.parsedUtf8();
-        return utf8 ? texts.text(*utf8, slot) : v.toString();
+        return sharedString(value(key), key, texts, slot);
     }
     std::optional<QString> sharedText(QLatin1StringView key, SharedTexts &texts, int slot) const
     {
-        if (isAbsent(key))
+        const JsonView v = value(key);
+        if (v.isAbsent())
             return std::nullopt;
-        return requiredSharedText(key, texts, slot);
+        return sharedString(v, key, texts, slot);
     }
     QStringList sharedList(QLatin1StringView key, SharedTexts &texts, int slot) const
     {
@@ -195,6 +192,16 @@ public:
     }
 
 private:
+    // The text of `v`, which must be one, shared through `texts`.
+    QString sharedString(const JsonView &v, QLatin1StringView key, SharedTexts &texts,
+                         int slot) const
+    {
+        if (!v.isString())
+            fail(key, "a text");
+        const std::optional<std::string_view> utf8 = v.parsedUtf8();
+        return utf8 ? texts.text(*utf8, slot) : v.toString();
+    }
+
     [[noreturn]] void fail(QLatin1StringView key, const char *what) const
     {
         const QString detail =

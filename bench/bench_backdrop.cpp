@@ -1,6 +1,6 @@
 // The backdrop picture of a cover: decode, shrink to 100 px, blur (radius 14)
 // and JPEG-encode, as the worker does it on each song change.
-#include "ui/now_playing/coverimagenotifier.h"
+#include "ui/nowplaying/coverimagenotifier.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

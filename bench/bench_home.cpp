@@ -7,13 +7,13 @@
 #include "core/appsettings.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "data/librarydatabase.h"
 #include "data/albumqueries.h"
+#include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "data/sqlite.h"
 #include "servers/musicserversettings.h"
-#include "ui/shell/homedatanotifier.h"
+#include "ui/home/homedatanotifier.h"
 
 #include <QDir>
 #include <QElapsedTimer>

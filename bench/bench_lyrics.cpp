@@ -3,9 +3,9 @@
 // per measurement (the median of several runs).
 
 #include "core/appsettings.h"
-#include "lyrics/lrctext.h"
 #include "lyrics/lyriclinetracker.h"
-#include "lyrics/lyricreadermodel.h"
+#include "lyricstext/lrctext.h"
+#include "lyricstext/lyricreadermodel.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "servers/musicserversettings.h"

@@ -6,7 +6,7 @@
 
 #include "benchprobes.h"
 #include "fakehttpserver.h"
-#include "playback/cachingproxy.h"
+#include "playback/proxy/cachingproxy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lyrics/lyricreadermodel.h"
+#include "lyricstext/lyricreadermodel.h"
 #include "playback/playertypes.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "core/logging.h"
 #include "core/utils.h"
-#include "lrctext.h"
+#include "lyricstext/lrctext.h"
 #include "servers/httpclient.h"
 #include "servers/requestlog.h"
 #include "servers/serverauth.h"

@@ -1,7 +1,8 @@
 #include "overlay.h"
 
 #include "lyrics/desktoplyricmessage.h"
-#include "ui/shell/desktoplyricsoverlaymodel.h"
+#include "ui/lyrics/desktoplyricsoverlaymodel.h"
+#include "ui/overlay/modulepanels.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -62,7 +63,7 @@ int overlayMain(int argc, char **argv)
                      [&reader, &notifier] { readInput(reader, notifier); });
 
     QQmlApplicationEngine engine;
-    engine.load(QUrl(u"qrc:/Velloria/shell/DesktopLyricsOverlay.qml"_s));
+    engine.load(moduleComponentUrl(u"DesktopLyricsOverlay"_s));
     if (engine.rootObjects().isEmpty())
         return 1;
     if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))

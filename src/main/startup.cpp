@@ -11,42 +11,44 @@
 #include "core/utils.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
-#include "playback/lastplaylist.h"
-#include "servers/configmigration.h"
+#include "desktop/desktoplyricscontroller.h"
+#include "desktop/mediasession.h"
+#include "desktop/overlayprocesshost.h"
+#include "desktop/statusbarcontroller.h"
+#include "desktop/traystatusbarnative.h"
+#include "downloads/downloadqueue.h"
+#include "downloads/storagesteps.h"
+#include "lyrics/lyricsteps.h"
+#include "overlay.h"
 #include "playback/castplayback.h"
+#include "playback/lastplaylist.h"
 #include "playback/localplayback.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+#include "playback/playtracker.h"
+#include "servers/configmigration.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/musicserverstore.h"
 #include "servers/requestlog.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
-#include "playback/playqueuemanager.h"
-#include "storage/coverloader.h"
-#include "storage/downloadqueue.h"
-#include "storage/storagepaths.h"
-#include "lyrics/desktoplyricscontroller.h"
-#include "lyrics/lyricsteps.h"
-#include "lyrics/mediasession.h"
-#include "lyrics/overlayprocesshost.h"
-#include "overlay.h"
-#include "playback/playermanager.h"
-#include "playback/playtracker.h"
-#include "ui/shell/applifecyclewatcher.h"
 #include "storage/audiocachelimit.h"
-#include "storage/storagesteps.h"
-#include "ui/shell/mainwindow.h"
-#include "ui/shell/engineplayerstatesource.h"
-#include "ui/shell/homedatanotifier.h"
-#include "ui/shell/shellnowplayingsurfaces.h"
-#include "ui/shell/statusbarcontroller.h"
-#include "ui/shell/traystatusbarnative.h"
-#include "ui/shell/themenotifier.h"
-#include "ui/shell/windowmanager.h"
+#include "storage/cachefiles.h"
+#include "storage/coverloader.h"
+#include "storage/storagepaths.h"
+#include "ui/appstate/applifecyclewatcher.h"
+#include "ui/appstate/engineplayerstatesource.h"
+#include "ui/appstate/versionupdatenotifier.h"
+#include "ui/home/homedatanotifier.h"
+#include "ui/overlay/modulepanels.h"
+#include "ui/player/sleeptimerstate.h"
 #include "ui/settings/latestversion.h"
-#include "ui/now_playing/sleeptimerstate.h"
-#include "ui/now_playing/songmenus.h"
-#include "ui/shell/versionupdatenotifier.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/shellnowplayingsurfaces.h"
+#include "ui/shell/windowmanager.h"
+#include "ui/songmenu/songmenus.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -160,6 +162,8 @@ QCoro::Task<> initStoragePaths()
     // The engine's storage steps (the streaming-cache trim, the current song
     // after a download) are in place before anything can play.
     installStorageSteps(PlayerManager::instance());
+    // A login's library reset deletes the previous server's files.
+    installLoginFileSteps();
     co_await ::initStoragePaths([] { return enforceAudioCacheLimit(); });
     // The queue takes the current and the next song's covers from the image cache.
     PlayerManager::instance().queueManager().hooks().loadCover = [](CoverKey key) {
@@ -342,7 +346,7 @@ bool createRootView(QQmlApplicationEngine &engine)
         for (const QQmlError &error : errors)
             logError(error.toString());
     });
-    engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+    engine.load(moduleComponentUrl(u"Main"_s));
     if (engine.rootObjects().isEmpty())
         return false;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

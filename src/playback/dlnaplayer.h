@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/debounce.h"
-#include "playback/cachingsource.h"
 #include "playback/castlayer.h"
 #include "playback/player.h"
+#include "playback/proxy/cachingsource.h"
 #include "playback/repeatingtimers.h"
 
 #include <QList>

@@ -3,8 +3,8 @@
 #include "core/localization.h"
 #include "core/logging.h"
 #include "core/tasks.h"
-#include "playback/cachingsource.h"
 #include "playback/playqueuemanager.h"
+#include "playback/proxy/cachingsource.h"
 
 #include <QMetaEnum>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "playback/cachingsource.h"
 #include "playback/mpvclient.h"
 #include "playback/playertypes.h"
+#include "playback/proxy/cachingsource.h"
 #include "playback/queueitem.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "streamready.h"
 
 #include "core/logging.h"
-#include "playback/cachingsource.h"
+#include "playback/proxy/cachingsource.h"
 #include "servers/httpclient.h"
 #include "servers/requestlog.h"
 #include "storage/playablefile.h"

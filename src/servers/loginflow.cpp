@@ -20,14 +20,18 @@
 #include "servers/serverconnectionstate.h"
 #include "servers/serverlogincontroller.h"
 #include "servers/serverruntime.h"
-#include "storage/cachefiles.h"
-#include "storage/storagepaths.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+LoginFileSteps &loginFileSteps()
+{
+    static LoginFileSteps steps;
+    return steps;
+}
 
 // Audio Station and Plex find their own addresses unless the QuickConnect
 // field holds one.
@@ -81,6 +85,11 @@ void applyLoginFailure(ServerLoginController &controller, const std::exception &
 }
 
 } // namespace
+
+void setLoginFileSteps(LoginFileSteps steps)
+{
+    loginFileSteps() = std::move(steps);
+}
 
 QCoro::Task<> submitLogin(ServerLoginController *controllerPointer, LoginInput input)
 {
@@ -203,8 +212,11 @@ QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controllerPointer)
         logCleared(count, u"条歌单记录"_s);
         count = co_await clearSongListRelations();
         logCleared(count, u"条歌单关联记录"_s);
-        count = co_await deleteAllAudioFiles();
-        logCleared(count, u"个缓存文件"_s);
+        const LoginFileSteps files = loginFileSteps();
+        if (files.deleteAudioFiles) {
+            count = co_await files.deleteAudioFiles();
+            logCleared(count, u"个缓存文件"_s);
+        }
         count = co_await clearDownloadTasks();
         logCleared(count, u"个下载任务"_s);
         count = co_await clearFolders();
@@ -232,13 +244,8 @@ QCoro::Task<> resetLibraryAfterLogin(ServerLoginController *controllerPointer)
         savePlayerSettings();
         saveDataFetchSettings();
 
-        const QStringList cacheFolders{u"songs"_s, u"assets"_s};
-        co_await deleteCachedFiles(cacheFolders);
-        try {
-            co_await recreateEmptyFolder(StoragePaths::musicDir());
-        } catch (const std::exception &e) {
-            logError(u"删除已下载的文件失败："_s + QString::fromUtf8(e.what()));
-        }
+        if (files.clearFolders)
+            co_await files.clearFolders();
 
         AppRuntime::connectionState();
         AppRuntime::librarySyncer().markIdle();

@@ -1,6 +1,7 @@
 #include "cachefiles.h"
 
 #include "core/logging.h"
+#include "servers/loginflow.h"
 #include "storagepaths.h"
 
 #include <QCoroFuture>
@@ -142,4 +143,27 @@ QCoro::Task<> recreateEmptyFolder(QString path)
     const QString failure = co_await QtConcurrent::run(recreate, path);
     if (!failure.isEmpty())
         throw StorageError(failure.toStdString());
+}
+
+namespace {
+
+QCoro::Task<> clearFoldersAfterLogin()
+{
+    const QStringList cacheFolders{u"songs"_s, u"assets"_s};
+    co_await deleteCachedFiles(cacheFolders);
+    try {
+        co_await recreateEmptyFolder(StoragePaths::musicDir());
+    } catch (const std::exception &e) {
+        logError(u"删除已下载的文件失败："_s + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+void installLoginFileSteps()
+{
+    LoginFileSteps steps;
+    steps.deleteAudioFiles = [] { return deleteAllAudioFiles(); };
+    steps.clearFolders = [] { return clearFoldersAfterLogin(); };
+    setLoginFileSteps(std::move(steps));
 }

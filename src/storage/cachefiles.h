@@ -27,3 +27,8 @@ QCoro::Task<int> deleteAllAudioFiles();
 // When `path` exists: removes it with everything in it (a link is removed itself,
 // its target left alone) and creates it again, empty. Fails with StorageError.
 QCoro::Task<> recreateEmptyFolder(QString path);
+
+// Gives a login's library reset (servers/loginflow.h) its steps on disk:
+// every audio file deleted, then the song and cover caches and the download
+// folder emptied. Once, at start-up.
+void installLoginFileSteps();

@@ -1,7 +1,7 @@
-#include "servers/musicserversettings.h"
 #include "core/appsettings.h"
-#include "lyrics/lrctext.h"
-#include "lyrics/lyricreadermodel.h"
+#include "lyricstext/lrctext.h"
+#include "lyricstext/lyricreadermodel.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
 
 using namespace Qt::StringLiterals;

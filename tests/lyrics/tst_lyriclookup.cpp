@@ -1,4 +1,3 @@
-#include "servers/serverruntime.h"
 #include "../servers/currentsubsonic.h"
 #include "core/events.h"
 #include "core/localization.h"
@@ -6,9 +5,10 @@
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "logcapture.h"
-#include "lyrics/lrctext.h"
 #include "lyrics/lyriclookup.h"
-#include "lyrics/lyricreadermodel.h"
+#include "lyricstext/lrctext.h"
+#include "lyricstext/lyricreadermodel.h"
+#include "servers/serverruntime.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 

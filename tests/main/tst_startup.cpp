@@ -16,8 +16,8 @@
 #include "startup.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #include "fakehttpserver.h"
-#include "playback/cachingproxy.h"
+#include "playback/proxy/cachingproxy.h"
 #include "proxyclient.h"
 #include "testenvironment.h"
 

@@ -11,6 +11,7 @@
 #include "servers/musicserversettings.h"
 #include "servers/serverlogincontroller.h"
 #include "servers/serverruntime.h"
+#include "storage/cachefiles.h"
 #include "storage/storagepaths.h"
 #include "syncfixture.h"
 #include "taskrunner.h"
@@ -108,6 +109,7 @@ private Q_SLOTS:
         LoginApiDouble::otpCodesSeen.clear();
 
         m_files = std::make_unique<QTemporaryDir>();
+        installLoginFileSteps();
         StoragePaths::setCacheRoot(m_files->filePath(u"cache"_s));
         StoragePaths::setMusicDir(m_files->filePath(u"data/songs"_s));
         writeFile(cacheFile(u"songs/s1.mp3"_s));

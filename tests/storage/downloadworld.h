@@ -5,8 +5,6 @@
 // a temporary folder, the network up, and the clock and the probe's waits
 // under the test's control.
 
-#include "servers/serverruntime.h"
-#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/clock.h"
@@ -14,13 +12,15 @@
 #include "core/logging.h"
 #include "data/downloadtaskqueries.h"
 #include "data/songqueries.h"
+#include "downloads/downloadqueue.h"
+#include "downloads/songdownload.h"
 #include "fakehttpserver.h"
 #include "fakeserverapi.h"
+#include "librarytestdatabase.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconnectionstate.h"
-#include "storage/downloadqueue.h"
-#include "storage/songdownload.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "taskrunner.h"
 

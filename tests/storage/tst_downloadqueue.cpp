@@ -1,9 +1,9 @@
-#include "servers/serverruntime.h"
 #include "data/localsongqueries.h"
 #include "data/songlistqueries.h"
+#include "downloads/autodownload.h"
 #include "downloadworld.h"
 #include "logcapture.h"
-#include "storage/autodownload.h"
+#include "servers/serverruntime.h"
 #include "testenvironment.h"
 
 using namespace Qt::StringLiterals;

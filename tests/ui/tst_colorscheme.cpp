@@ -1,5 +1,5 @@
-#include "ui/shell/colorscheme.h"
-#include "ui/shell/hct.h"
+#include "ui/theme/colorscheme.h"
+#include "ui/theme/hct.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,12 +1,12 @@
 #include "core/appsettings.h"
-#include "servers/musicserversettings.h"
 #include "core/localization.h"
 #include "core/settingsstore.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/shelltimers.h"
+#include "ui/overlay/toastlist.h"
 #include "ui/settings/customapisettingspagestate.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/shelltimers.h"
-#include "ui/shell/toastlist.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

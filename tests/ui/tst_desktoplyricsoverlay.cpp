@@ -2,8 +2,8 @@
 #include "lyrics/desktoplyricmessage.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
-#include "ui/shell/applifecyclewatcher.h"
-#include "ui/shell/desktoplyricsoverlaymodel.h"
+#include "ui/appstate/applifecyclewatcher.h"
+#include "ui/lyrics/desktoplyricsoverlaymodel.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -159,7 +159,7 @@ private Q_SLOTS:
     {
         QQmlApplicationEngine engine;
         QmlWarningGuard guard(engine);
-        engine.load(QUrl(u"qrc:/Velloria/shell/DesktopLyricsOverlay.qml"_s));
+        engine.load(QUrl(u"qrc:/Velloria/DesktopLyricsOverlay.qml"_s));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QVERIFY(window);

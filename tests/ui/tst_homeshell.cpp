@@ -1,9 +1,9 @@
-#include "servers/musicserversettings.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/backgroundtasklist.h"
 #include "core/events.h"
 #include "qmlguard.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
 #include "ui/shell/backgroundtaskmodel.h"
 #include "ui/shell/currentroutenotifier.h"
@@ -348,7 +348,7 @@ private Q_SLOTS:
         AppSettings::useFreshDefaultsForTests();
         QQmlApplicationEngine engine;
         QmlWarningGuard guard(engine);
-        engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        engine.load(QUrl(u"qrc:/Velloria/Main.qml"_s));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         window->show();
@@ -379,7 +379,7 @@ private Q_SLOTS:
         BackgroundTaskList::instance();
         QQmlApplicationEngine engine;
         QmlWarningGuard guard(engine);
-        engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        engine.load(QUrl(u"qrc:/Velloria/Main.qml"_s));
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         QVERIFY(window);
         window->show();

@@ -6,11 +6,11 @@
 #include "servers/serverconfig.h"
 #include "servers/serverlogincontroller.h"
 #include "testenvironment.h"
-#include "ui/settings/loginformmodel.h"
-#include "ui/settings/medialibrarylistmodel.h"
-#include "ui/settings/serverloginpagemodel.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/onboardingnotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/onboardingnotifier.h"
+#include "ui/login/loginformmodel.h"
+#include "ui/login/medialibrarylistmodel.h"
+#include "ui/login/serverloginpagemodel.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

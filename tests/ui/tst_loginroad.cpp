@@ -1,5 +1,3 @@
-#include "servers/serverruntime.h"
-#include "librarytestdatabase.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
@@ -8,15 +6,17 @@
 #include "fakehttpserver.h"
 #include "fakejellyfin.h"
 #include "fakesubsonic.h"
+#include "librarytestdatabase.h"
 #include "logcapture.h"
 #include "qmlguard.h"
 #include "servers/musicserverclient.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
 #include "servers/serverlogincontroller.h"
+#include "servers/serverruntime.h"
 #include "storage/storagepaths.h"
 #include "testenvironment.h"
-#include "ui/settings/serverloginpagemodel.h"
+#include "ui/login/serverloginpagemodel.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>

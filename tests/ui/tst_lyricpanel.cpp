@@ -4,17 +4,17 @@
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "librarytestdatabase.h"
-#include "lyrics/lrctext.h"
+#include "lyricstext/lrctext.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
 #include "servers/musicserversettings.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/now_playing/lyricoffsetadjuster.h"
-#include "ui/now_playing/lyricpanelmodel.h"
-#include "ui/now_playing/lyricviewstyle.h"
-#include "ui/now_playing/playerbarrules.h"
+#include "ui/lyrics/lyricoffsetadjuster.h"
+#include "ui/lyrics/lyricpanelmodel.h"
+#include "ui/lyrics/lyricviewstyle.h"
+#include "ui/player/playerbarrules.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -3,9 +3,9 @@
 #include "data/localsongqueries.h"
 #include "lyricsearchworld.h"
 #include "testenvironment.h"
-#include "ui/now_playing/lyricsearchdialogstate.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/toastlist.h"
+#include "ui/lyrics/lyricsearchdialogstate.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/toastlist.h"
 
 #include <QApplication>
 

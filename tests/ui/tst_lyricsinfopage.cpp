@@ -1,17 +1,17 @@
 #include "core/appsettings.h"
-#include "servers/musicserversettings.h"
 #include "core/localization.h"
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "fakehttpserver.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "servers/musicserversettings.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/now_playing/lyricsinfopagemodel.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/shelltimers.h"
-#include "ui/shell/toastlist.h"
+#include "ui/lyrics/lyricsinfopagemodel.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/shelltimers.h"
+#include "ui/overlay/toastlist.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,14 +3,14 @@
 #include "core/localization.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/globalflags.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/appstate/playerstatesource.h"
+#include "ui/appstate/screenlayoutnotifier.h"
 #include "ui/shell/mainwindow.h"
-#include "ui/shell/playerstatesource.h"
-#include "ui/shell/screenlayoutnotifier.h"
 #include "ui/shell/shellevents.h"
-#include "ui/shell/themenotifier.h"
 #include "ui/shell/windowmanager.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -45,7 +45,7 @@ class TestMainWindow : public QObject {
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_guard = std::make_unique<QmlWarningGuard>(*m_engine);
-        m_engine->load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        m_engine->load(QUrl(u"qrc:/Velloria/Main.qml"_s));
         QCOMPARE(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         QVERIFY(m_window);

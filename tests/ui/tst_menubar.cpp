@@ -9,13 +9,13 @@
 #include "starringserver.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/now_playing/playqueuemodel.h"
-#include "ui/shell/globalflags.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/toastlist.h"
+#include "ui/player/playqueuemodel.h"
 #include "ui/shell/keyboardshortcuts.h"
 #include "ui/shell/menubarstate.h"
-#include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
-#include "ui/shell/toastlist.h"
 
 #include <QApplication>
 

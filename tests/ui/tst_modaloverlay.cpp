@@ -2,10 +2,10 @@
 #include "servers/httptypes.h"
 #include "servers/mserror.h"
 #include "testenvironment.h"
-#include "ui/shell/errortoast.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/shelltimers.h"
-#include "ui/shell/toastlist.h"
+#include "ui/overlay/errortoast.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/shelltimers.h"
+#include "ui/overlay/toastlist.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

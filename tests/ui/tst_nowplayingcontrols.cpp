@@ -8,12 +8,12 @@
 #include "playbackfakes.h"
 #include "servers/musicserversettings.h"
 #include "taskrunner.h"
-#include "ui/now_playing/nowplayingarrangement.h"
-#include "ui/now_playing/nowplayingcontrolsmodel.h"
-#include "ui/now_playing/nowplayingpageopener.h"
-#include "ui/shell/globalflags.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/nowplaying/nowplayingarrangement.h"
+#include "ui/nowplaying/nowplayingcontrolsmodel.h"
+#include "ui/nowplaying/nowplayingpageopener.h"
+#include "ui/overlay/shelltimers.h"
 #include "ui/shell/router.h"
-#include "ui/shell/shelltimers.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,12 +1,12 @@
 #include "core/appsettings.h"
+#include "librarytestdatabase.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
-#include "servers/musicserversettings.h"
-#include "librarytestdatabase.h"
 #include "qmlguard.h"
-#include "ui/shell/toastlist.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
+#include "ui/overlay/toastlist.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>

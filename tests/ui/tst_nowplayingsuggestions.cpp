@@ -6,7 +6,7 @@
 #include "servers/musicserversettings.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/now_playing/nowplayingsuggestions.h"
+#include "ui/nowplaying/nowplayingsuggestions.h"
 
 #include <QCoroFuture>
 #include <QPromise>

@@ -1,6 +1,6 @@
+#include "desktop/overlayprocesshost.h"
 #include "logcapture.h"
 #include "lyrics/desktoplyricmessage.h"
-#include "lyrics/overlayprocesshost.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
 

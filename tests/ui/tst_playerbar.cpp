@@ -1,15 +1,15 @@
 #include "core/appsettings.h"
-#include "servers/musicserversettings.h"
 #include "core/eventbus.h"
 #include "core/events.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
-#include "ui/now_playing/idletitlecarouselmodel.h"
-#include "ui/now_playing/nowplayingpanelmodel.h"
-#include "ui/now_playing/playerbarmodel.h"
-#include "ui/now_playing/playerbarrules.h"
-#include "ui/shell/globalflags.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/nowplaying/nowplayingpanelmodel.h"
+#include "ui/player/idletitlecarouselmodel.h"
+#include "ui/player/playerbarmodel.h"
+#include "ui/player/playerbarrules.h"
 
 #include <QSignalSpy>
 #include <QtTest>

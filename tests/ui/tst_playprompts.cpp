@@ -1,12 +1,12 @@
-#include "servers/musicserversettings.h"
 #include "core/appsettings.h"
 #include "logcapture.h"
 #include "qmlguard.h"
+#include "servers/musicserversettings.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/shell/globalflags.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/viewplaycontext.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/viewplaycontext.h"
 
 #include <QApplication>
 #include <QQmlComponent>

@@ -1,12 +1,12 @@
 #include "core/appsettings.h"
-#include "servers/musicserversettings.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playback/queuestate.h"
+#include "servers/musicserversettings.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
 #include "testenvironment.h"
-#include "ui/now_playing/playqueuemodel.h"
+#include "ui/player/playqueuemodel.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>

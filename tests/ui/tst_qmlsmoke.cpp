@@ -21,9 +21,8 @@ private Q_SLOTS:
     void pagesLoadWithoutWarnings_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::newRow("root window") << u"qrc:/Velloria/shell/Main.qml"_s;
-        QTest::newRow("desktop lyrics overlay")
-            << u"qrc:/Velloria/shell/DesktopLyricsOverlay.qml"_s;
+        QTest::newRow("root window") << u"qrc:/Velloria/Main.qml"_s;
+        QTest::newRow("desktop lyrics overlay") << u"qrc:/Velloria/DesktopLyricsOverlay.qml"_s;
     }
 
     void pagesLoadWithoutWarnings()
@@ -51,7 +50,7 @@ private Q_SLOTS:
         QList<RouteChangedEvent> events;
         AppRuntime::eventBus().listen<RouteChangedEvent>(
             &context, [&events](const RouteChangedEvent &e) { events << e; });
-        engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        engine.load(QUrl(u"qrc:/Velloria/Main.qml"_s));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         window->show();

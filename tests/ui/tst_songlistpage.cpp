@@ -2,8 +2,8 @@
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "core/localization.h"
-#include "data/folderqueries.h"
 #include "data/albumqueries.h"
+#include "data/folderqueries.h"
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
 #include "fakeserverapi.h"
@@ -17,7 +17,7 @@
 #include "ui/library/songlistpageargs.h"
 #include "ui/library/songlistpagemodel.h"
 #include "ui/library/songsourcemodel.h"
-#include "ui/shell/shelltimers.h"
+#include "ui/overlay/shelltimers.h"
 
 #include <QSignalSpy>
 

@@ -2,14 +2,14 @@
 #include "core/eventbus.h"
 #include "core/events.h"
 #include "core/localization.h"
-#include "playback/playcommands.h"
 #include "data/songqueries.h"
 #include "data/songrows.h"
-#include "ui/shell/globalflags.h"
 #include "librarytestdatabase.h"
+#include "playback/playcommands.h"
+#include "testenvironment.h"
+#include "ui/appstate/globalflags.h"
 #include "ui/library/songsource.h"
 #include "ui/library/songsourcemodel.h"
-#include "testenvironment.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -8,7 +8,7 @@
 #include "playbackworld.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
-#include "ui/now_playing/speedpanelmodel.h"
+#include "ui/player/speedpanelmodel.h"
 
 #include <QSignalSpy>
 #include <QtTest>

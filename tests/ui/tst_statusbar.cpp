@@ -1,8 +1,10 @@
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "data/songqueries.h"
+#include "desktop/appaudiohandler.h"
+#include "desktop/statusbarcontroller.h"
+#include "desktop/traystatusbarnative.h"
 #include "logcapture.h"
-#include "playback/appaudiohandler.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
@@ -10,8 +12,6 @@
 #include "taskrunner.h"
 #include "testenvironment.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
-#include "ui/shell/statusbarcontroller.h"
-#include "ui/shell/traystatusbarnative.h"
 #include "ui/shell/windowmanager.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "logcapture.h"
 #include "testenvironment.h"
-#include "ui/components/textinputdialogstate.h"
-#include "ui/shell/completer.h"
+#include "ui/overlay/completer.h"
+#include "ui/overlay/textinputdialogstate.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,14 +1,14 @@
-#include "servers/musicserversettings.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "logcapture.h"
+#include "servers/musicserversettings.h"
 #include "testenvironment.h"
-#include "ui/shell/colorscheme.h"
-#include "ui/shell/desktopappearance.h"
-#include "ui/shell/globalflags.h"
+#include "ui/appstate/globalflags.h"
 #include "ui/shell/shellevents.h"
-#include "ui/shell/themecontroller.h"
-#include "ui/shell/themenotifier.h"
+#include "ui/theme/colorscheme.h"
+#include "ui/theme/desktopappearance.h"
+#include "ui/theme/themecontroller.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

@@ -174,7 +174,7 @@ private Q_SLOTS:
         LibraryTestDatabase db;
         QQmlApplicationEngine engine;
         QmlWarningGuard guard(engine);
-        engine.load(QUrl(u"qrc:/Velloria/shell/Main.qml"_s));
+        engine.load(QUrl(u"qrc:/Velloria/Main.qml"_s));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         window->show();

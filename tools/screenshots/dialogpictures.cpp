@@ -3,11 +3,11 @@
 
 #include "core/appruntime.h"
 #include "core/localization.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/dialogroutes.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/toastlist.h"
-#include "ui/shell/versionupdatenotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/versionupdatenotifier.h"
+#include "ui/overlay/dialogroutes.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/toastlist.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -3,8 +3,8 @@
 
 #include "data/librarydatabase.h"
 #include "data/sqlite.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/homedatanotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/home/homedatanotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>

@@ -4,10 +4,10 @@
 #include "servers/accountrecords.h"
 #include "servers/serverconfig.h"
 #include "servers/serverlogincontroller.h"
-#include "ui/settings/loginformmodel.h"
-#include "ui/settings/serverloginpagemodel.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/login/loginformmodel.h"
+#include "ui/login/serverloginpagemodel.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>

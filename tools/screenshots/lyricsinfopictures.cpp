@@ -5,9 +5,9 @@
 #include "core/enums.h"
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
-#include "ui/now_playing/lyricsinfopagemodel.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/lyrics/lyricsinfopagemodel.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>

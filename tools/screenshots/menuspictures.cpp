@@ -3,8 +3,8 @@
 
 #include "core/appsettings.h"
 #include "playback/playermanager.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 
 #include <QCoroTimer>
 #include <QJSValue>

@@ -2,7 +2,7 @@
 #include "picturefile.h"
 
 #include "data/songqueries.h"
-#include "lyrics/lrctext.h"
+#include "lyricstext/lrctext.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "ui/shell/router.h"

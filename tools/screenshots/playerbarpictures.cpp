@@ -2,13 +2,13 @@
 #include "picturefile.h"
 
 #include "data/songqueries.h"
-#include "lyrics/lrctext.h"
+#include "lyricstext/lrctext.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "storage/storagepaths.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/globalflags.h"
-#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>

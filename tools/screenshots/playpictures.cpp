@@ -2,9 +2,9 @@
 #include "picturefile.h"
 
 #include "core/localization.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/viewplaycontext.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/viewplaycontext.h"
 
 #include <QCoroTimer>
 #include <QQuickWindow>

@@ -4,12 +4,12 @@
 #include "core/appruntime.h"
 #include "core/enums.h"
 #include "data/songqueries.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/versionupdatenotifier.h"
+#include "ui/overlay/dialogroutes.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/dialogroutes.h"
-#include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
-#include "ui/shell/versionupdatenotifier.h"
 
 #include <QCoroTimer>
 #include <QQuickItem>

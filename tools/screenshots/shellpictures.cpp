@@ -4,11 +4,11 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/playlistsnotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/playlistsnotifier.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
-#include "ui/shell/themenotifier.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QCoroTimer>
 #include <QQmlEngine>

@@ -3,12 +3,12 @@
 
 #include "data/songqueries.h"
 #include "playback/playermanager.h"
-#include "ui/now_playing/songactionmenumodel.h"
-#include "ui/now_playing/songmenus.h"
-#include "ui/now_playing/volumecontrolstate.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/globalflags.h"
-#include "ui/shell/modaloverlaynotifier.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/player/volumecontrolstate.h"
+#include "ui/songmenu/songactionmenumodel.h"
+#include "ui/songmenu/songmenus.h"
 
 #include <QCoroTimer>
 #include <QQmlEngine>
@@ -77,7 +77,7 @@ QCoro::Task<int> takeSongMenuPictures(QQmlEngine *engine, QQuickWindow *window, 
         QQmlEngine::setObjectOwnership(menu.get(), QQmlEngine::CppOwnership);
         QVariantMap properties;
         properties.insert(u"menu"_s, QVariant::fromValue(menu.get()));
-        auto shown = showModulePanel(engine, u"now_playing/SongActionMenu.qml"_s, properties);
+        auto shown = showModulePanel(engine, u"SongActionMenu"_s, properties);
         if (!co_await picturePanel(window, dir, name, std::move(shown), overlay))
             co_return -1;
         co_await QCoro::sleepFor(200ms);
@@ -92,9 +92,8 @@ QCoro::Task<int> takeSongMenuPictures(QQmlEngine *engine, QQuickWindow *window, 
 
     QVariantMap chooser;
     chooser.insert(u"toast"_s, true);
-    if (!co_await picturePanel(
-            window, dir, u"sleep_timer_chooser"_s,
-            showModulePanel(engine, u"now_playing/SleepTimerChooser.qml"_s, chooser), overlay))
+    if (!co_await picturePanel(window, dir, u"sleep_timer_chooser"_s,
+                               showModulePanel(engine, u"SleepTimerChooser"_s, chooser), overlay))
         co_return -1;
     ++written;
 

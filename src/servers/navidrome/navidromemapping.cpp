@@ -5,7 +5,7 @@
 #include "data/pinyin.h"
 #include "data/sharedtexts.h"
 #include "data/songrecords.h"
-#include "lyrics/lrctext.h"
+#include "lyricstext/lrctext.h"
 #include "servers/mserror.h"
 #include "servers/serverdates.h"
 #include "servers/subsonic/subsonicmapping.h"

@@ -5,8 +5,8 @@
 #include "core/events.h"
 #include "core/localization.h"
 #include "core/utils.h"
-#include "ui/shell/appearancenotifier.h"
-#include "ui/shell/appnotifiers.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/theme/appearancenotifier.h"
 
 #include <cmath>
 

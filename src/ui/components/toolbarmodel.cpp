@@ -9,11 +9,11 @@
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "servers/librarysyncer.h"
-#include "ui/shell/appearancenotifier.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/errortoast.h"
-#include "ui/shell/linkopener.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/errortoast.h"
 #include "ui/settings/latestversion.h"
+#include "ui/shell/linkopener.h"
+#include "ui/theme/appearancenotifier.h"
 
 #include <QFileInfo>
 

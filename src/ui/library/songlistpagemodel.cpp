@@ -17,14 +17,14 @@
 #include "servers/musicserverapi.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
-#include "storage/storageusage.h"
-#include "completer.h"
-#include "errortoast.h"
-#include "homedatanotifier.h"
-#include "shellevents.h"
-#include "shelltimers.h"
 #include "songsourcemodel.h"
-#include "toastlist.h"
+#include "storage/storageusage.h"
+#include "ui/home/homedatanotifier.h"
+#include "ui/overlay/completer.h"
+#include "ui/overlay/errortoast.h"
+#include "ui/overlay/shelltimers.h"
+#include "ui/overlay/toastlist.h"
+#include "ui/shell/shellevents.h"
 
 #include <QDate>
 

@@ -3,10 +3,10 @@
 #include "core/eventbus.h"
 #include "data/entities.h"
 #include "playback/queuestate.h"
-#include "ui/shell/homedatanotifier.h"
 #include "songlistpageargs.h"
 #include "songsource.h"
 #include "songsourcemodel.h"
+#include "ui/home/homedatanotifier.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -14,9 +14,9 @@
 #include "playback/playqueuemanager.h"
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
-#include "globalflags.h"
-#include "viewplaycontext.h"
 #include "storage/playablefile.h"
+#include "ui/appstate/globalflags.h"
+#include "ui/overlay/viewplaycontext.h"
 
 #include <QFile>
 #include <QThread>

@@ -2,13 +2,13 @@
 
 #include "core/appruntime.h"
 #include "core/localization.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/versionupdatenotifier.h"
 #include "ui/components/toolbarmodel.h"
-#include "ui/shell/appnotifiers.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/toastlist.h"
 #include "ui/shell/linkopener.h"
-#include "ui/shell/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
-#include "ui/shell/toastlist.h"
-#include "ui/shell/versionupdatenotifier.h"
 
 using namespace Qt::StringLiterals;
 

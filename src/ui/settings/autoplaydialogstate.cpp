@@ -3,9 +3,9 @@
 #include "core/appsettings.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/dialogroutes.h"
-#include "ui/shell/shelltimers.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/dialogroutes.h"
+#include "ui/overlay/shelltimers.h"
 
 AutoPlayDialogState::AutoPlayDialogState(QObject *parent) : QObject(parent)
 {

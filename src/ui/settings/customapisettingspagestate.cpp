@@ -4,8 +4,8 @@
 #include "core/localization.h"
 #include "core/settingsstore.h"
 #include "servers/requestlog.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/linkopener.h"
-#include "ui/shell/modaloverlaynotifier.h"
 
 #include <functional>
 

@@ -6,11 +6,12 @@
 #include "core/logging.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
-#include "storage/downloadqueue.h"
+#include "downloads/downloadqueue.h"
 #include "storage/storagepaths.h"
-#include "ui/shell/appnotifiers.h"
-#include "ui/shell/modaloverlaynotifier.h"
-#include "ui/shell/shelltimers.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/modulepanels.h"
+#include "ui/overlay/shelltimers.h"
 
 #include <QQmlComponent>
 
@@ -119,13 +120,9 @@ QCoro::Task<> showDownloadSettingsDialog(QQmlEngine *engine, QList<LibrarySong> 
         co_return;
     // One view for every opening: the overlay holds on to the component of
     // the panel it shows, through its closing and a loading box after it.
-    const QString name = u"downloadSettingsDialogComponent"_s;
-    auto *component = overlay->findChild<QQmlComponent *>(name, Qt::FindDirectChildrenOnly);
-    if (!component) {
-        component = new QQmlComponent(
-            engine, QUrl(u"qrc:/Velloria/settings/DownloadSettingsDialog.qml"_s), overlay);
-        component->setObjectName(name);
-    }
+    QQmlComponent *component = modulePanelComponent(engine, u"DownloadSettingsDialog"_s);
+    if (!component)
+        co_return;
     auto *state = new DownloadSettingsDialogState(std::move(songs), overlay, overlay);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QPointer<DownloadSettingsDialogState> guard(state);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/versionupdatenotifier.h"
+#include "ui/appstate/versionupdatenotifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "keyboardshortcuts.h"
 
-#include "globalflags.h"
 #include "router.h"
+#include "ui/appstate/globalflags.h"
 
 #include <QKeySequence>
 

@@ -1,14 +1,14 @@
 #include "mainwindow.h"
 
-#include "appearancenotifier.h"
-#include "appnotifiers.h"
 #include "core/appruntime.h"
 #include "core/events.h"
 #include "core/localization.h"
-#include "playerstatesource.h"
-#include "screenlayoutnotifier.h"
 #include "shellevents.h"
-#include "themecontroller.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/playerstatesource.h"
+#include "ui/appstate/screenlayoutnotifier.h"
+#include "ui/theme/appearancenotifier.h"
+#include "ui/theme/themecontroller.h"
 #include "windowmanager.h"
 
 using namespace std::chrono_literals;

@@ -1,20 +1,20 @@
 #include "menubarstate.h"
 
-#include "appnotifiers.h"
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
-#include "errortoast.h"
 #include "linkopener.h"
-#include "modaloverlaynotifier.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playback/songfavourites.h"
 #include "router.h"
-#include "ui/now_playing/playqueuemodel.h"
-#include "ui/now_playing/screenwake.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/nowplaying/screenwake.h"
+#include "ui/overlay/errortoast.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/player/playqueuemodel.h"
 
 #include <QPointer>
 

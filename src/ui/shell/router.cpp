@@ -184,7 +184,7 @@ QVariantList Router::builtPagesBelow(const QString &routePath)
     prefix += u'/';
     QVariantList pages;
     for (const RouteDefinition &route : appRouteTable()) {
-        if (route.pageFile.isEmpty() || !route.path.startsWith(prefix) ||
+        if (!route.pageBuilt || !route.path.startsWith(prefix) ||
             route.path.mid(prefix.size()).contains(u'/'))
             continue;
         pages << QVariantMap{{u"location"_s, QString(u"/"_s + route.path)},

@@ -1,22 +1,23 @@
 #include "routetable.h"
 
+#include "ui/overlay/modulepanels.h"
+
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kModuleRoot = u"qrc:/Velloria/"_s;
-const QString kPlaceholderPage = u"shell/PlaceholderPage.qml"_s;
+enum class Page { placeholder, built };
 
 RouteDefinition route(QString path, std::optional<QString> name, QString pageType,
-                      QString pageFile = {})
+                      Page page = Page::placeholder)
 {
     RouteDefinition r;
     r.path = std::move(path);
     r.name = std::move(name);
     r.pageType = std::move(pageType);
-    r.pageFile = std::move(pageFile);
+    r.pageBuilt = page == Page::built;
     return r;
 }
 
@@ -24,21 +25,20 @@ QList<RouteDefinition> makeTable()
 {
     const std::optional<QString> none;
     QList<RouteDefinition> t = {
-        route(u"/"_s, u"/"_s, u"HomePage"_s, u"library/HomePage.qml"_s),
+        route(u"/"_s, u"/"_s, u"HomePage"_s, Page::built),
         route(u"downloads"_s, u"downloads"_s, u"DownloadsPage"_s),
         route(u"search"_s, none, u"SearchPage"_s),
         route(u"search/:keyword"_s, none, u"SearchPage"_s),
-        route(u"songs"_s, u"songs"_s, u"SongListPage"_s, u"library/SongListPage.qml"_s),
+        route(u"songs"_s, u"songs"_s, u"SongListPage"_s, Page::built),
         route(u"albums"_s, u"albums"_s, u"AlbumsPage"_s),
         route(u"artists"_s, u"artists"_s, u"ArtistsPage"_s),
         route(u"settings"_s, u"settings"_s, u"SettingsPage"_s),
         route(u"settings/theme"_s, u"themeSettings"_s, u"ThemeSettingsPage"_s),
         route(u"settings/storage"_s, none, u"StorageSettingsPage"_s),
         route(u"settings/feedback"_s, none, u"FeedbackPage"_s),
-        route(u"settings/about"_s, none, u"AboutPage"_s, u"settings/AboutPage.qml"_s),
+        route(u"settings/about"_s, none, u"AboutPage"_s, Page::built),
         route(u"settings/gesture"_s, none, u"GestureSettingsPage"_s),
-        route(u"settings/custom_api"_s, none, u"CustomApiSettingsPage"_s,
-              u"settings/CustomApiSettingsPage.qml"_s),
+        route(u"settings/custom_api"_s, none, u"CustomApiSettingsPage"_s, Page::built),
         route(u"settings/custom_content"_s, none, u"CustomContentSettingsPage"_s),
         route(u"settings/audio_quality"_s, none, u"AudioQualitySettingsPage"_s),
         route(u"settings/theme/lyric"_s, none, u"LyricStyleSettingsPage"_s),
@@ -51,13 +51,13 @@ QList<RouteDefinition> makeTable()
         route(u"settings/replay_gain"_s, none, u"ReplayGainSettingsPage"_s),
         route(u"settings/long_audio"_s, none, u"LongAudioSettingsPage"_s),
         route(u"song_info"_s, none, u"SongInfoPage"_s),
-        route(u"lyrics_info"_s, none, u"LyricsInfoPage"_s, u"now_playing/LyricsInfoPage.qml"_s),
+        route(u"lyrics_info"_s, none, u"LyricsInfoPage"_s, Page::built),
         route(u"artist_info"_s, none, u"ArtistDetailPage"_s),
         route(u"http_info"_s, none, u"HttpLogPage"_s),
         route(u"duplicate_detection"_s, none, u"DuplicateDetectionPage"_s),
         route(u"duplicate_detail"_s, none, u"DuplicateDetailPage"_s),
         route(u"unorganized_detail"_s, none, u"UnorganizedDetailPage"_s),
-        route(u"/now_playing"_s, none, u"NowPlayingPage"_s, u"now_playing/NowPlayingPage.qml"_s),
+        route(u"/now_playing"_s, none, u"NowPlayingPage"_s, Page::built),
     };
     for (RouteDefinition &r : t) {
         r.keyedByLocation = r.path == u"songs"_s;
@@ -176,7 +176,7 @@ RoutePage buildRoutePage(const RouteMatch &match)
     page.location = match.location;
     page.routePath = r.path;
     page.pageType = r.pageType;
-    page.pageUrl = kModuleRoot + (r.pageFile.isEmpty() ? kPlaceholderPage : r.pageFile);
+    page.pageUrl = moduleComponentUrl(r.pageBuilt ? r.pageType : u"PlaceholderPage"_s).toString();
     page.animated = r.defaultPage;
     return page;
 }

@@ -11,10 +11,10 @@
 struct RouteDefinition {
     QString path;                // "/", "songs", "search/:keyword", "/now_playing"
     std::optional<QString> name; // the route name readers tell pages apart by
-    QString pageType;            // the page's type, named by its placeholder
-    // The page's QML file under the module ("library/AlbumsPage.qml"); empty
-    // while the page has not been built, which shows the placeholder page.
-    QString pageFile;
+    // The page's QML type ("AlbumsPage"); the placeholder names it until
+    // the page is built.
+    QString pageType;
+    bool pageBuilt = false;
     // The page is keyed by its whole location, query included, so each query
     // gives a page of its own.
     bool keyedByLocation = false;

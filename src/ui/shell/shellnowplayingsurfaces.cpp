@@ -1,7 +1,7 @@
 #include "shellnowplayingsurfaces.h"
 
 #include "core/tasks.h"
-#include "statusbarcontroller.h"
+#include "desktop/statusbarcontroller.h"
 #include "windowmanager.h"
 
 #include <QWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/appaudiohandler.h"
+#include "desktop/appaudiohandler.h"
 
 // The now-playing surfaces of the shell: the main window's title and the
 // status-bar controller made at start-up.

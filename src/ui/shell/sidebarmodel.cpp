@@ -1,21 +1,21 @@
 #include "sidebarmodel.h"
 #include "servers/serverruntime.h"
 
-#include "appnotifiers.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
-#include "core/logging.h"
 #include "core/localization.h"
+#include "core/logging.h"
 #include "core/tasks.h"
 #include "core/utils.h"
 #include "currentroutenotifier.h"
-#include "downloadcountnotifier.h"
-#include "playlistsnotifier.h"
 #include "router.h"
 #include "servers/librarysyncer.h"
 #include "servers/musicserversettings.h"
 #include "servers/serverconfig.h"
 #include "servers/serverconnectionstate.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/downloadcountnotifier.h"
+#include "ui/appstate/playlistsnotifier.h"
 
 using namespace Qt::StringLiterals;
 

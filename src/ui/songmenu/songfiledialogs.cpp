@@ -1,0 +1,67 @@
+#include "songfiledialogs.h"
+
+#include "core/localization.h"
+#include "core/logging.h"
+#include "data/songqueries.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/settings/downloadsettingsdialogstate.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+DeleteSongDialogOpener &deleteOpener()
+{
+    static DeleteSongDialogOpener opener;
+    return opener;
+}
+
+// The song, or none after the error toast.
+QCoro::Task<std::optional<LibrarySong>> songForDialog(const QObject *context, QString songId)
+{
+    const QPointer<const QObject> alive(context);
+    std::optional<LibrarySong> song = co_await getLibrarySongById(songId);
+    if (!alive)
+        co_return std::nullopt;
+    if (!song) {
+        if (auto *overlay = appNotifier<ModalOverlayNotifier>(context))
+            overlay->closeOverlayWithErrorToast(isChineseLocale() ? u"歌曲信息获取失败"_s
+                                                                  : u"Failed to get song info"_s);
+        co_return std::nullopt;
+    }
+    co_return song;
+}
+} // namespace
+
+void setDeleteSongDialogOpener(DeleteSongDialogOpener opener)
+{
+    deleteOpener() = std::move(opener);
+}
+
+QCoro::Task<> openDownloadSongDialog(const QObject *context, QString songId)
+{
+    const QPointer<const QObject> alive(context);
+    const std::optional<LibrarySong> song = co_await songForDialog(context, songId);
+    if (!song || !alive)
+        co_return;
+    QList<LibrarySong> songs;
+    songs.append(*song);
+    co_await showDownloadSettingsDialog(context, std::move(songs));
+}
+
+QCoro::Task<> openDeleteSongDialog(const QObject *context, QString songId)
+{
+    const QPointer<const QObject> alive(context);
+    const std::optional<LibrarySong> song = co_await songForDialog(context, songId);
+    if (!song || !alive)
+        co_return;
+    if (!deleteOpener()) {
+        logDebug(u"删除本地文件对话框尚未安装：" + songId);
+        co_return;
+    }
+    QList<LibrarySong> songs;
+    songs.append(*song);
+    co_await deleteOpener()(context, std::move(songs));
+}

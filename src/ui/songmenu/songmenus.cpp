@@ -1,0 +1,193 @@
+#include "songmenus.h"
+
+#include "core/localization.h"
+#include "core/logging.h"
+#include "core/tasks.h"
+#include "data/songqueries.h"
+#include "playback/playermanager.h"
+#include "playback/sleeptimer.h"
+#include "songactionmenumodel.h"
+#include "songfiledialogs.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/nowplaying/nowplayingcontrolsmodel.h"
+#include "ui/overlay/deletelocalfilesdialogstate.h"
+#include "ui/overlay/shelltimers.h"
+#include "ui/player/speedpanelmodel.h"
+
+#include <QCoroQml>
+#include <QQmlComponent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AddToPlaylistOpener &addToPlaylistOpener()
+{
+    static AddToPlaylistOpener opener;
+    return opener;
+}
+
+// A state object the panel is made with lives until the panel has animated out.
+void releaseAfterClose(QObject *state)
+{
+    const QPointer<QObject> guard(state);
+    if (guard)
+        shellTimers().runAfter(ModalOverlayNotifier::animationTime * 2, guard,
+                               [guard] { guard->deleteLater(); });
+}
+
+QCoro::Task<std::optional<LibrarySong>> songForMenu(QQmlEngine *engine, QString songId)
+{
+    const QPointer<QQmlEngine> alive(engine);
+    std::optional<LibrarySong> song = co_await getLibrarySongById(songId);
+    if (!song && alive)
+        if (auto *overlay = appNotifier<ModalOverlayNotifier>(alive.data()))
+            overlay->closeOverlayWithErrorToast(
+                pickText(u"歌曲信息获取失败"_s, u"Failed to get song info"_s));
+    co_return song;
+}
+
+QCoro::Task<QVariant> menuByIdTask(QPointer<QQmlEngine> engine, QString songId, bool showRemove)
+{
+    const std::optional<LibrarySong> song = co_await songForMenu(engine, songId);
+    if (!song || !engine)
+        co_return QVariant();
+    const bool removed = co_await openSongActionMenu(engine, *song, showRemove);
+    co_return removed ? QVariant(u"removeFromSongList"_s) : QVariant();
+}
+
+QCoro::Task<QVariant> deleteByIdsTask(QPointer<QQmlEngine> engine, QStringList songIds)
+{
+    const QList<LibrarySong> songs = co_await getLibrarySongsByIds(songIds);
+    if (!engine || songs.isEmpty())
+        co_return QVariant();
+    co_await openDeleteLocalFilesDialog(engine, songs);
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> asQmlTask(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return QVariant();
+}
+
+} // namespace
+
+QCoro::Task<bool> openSongActionMenu(QQmlEngine *engine, LibrarySong song, bool showRemove)
+{
+    auto *menu = new SongActionMenuModel(engine, std::move(song), showRemove);
+    QQmlEngine::setObjectOwnership(menu, QQmlEngine::CppOwnership);
+    const QPointer<SongActionMenuModel> guard(menu);
+    QVariantMap properties;
+    properties.insert(u"menu"_s, QVariant::fromValue(menu));
+    const QVariant result = co_await showModulePanel(engine, u"SongActionMenu"_s, properties);
+    releaseAfterClose(guard);
+    co_return result.toString() == u"removeFromSongList"_s;
+}
+
+QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> songs)
+{
+    if (songs.isEmpty())
+        co_return;
+    auto *state = new DeleteLocalFilesDialogState(std::move(songs), engine);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    const QPointer<DeleteLocalFilesDialogState> guard(state);
+    ModalOverlayOptions options;
+    options.centeredInLandscape = true;
+    QVariantMap properties;
+    properties.insert(u"dialogState"_s, QVariant::fromValue(state));
+    co_await showModulePanel(engine, u"DeleteLocalFilesDialog"_s, properties, options);
+    releaseAfterClose(guard);
+}
+
+void installSongMenuOpeners()
+{
+    setSongActionMenuOpener([](const QObject *context, const LibrarySong &song) {
+        if (QQmlEngine *engine = qmlEngine(context))
+            fireAndForget(
+                [](QQmlEngine *menuEngine, LibrarySong menuSong) -> QCoro::Task<> {
+                    co_await openSongActionMenu(menuEngine, std::move(menuSong), false);
+                }(engine, song),
+                u"Song menu failed"_s);
+    });
+    setDeleteSongDialogOpener(
+        [](const QObject *context, QList<LibrarySong> songs) -> QCoro::Task<> {
+            if (QQmlEngine *engine = qmlEngine(context))
+                return openDeleteLocalFilesDialog(engine, std::move(songs));
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+}
+
+QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine)
+{
+    if (!PlayerManager::instance().sleepTimer().endTime()) {
+        QVariantMap properties;
+        properties.insert(u"toast"_s, true);
+        co_await showModulePanel(engine, u"SleepTimerChooser"_s, properties);
+        co_return;
+    }
+    ModalOverlayOptions options;
+    options.centeredInLandscape = true;
+    co_await showModulePanel(engine, u"SleepTimerCancelDialog"_s, QVariantMap(), options);
+}
+
+QCoro::Task<> openSpeedPanel(QQmlEngine *engine)
+{
+    auto *model = new SpeedPanelModel(PlayerManager::instance());
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    const QPointer<SpeedPanelModel> guard(model);
+    QVariantMap properties;
+    properties.insert(u"panelModel"_s, QVariant::fromValue(model));
+    co_await showModulePanel(engine, u"SpeedPanel"_s, properties);
+    releaseAfterClose(guard);
+}
+
+void setAddToPlaylistSheetOpener(AddToPlaylistOpener opener)
+{
+    addToPlaylistOpener() = std::move(opener);
+}
+
+QCoro::Task<> openAddToPlaylistSheet(QQmlEngine *engine, QStringList songIds)
+{
+    if (addToPlaylistOpener()) {
+        co_await addToPlaylistOpener()(engine, std::move(songIds));
+        co_return;
+    }
+    logInfo(u"未安装添加到歌单的面板，歌曲数："_s + QString::number(songIds.size()));
+    if (auto *overlay = appNotifier<ModalOverlayNotifier>(engine))
+        co_await overlay->closeModalOverlay();
+}
+
+SongMenus::SongMenus(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine)
+{
+    static const bool registered = [] {
+        QCoro::Qml::registerTypes();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+SongMenus *SongMenus::create(QQmlEngine *engine, QJSEngine *)
+{
+    return new SongMenus(engine);
+}
+
+QCoro::QmlTask SongMenus::openSongActionMenu(const QString &songId, bool showRemove)
+{
+    return menuByIdTask(m_engine, songId, showRemove);
+}
+
+QCoro::QmlTask SongMenus::openDeleteLocalFilesDialog(const QStringList &songIds)
+{
+    return deleteByIdsTask(m_engine, songIds);
+}
+
+QCoro::QmlTask SongMenus::openSleepTimerDialog()
+{
+    return asQmlTask(::openSleepTimerDialog(m_engine));
+}
+
+QCoro::QmlTask SongMenus::openSpeedPanel()
+{
+    return asQmlTask(::openSpeedPanel(m_engine));
+}

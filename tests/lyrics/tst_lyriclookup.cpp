@@ -1,4 +1,4 @@
-#include "../servers/currentsubsonic.h"
+#include "currentsubsonic.h"
 #include "core/events.h"
 #include "core/localization.h"
 #include "core/logging.h"

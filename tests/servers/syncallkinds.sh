@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # For every server kind: serves a generated library of 2,000 songs with the
-# fake-server runner on 127.0.0.1, syncs it with velloria-bench-sync and checks
+# fake-server runner on 127.0.0.1, syncs it with bench_sync and checks
 # that exactly what the fake serves was stored. Not timed: the figures are the
 # bench's business, this only reads its counts.
-#   syncallkinds.sh <velloria-fake-server> <velloria-bench-sync> [kind...]
+#   syncallkinds.sh <velloria-fake-server> <bench_sync> [kind...]
 set -uo pipefail
 FAKE="$1"
 BENCH="$2"
@@ -59,7 +59,7 @@ for kind in "${KINDS[@]}"; do
   rc=$?
   stop_server
   if [ $rc -ne 0 ]; then
-    echo "FAIL $kind: velloria-bench-sync exited with $rc"
+    echo "FAIL $kind: bench_sync exited with $rc"
     cat "$WORK/$kind.bench-err"
     failures=$((failures + 1))
     continue

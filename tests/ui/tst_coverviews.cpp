@@ -1,4 +1,4 @@
-#include "../storage/coverfixture.h"
+#include "coverfixture.h"
 #include "core/events.h"
 #include "qmlguard.h"
 #include "servers/musicserverapi.h"

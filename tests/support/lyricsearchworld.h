@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../servers/currentsubsonic.h"
+#include "currentsubsonic.h"
 #include "data/songqueries.h"
 #include "fakehttpserver.h"
 #include "playback/playermanager.h"

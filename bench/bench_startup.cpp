@@ -1,7 +1,7 @@
 // From process start to the first frame of the main window, and the resident
 // memory at that moment: once with an empty library, once with 100,000 songs.
 //
-//   velloria-bench-startup [--runs 5] [--songs 100000]
+//   bench_startup [--runs 5] [--songs 100000]
 //
 // The bench starts itself again as the app (same start-up, same root view) in a
 // fresh XDG home per library and times each start from the moment it spawns

@@ -1,4 +1,4 @@
-// velloria-bench-covers [--covers 200] [--size 56] [--no-window]: one grid asks for every
+// bench_covers [--covers 200] [--size 56] [--no-window]: one grid asks for every
 // cover at once, from a loopback server, through the cover cache and the
 // cover image provider. Prints the grid's build (its views made and its first
 // frame drawn), then the longest time the UI loop was blocked while the

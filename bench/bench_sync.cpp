@@ -2,7 +2,7 @@
 // runs a full sync into a fresh database, then an incremental one, and prints
 // one "figure:" line per measurement.
 //
-//   velloria-bench-sync --kind subsonic --url http://127.0.0.1:4040/ --user u --password p
+//   bench_sync --kind subsonic --url http://127.0.0.1:4040/ --user u --password p
 //
 // For Plex the address is that of the account service, which lists the media
 // servers; the first one listed is taken. The client's own time is the CPU time

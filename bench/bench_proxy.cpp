@@ -2,7 +2,7 @@
 // HTTP client: how soon the first byte reaches the player after it left the
 // server, how fast a long body streams (against the same client reading the
 // server directly), and whether the memory peak stays flat as the file grows.
-//   velloria-bench-proxy [--mb <size of the long body, default 200>]
+//   bench_proxy [--mb <size of the long body, default 200>]
 
 #include "benchprobes.h"
 #include "fakehttpserver.h"

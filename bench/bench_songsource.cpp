@@ -62,7 +62,7 @@ double heapInUseMb()
     return inUse / 1048576.0;
 }
 
-double ms(const QElapsedTimer &timer)
+double elapsedMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
@@ -88,10 +88,10 @@ LoadTimes loadAll(MeteredApplication &app, SongSourceModel &model)
     QElapsedTimer timer;
     QObject::connect(&model, &SongSourceModel::rowsLoaded, &loop, [&](bool complete) {
         if (!complete) {
-            times.firstRowsMs = ms(timer);
+            times.firstRowsMs = elapsedMs(timer);
             return;
         }
-        times.wholeListMs = ms(timer);
+        times.wholeListMs = elapsedMs(timer);
         loop.quit();
     });
     model.setType(u"all_music"_s);
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
             timer.start();
             for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)
                 awaitVoid(saveLibrarySongs(songs.mid(i, kSyncChunk)));
-            return ms(timer);
+            return elapsedMs(timer);
         };
         auto plain = await(openLibraryDatabaseAt(dir.filePath(u"plain.db"_s)));
         auto dropTriggers = [](SqliteConnection &c) {
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
             setSongIndexesAside(c);
             restoreSongIndexes(c);
             transaction.commit();
-            return ms(timer);
+            return elapsedMs(timer);
         };
         printFigure("make_song_indexes_in_bulk", await(db->run(std::move(remake))), "ms", kSongs);
         saveAlbumsArtistsAndPlaylists(random, songs);
@@ -200,19 +200,19 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         model->setSearchText(typed.left(i));
-        typing.push_back(ms(timer));
+        typing.push_back(elapsedMs(timer));
     }
     for (int i = int(typed.size()) - 1; i >= 0; --i) {
         QElapsedTimer timer;
         timer.start();
         model->setSearchText(typed.left(i));
-        deleting.push_back(ms(timer));
+        deleting.push_back(elapsedMs(timer));
     }
     for (const QString &text : {u"月"_s, u"月光"_s, u"artist 12"_s}) {
         QElapsedTimer timer;
         timer.start();
         model->setSearchText(text);
-        typing.push_back(ms(timer));
+        typing.push_back(elapsedMs(timer));
         model->setSearchText(QString());
     }
     printFigure("search_keystroke_median", median(typing), "ms", kSongs);
@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const QList<LibrarySong> full = await(model->fullSongs());
-        printFigure("all_songs_full_records_for_play", ms(timer), "ms", full.size());
+        printFigure("all_songs_full_records_for_play", elapsedMs(timer), "ms", full.size());
     }
     model.reset();
 
@@ -236,7 +236,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         artistSongs = await(getArtistSongs(u"artist-42"_s)).size();
-        artist.push_back(ms(timer));
+        artist.push_back(elapsedMs(timer));
     }
     printFigure("artist_songs", median(artist), "ms", artistSongs);
     setLibraryDatabase(nullptr);

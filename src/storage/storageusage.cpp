@@ -94,15 +94,10 @@ struct ListingScan {
     QStringList wanted; // ids of cache files that are no download, once each
 };
 
-bool endsWith(std::string_view name, std::string_view end)
-{
-    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
-}
-
 // The companions of a file being fetched are no songs of their own.
 bool isListedName(std::string_view name)
 {
-    return !endsWith(name, ".part") && !endsWith(name, ".mime");
+    return !name.ends_with(".part") && !name.ends_with(".mime");
 }
 
 ListingScan scanListing(QStringList downloadIds, QStringList downloads, QString musicDir,

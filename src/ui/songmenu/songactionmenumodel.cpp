@@ -11,7 +11,7 @@
 #include "playback/sleeptimer.h"
 #include "playback/songfavourites.h"
 #include "songmenuactions.h"
-#include "songmenus.h"
+#include "songpanels.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/appstate/globalflags.h"
 #include "ui/overlay/errortoast.h"

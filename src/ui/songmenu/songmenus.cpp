@@ -4,15 +4,12 @@
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "data/songqueries.h"
-#include "playback/playermanager.h"
-#include "playback/sleeptimer.h"
 #include "songactionmenumodel.h"
 #include "songfiledialogs.h"
+#include "songpanels.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/nowplaying/nowplayingcontrolsmodel.h"
-#include "ui/overlay/deletelocalfilesdialogstate.h"
 #include "ui/overlay/shelltimers.h"
-#include "ui/player/speedpanelmodel.h"
 
 #include <QCoroQml>
 #include <QQmlComponent>
@@ -20,21 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-AddToPlaylistOpener &addToPlaylistOpener()
-{
-    static AddToPlaylistOpener opener;
-    return opener;
-}
-
-// A state object the panel is made with lives until the panel has animated out.
-void releaseAfterClose(QObject *state)
-{
-    const QPointer<QObject> guard(state);
-    if (guard)
-        shellTimers().runAfter(ModalOverlayNotifier::animationTime * 2, guard,
-                               [guard] { guard->deleteLater(); });
-}
 
 QCoro::Task<std::optional<LibrarySong>> songForMenu(QQmlEngine *engine, QString songId)
 {
@@ -85,21 +67,6 @@ QCoro::Task<bool> openSongActionMenu(QQmlEngine *engine, LibrarySong song, bool 
     co_return result.toString() == u"removeFromSongList"_s;
 }
 
-QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> songs)
-{
-    if (songs.isEmpty())
-        co_return;
-    auto *state = new DeleteLocalFilesDialogState(std::move(songs), engine);
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    const QPointer<DeleteLocalFilesDialogState> guard(state);
-    ModalOverlayOptions options;
-    options.centeredInLandscape = true;
-    QVariantMap properties;
-    properties.insert(u"dialogState"_s, QVariant::fromValue(state));
-    co_await showModulePanel(engine, u"DeleteLocalFilesDialog"_s, properties, options);
-    releaseAfterClose(guard);
-}
-
 void installSongMenuOpeners()
 {
     setSongActionMenuOpener([](const QObject *context, const LibrarySong &song) {
@@ -116,46 +83,6 @@ void installSongMenuOpeners()
                 return openDeleteLocalFilesDialog(engine, std::move(songs));
             return []() -> QCoro::Task<> { co_return; }();
         });
-}
-
-QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine)
-{
-    if (!PlayerManager::instance().sleepTimer().endTime()) {
-        QVariantMap properties;
-        properties.insert(u"toast"_s, true);
-        co_await showModulePanel(engine, u"SleepTimerChooser"_s, properties);
-        co_return;
-    }
-    ModalOverlayOptions options;
-    options.centeredInLandscape = true;
-    co_await showModulePanel(engine, u"SleepTimerCancelDialog"_s, QVariantMap(), options);
-}
-
-QCoro::Task<> openSpeedPanel(QQmlEngine *engine)
-{
-    auto *model = new SpeedPanelModel(PlayerManager::instance());
-    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-    const QPointer<SpeedPanelModel> guard(model);
-    QVariantMap properties;
-    properties.insert(u"panelModel"_s, QVariant::fromValue(model));
-    co_await showModulePanel(engine, u"SpeedPanel"_s, properties);
-    releaseAfterClose(guard);
-}
-
-void setAddToPlaylistSheetOpener(AddToPlaylistOpener opener)
-{
-    addToPlaylistOpener() = std::move(opener);
-}
-
-QCoro::Task<> openAddToPlaylistSheet(QQmlEngine *engine, QStringList songIds)
-{
-    if (addToPlaylistOpener()) {
-        co_await addToPlaylistOpener()(engine, std::move(songIds));
-        co_return;
-    }
-    logInfo(u"未安装添加到歌单的面板，歌曲数："_s + QString::number(songIds.size()));
-    if (auto *overlay = appNotifier<ModalOverlayNotifier>(engine))
-        co_await overlay->closeModalOverlay();
 }
 
 SongMenus::SongMenus(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine)

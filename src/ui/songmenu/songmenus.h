@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/entities.h"
+#include "songpanels.h"
 #include "ui/overlay/modulepanels.h"
 
 #include <QCoroQmlTask>
@@ -15,27 +16,17 @@
 
 class QQmlEngine;
 
-// The openers of the song action menu and of the panels it leads to, for
-// every view that shows them: each shows its panel in the modal overlay of
-// the engine's window and ends when the panel has gone.
+// The opener of the song action menu, for every view that shows it: it shows
+// the menu in the modal overlay of the engine's window and ends when the menu
+// has gone. The panels the menu leads to open through songpanels.h.
 
 // The menu for a song; true when the user chose "Remove" (what that does is
 // the opener's list's business).
 QCoro::Task<bool> openSongActionMenu(QQmlEngine *engine, LibrarySong song, bool showRemove);
-QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> songs);
-// The chooser while no timer runs, else the offer to cancel the running one.
-QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine);
-QCoro::Task<> openSpeedPanel(QQmlEngine *engine);
 
 // Lets the now-playing page and panel open this menu and the delete dialog,
 // which they reach through hooks of their own.
 void installSongMenuOpeners();
-
-// The add-to-playlist sheet belongs to the library views; they install it.
-// Until then the "Add" tile only closes the menu with a note.
-using AddToPlaylistOpener = std::function<QCoro::Task<>(QQmlEngine *, QStringList songIds)>;
-void setAddToPlaylistSheetOpener(AddToPlaylistOpener opener);
-QCoro::Task<> openAddToPlaylistSheet(QQmlEngine *engine, QStringList songIds);
 
 // The same for QML, by song id: a song row's "more" button, the now-playing
 // panel's and page's more buttons, the timer and speed buttons.

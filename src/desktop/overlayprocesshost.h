@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktoplyricscontroller.h"
+#include "overlaywindowhost.h"
 
 #include <QObject>
 #include <QPointer>

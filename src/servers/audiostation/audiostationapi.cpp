@@ -44,13 +44,6 @@ QString cookieText(const QStringList &setCookies)
 
 } // namespace
 
-void printAudioStationConsoleLine(const QString &prefix, const std::exception &error)
-{
-    const auto *http = dynamic_cast<const HttpError *>(&error);
-    const QString detail = http ? http->toString() : QString::fromUtf8(error.what());
-    printToConsole(prefix + detail);
-}
-
 AudioStationApi::AudioStationApi(const std::shared_ptr<ServerConfig> &server,
                                  HttpClient *httpClient)
     : MusicServerApi(MusicServerType::audioStation, server, httpClient)

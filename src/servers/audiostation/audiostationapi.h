@@ -124,10 +124,6 @@ private:
     std::optional<QJsonObject> m_apiInfo;
 };
 
-// Writes a failed request to the console: the prefix and the failure's text
-// (the console sink masks every secret).
-void printAudioStationConsoleLine(const QString &prefix, const std::exception &error);
-
 template <typename Result>
 QCoro::Task<std::optional<Result>>
 AudioStationApi::readApi(QString apiName, QueryParams params, bool write,

@@ -1,10 +1,12 @@
 #include "audiostationmapping.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/utils.h"
 #include "data/albumrecords.h"
 #include "data/pinyin.h"
 #include "data/songrecords.h"
+#include "servers/httptypes.h"
 #include "servers/mserror.h"
 
 #include <QJsonValue>
@@ -129,4 +131,11 @@ Playlist playlistFromAudioStationJson(const QJsonObject &entry, const QString &o
     playlist.createTime = appClock().now();
     playlist.updateTime = playlist.createTime;
     return playlist;
+}
+
+void printAudioStationConsoleLine(const QString &prefix, const std::exception &error)
+{
+    const auto *http = dynamic_cast<const HttpError *>(&error);
+    const QString detail = http ? http->toString() : QString::fromUtf8(error.what());
+    printToConsole(prefix + detail);
 }

@@ -1,5 +1,6 @@
 // Finding an Audio Station server by its QuickConnect id.
 #include "audiostationapi.h"
+#include "audiostationmapping.h"
 #include "servers/mserror.h"
 
 #include "core/logging.h"

@@ -13,7 +13,7 @@
 #include "data/songqueries.h"
 #include "data/sqlite.h"
 #include "servers/musicserversettings.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,6 +10,7 @@
 #include "testenvironment.h"
 #include "ui/appstate/currentsongnotifier.h"
 #include "ui/appstate/downloadcountnotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 #include "ui/appstate/onboardingnotifier.h"
 #include "ui/appstate/playerstatenotifier.h"
 #include "ui/appstate/playlistsnotifier.h"
@@ -17,7 +18,6 @@
 #include "ui/appstate/screenlayoutnotifier.h"
 #include "ui/appstate/serversyncnotifier.h"
 #include "ui/appstate/versionupdatenotifier.h"
-#include "ui/home/homedatanotifier.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -18,7 +18,7 @@
 #include "servers/serverruntime.h"
 #include "testenvironment.h"
 #include "ui/appstate/appnotifiers.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 #include "ui/home/homepagestate.h"
 #include "ui/home/homesectionsmodel.h"
 

@@ -5,8 +5,8 @@
 #include "servers/outsideservices.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
+#include "ui/appstate/latestversion.h"
 #include "ui/components/toolbarmodel.h"
-#include "ui/settings/latestversion.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -7,8 +7,8 @@
 #include "ui/appstate/globalflags.h"
 #include "ui/appstate/playerstatesource.h"
 #include "ui/appstate/screenlayoutnotifier.h"
+#include "ui/appstate/shellevents.h"
 #include "ui/shell/mainwindow.h"
-#include "ui/shell/shellevents.h"
 #include "ui/shell/windowmanager.h"
 #include "ui/theme/themenotifier.h"
 

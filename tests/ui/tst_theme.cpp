@@ -4,7 +4,7 @@
 #include "servers/musicserversettings.h"
 #include "testenvironment.h"
 #include "ui/appstate/globalflags.h"
-#include "ui/shell/shellevents.h"
+#include "ui/appstate/shellevents.h"
 #include "ui/theme/colorscheme.h"
 #include "ui/theme/desktopappearance.h"
 #include "ui/theme/themecontroller.h"

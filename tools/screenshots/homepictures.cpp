@@ -4,7 +4,7 @@
 #include "data/librarydatabase.h"
 #include "data/sqlite.h"
 #include "ui/appstate/appnotifiers.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>

@@ -33,7 +33,7 @@
 #include "songlistpictures.h"
 #include "songmenupictures.h"
 #include "startup.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"

@@ -10,8 +10,8 @@
 #include "core/tasks.h"
 #include "servers/librarysyncer.h"
 #include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/latestversion.h"
 #include "ui/overlay/errortoast.h"
-#include "ui/settings/latestversion.h"
 #include "ui/shell/linkopener.h"
 #include "ui/theme/appearancenotifier.h"
 

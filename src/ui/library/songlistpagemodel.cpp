@@ -19,12 +19,12 @@
 #include "servers/serverruntime.h"
 #include "songsourcemodel.h"
 #include "storage/storageusage.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
+#include "ui/appstate/shellevents.h"
 #include "ui/overlay/completer.h"
 #include "ui/overlay/errortoast.h"
 #include "ui/overlay/shelltimers.h"
 #include "ui/overlay/toastlist.h"
-#include "ui/shell/shellevents.h"
 
 #include <QDate>
 

@@ -6,7 +6,7 @@
 #include "songlistpageargs.h"
 #include "songsource.h"
 #include "songsourcemodel.h"
-#include "ui/home/homedatanotifier.h"
+#include "ui/appstate/homedatanotifier.h"
 
 #include <QCoroTask>
 #include <QObject>

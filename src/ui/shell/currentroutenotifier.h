@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/eventbus.h"
-#include "shellevents.h"
+#include "ui/appstate/shellevents.h"
 
 #include <QObject>
 #include <QQmlEngine>

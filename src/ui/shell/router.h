@@ -1,7 +1,7 @@
 #pragma once
 
 #include "routetable.h"
-#include "shellevents.h"
+#include "ui/appstate/shellevents.h"
 
 #include <QList>
 #include <QObject>

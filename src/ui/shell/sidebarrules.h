@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/entities.h"
 #include "core/enums.h"
-#include "shellevents.h"
+#include "data/entities.h"
+#include "ui/appstate/shellevents.h"
 
 #include <QDateTime>
 #include <QList>

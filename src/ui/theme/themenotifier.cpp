@@ -3,7 +3,7 @@
 #include "core/appruntime.h"
 #include "core/settingsgroups.h"
 #include "ui/appstate/globalflags.h"
-#include "ui/shell/shellevents.h"
+#include "ui/appstate/shellevents.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/eventbus.h"
 #include "core/enums.h"
+#include "core/eventbus.h"
 
 #include <QString>
 #include <QVariantMap>

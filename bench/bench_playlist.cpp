@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         // A fresh library each round would measure the file system: the first
         // round makes the missing rows, the later ones find them.
         SongListPlay list;
-        list.type = u"all_music"_s;
+        list.type = SongSourceType::allMusic;
         list.key = u"all_music"_s;
         list.songs = songs;
         QElapsedTimer timer;

@@ -94,7 +94,7 @@ LoadTimes loadAll(MeteredApplication &app, SongSourceModel &model)
         times.wholeListMs = elapsedMs(timer);
         loop.quit();
     });
-    model.setType(u"all_music"_s);
+    model.setType(SongSourceType::allMusic);
     app.resetLongestEvent();
     timer.start();
     model.load();

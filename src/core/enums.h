@@ -3,6 +3,7 @@
 #include <QMetaEnum>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -201,6 +202,30 @@ using Enums::SortType;
 using Enums::TargetLanguage;
 using Enums::ThemeType;
 using Enums::TranslationType;
+
+// The kinds of song list a view shows and a queue is started from. Not a
+// Q_ENUM: each kind is stored as its own text (songSourceTypeText, whose
+// table in enums.cpp is the only place that spells them), in queue ids, the
+// saved queue's page, the "/songs" route and the automatic-download choices,
+// never as an index or as its C++ name.
+enum class SongSourceType {
+    allMusic,
+    localMusic,
+    starredMusic,
+    suggest,
+    album,
+    songList,
+    folder,
+    artistSong,
+    oftenPlayed,
+    recentlyPlayed,
+    search,
+};
+
+// The stored text of a kind, as written before the kinds were typed.
+QString songSourceTypeText(SongSourceType type);
+// The kind whose stored text is `text`, exactly; none for any other text.
+std::optional<SongSourceType> songSourceTypeFromText(QStringView text);
 
 // The value's name alone ("plex").
 template <typename E> QString enumName(E value)

@@ -28,3 +28,18 @@ QString backgroundTaskStandardText(BackgroundTaskType type, bool chinese)
     }
     return {};
 }
+
+QString lifecycleStateText(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationHidden:
+        return u"AppLifecycleState.paused"_s;
+    case Qt::ApplicationInactive:
+        return u"AppLifecycleState.inactive"_s;
+    case Qt::ApplicationActive:
+        return u"AppLifecycleState.resumed"_s;
+    case Qt::ApplicationSuspended:
+        break;
+    }
+    return u"AppLifecycleState.suspended"_s;
+}

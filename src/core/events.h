@@ -29,10 +29,20 @@ using BackgroundTaskTypes::BackgroundTaskType;
 // The type's own text, shown when an event carries none.
 QString backgroundTaskStandardText(BackgroundTaskType type, bool chinese);
 
+// The app's lifecycle state, posted at each change: Qt::ApplicationHidden
+// while the main window is hidden or minimised (the app is paused, out of
+// sight), Qt::ApplicationInactive while it shows without focus, and
+// Qt::ApplicationActive while it has focus (resumed). The desktop app never
+// reports Qt::ApplicationSuspended.
 struct AppLifecycleEvent : AppEvent {
-    explicit AppLifecycleEvent(QString s) : state(std::move(s)) {}
-    QString state;
+    explicit AppLifecycleEvent(Qt::ApplicationState s) : state(s) {}
+    Qt::ApplicationState state;
 };
+
+// The state as the log names it: "AppLifecycleState.paused" (hidden),
+// "AppLifecycleState.inactive", "AppLifecycleState.resumed" (active) and
+// "AppLifecycleState.suspended".
+QString lifecycleStateText(Qt::ApplicationState state);
 
 struct BackgroundTaskEvent : AppEvent {
     BackgroundTaskType type = BackgroundTaskType::loadingData;

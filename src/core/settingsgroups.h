@@ -41,7 +41,9 @@ public:
     // None: not decided yet.
     std::optional<bool> waitForTranscode;
     bool saveWhenStreaming = true;
-    // "starred_music", "frequently_song", "song_list=<id>"; users read none as empty.
+    // The starred songs (the text of SongSourceType::starredMusic),
+    // "frequently_song", or a playlist as songList's text, "=" and its id;
+    // users read none as empty.
     std::optional<QStringList> autoDownloadSongTypes;
     AudioQuality autoDownloadAudioQuality = AudioQuality::origin;
     int downloadLimit = 2; // gigabytes of audio cache

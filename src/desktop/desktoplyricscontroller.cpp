@@ -154,16 +154,16 @@ void DesktopLyricsController::onCloseTimer()
         fireAndForget(closeDesktopLyrics(), u"关闭桌面歌词失败："_s);
 }
 
-void DesktopLyricsController::onLifecycle(const QString &state)
+void DesktopLyricsController::onLifecycle(Qt::ApplicationState state)
 {
     if (!enabled())
         return;
-    if (state == u"AppLifecycleState.resumed"_s) {
+    if (state == Qt::ApplicationActive) {
         if (m_inLyricSettingsPage)
             startOpen();
         else
             fireAndForget(closeDesktopLyrics(), u"关闭桌面歌词失败："_s);
-    } else if (state == u"AppLifecycleState.paused"_s) {
+    } else if (state == Qt::ApplicationHidden) {
         if (playing())
             startOpen();
         else

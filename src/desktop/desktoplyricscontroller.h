@@ -63,7 +63,7 @@ private:
     bool enabled() const;
     bool playing() const;
     void onLyricLine(const std::optional<CurrentLyricLine> &line);
-    void onLifecycle(const QString &state);
+    void onLifecycle(Qt::ApplicationState state);
     void onCloseTimer();
     QCoro::Task<bool> openNow();
     // Opens for a feeder, which has no use for the answer.

@@ -2,6 +2,7 @@
 
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/enums.h"
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "data/songlistqueries.h"
@@ -39,7 +40,7 @@ QCoro::Task<> autoDownload()
     const SortTypeSettings sort = AppSettings::sortType();
     const AudioQuality quality = transform.autoDownloadAudioQuality;
     for (const QString &entry : transform.autoDownloadSongTypes.value_or(QStringList())) {
-        if (entry == u"starred_music"_s) {
+        if (entry == songSourceTypeText(SongSourceType::starredMusic)) {
             QList<LibrarySong> songs = co_await getStarredSongs(sort.starredSongSortType);
             fireAndForget(queue(std::move(songs), quality), kFailure);
         } else if (entry == u"frequently_song"_s) {

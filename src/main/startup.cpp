@@ -286,11 +286,11 @@ void configureMainWindow()
         lifecycleWatcher->attach(wm.window());
 }
 
-QString onLifecycleMessage(const QString &state)
+Qt::ApplicationState onLifecycleMessage(Qt::ApplicationState state)
 {
-    logInfo(u"应用生命周期："_s + state);
-    AppRuntime::setAppInBackground(state == u"AppLifecycleState.paused"_s ||
-                                   state == u"AppLifecycleState.inactive"_s);
+    logInfo(u"应用生命周期："_s + lifecycleStateText(state));
+    AppRuntime::setAppInBackground(state == Qt::ApplicationHidden ||
+                                   state == Qt::ApplicationInactive);
     AppRuntime::eventBus().post(AppLifecycleEvent(state));
     return state;
 }
@@ -300,8 +300,8 @@ void installLifecycleHandler()
     // A hidden or minimised window is the desktop's "paused": the overlay
     // takes over the lyric then.
     if (!lifecycleWatcher)
-        lifecycleWatcher =
-            new AppLifecycleWatcher([](const QString &state) { onLifecycleMessage(state); }, qApp);
+        lifecycleWatcher = new AppLifecycleWatcher(
+            [](Qt::ApplicationState state) { onLifecycleMessage(state); }, qApp);
 }
 
 void onConnectivityChanged(ConnectivityType type)

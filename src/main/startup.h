@@ -30,7 +30,7 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine);
 void restoreWindow();
 void configureMainWindow();
 
-QString onLifecycleMessage(const QString &state);
+Qt::ApplicationState onLifecycleMessage(Qt::ApplicationState state);
 void installLifecycleHandler();
 
 void onConnectivityChanged(ConnectivityType type);

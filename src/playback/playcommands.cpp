@@ -134,7 +134,7 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
         co_return;
 
     if (!AppSettings::transform().allowMobileStream && onMobileNetwork() &&
-        source.type != u"local_music"_s) {
+        source.type != SongSourceType::localMusic) {
         MobileNetworkAnswer answer = MobileNetworkAnswer::cancel;
         if (context)
             answer = co_await context->confirmMobileNetworkPlayback();

@@ -21,7 +21,8 @@ class PlayerManager;
 // source that playing reads. The view keeps its source (search, filter,
 // selection); this is a snapshot of it taken at the tap.
 struct SongListPlay {
-    QString type;             // the source type: "local_music", "song_list", "album", ...
+    // The source's kind; none for a list of no known kind.
+    std::optional<SongSourceType> type;
     QString key;              // songSourceKey of the source; becomes the queue's id
     QList<LibrarySong> songs; // the full list, not only what the search shows
     PlayMode playMode = PlayMode::all;

@@ -57,10 +57,9 @@ public:
     // The process-wide engine; made on first use, never destroyed.
     static PlayerManager &instance();
 
-    // The app-wide player events. positionStream is events().position,
-    // audioInfoStream events().audioInfo, playStateStream events().playState,
-    // lyricLineStream events().lyricLine, durationStream events().duration,
-    // playingStream events().playing, playerEventStream events().playerEvent.
+    // The app-wide player events: every one as events().playerEvent, and each
+    // kind as its own signal, events().position, audioInfo, playState,
+    // lyricLine, duration and playing.
     PlayerEvents &events() { return m_events; }
     PlayQueueManager &queueManager();
     SleepTimer &sleepTimer();

@@ -565,9 +565,9 @@ QCoro::Task<> PlayQueueManager::replaceQueueAndPlay(std::shared_ptr<PlayViewCont
         context->setNowPlayingOpen(true);
 }
 
-void PlayQueueManager::onLifecycle(const QString &state)
+void PlayQueueManager::onLifecycle(Qt::ApplicationState state)
 {
-    if (state != u"AppLifecycleState.resumed"_s)
+    if (state != Qt::ApplicationActive)
         return;
     const std::optional<QueueItem> current = currentItem();
     if (current && (*current)->palette)

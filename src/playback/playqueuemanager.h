@@ -50,8 +50,8 @@ public:
     explicit PlayQueueManager(PlayerManager &playerManager, QObject *parent = nullptr);
     ~PlayQueueManager() override;
 
-    // queue and audioInfo events: queueEventStream is events().playerEvent,
-    // queueStream events().queue, queueItemStream events().audioInfo.
+    // The queue's own events: every one as events().playerEvent, the queued
+    // items as events().queue and the current item as events().audioInfo.
     PlayerEvents &events() { return m_events; }
     PlayQueueHooks &hooks() { return m_hooks; }
 
@@ -107,7 +107,7 @@ private:
     QCoro::Task<> skipTo(std::optional<int> position, quint64 revision);
     void startRefresh();
     void onLibraryItemUpdated(const LibrarySong &song);
-    void onLifecycle(const QString &state);
+    void onLifecycle(Qt::ApplicationState state);
     void postQueue();
     // Keeps the play-order list in step with an item changed in place.
     void itemChanged(int itemIndex);

@@ -13,6 +13,8 @@
 
 // The arguments of the list page a queue came from, kept with the saved queue.
 struct SongListPageArgs {
+    // The kind as the route and the saved queue write it (songSourceTypeText),
+    // kept as text: a page may name a kind that does not exist.
     QString type;
     QString pageTitle;
     QString pageSubTitle;

@@ -65,9 +65,9 @@ void ServerConnectionState::followHostSwitches(MusicServerSettings &registry)
     };
 }
 
-void ServerConnectionState::onLifecycle(const QString &state)
+void ServerConnectionState::onLifecycle(Qt::ApplicationState state)
 {
-    if (state != u"AppLifecycleState.resumed"_s || !m_offline)
+    if (state != Qt::ApplicationActive || !m_offline)
         return;
     if (auto api = currentServerApi())
         fireAndForget(pingHeld(std::move(api)), u"恢复后连接服务器失败："_s);

@@ -36,7 +36,7 @@ Q_SIGNALS:
     void onBackupHostChanged();
 
 private:
-    void onLifecycle(const QString &state);
+    void onLifecycle(Qt::ApplicationState state);
 
     bool m_offline = false;
     bool m_onBackupHost = false;

@@ -49,14 +49,15 @@ private Q_SLOTS:
         QStringList seen;
         bus.listen<Ping>(&context,
                          [&](const Ping &p) { seen << u"a"_s + QString::number(p.value); });
-        bus.listen<AppLifecycleEvent>(
-            &context, [&](const AppLifecycleEvent &e) { seen << u"life:"_s + e.state; });
+        bus.listen<AppLifecycleEvent>(&context, [&](const AppLifecycleEvent &e) {
+            seen << u"life:"_s + lifecycleStateText(e.state);
+        });
         bus.listen<AppEvent>(&context, [&](const AppEvent &) { seen << u"any"_s; });
         bus.listen<Ping>(&context,
                          [&](const Ping &p) { seen << u"b"_s + QString::number(p.value); });
 
         bus.post(Ping(1));
-        bus.post(AppLifecycleEvent(u"AppLifecycleState.paused"_s));
+        bus.post(AppLifecycleEvent(Qt::ApplicationHidden));
         bus.post(SpecialPing(2));
         QVERIFY(seen.isEmpty()); // never inside the post
         QTRY_COMPARE(seen.size(), 8);

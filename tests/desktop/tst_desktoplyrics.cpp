@@ -89,10 +89,11 @@ class TestDesktopLyrics : public QObject {
     std::unique_ptr<DesktopLyricsController> m_controller;
 
     // As start-up reports a state: the flag first, then the event.
-    void lifecycleTo(const QString &state)
+    void lifecycleTo(Qt::ApplicationState state)
     {
-        AppRuntime::setAppInBackground(state == u"paused"_s || state == u"inactive"_s);
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState."_s + state));
+        AppRuntime::setAppInBackground(state == Qt::ApplicationHidden ||
+                                       state == Qt::ApplicationInactive);
+        AppRuntime::eventBus().post(AppLifecycleEvent(state));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -241,7 +242,7 @@ private Q_SLOTS:
     {
         AppSettings::player().enableDesktopLyric = false;
         setPlaying(true);
-        lifecycleTo(u"paused"_s);
+        lifecycleTo(Qt::ApplicationHidden);
         m_manager->events().post(PlayerEvent::ofLyricLine(line(u"one"_s)));
         setPlaying(false);
         QCoreApplication::processEvents();
@@ -254,7 +255,7 @@ private Q_SLOTS:
     void theBackgroundOpensTheOverlayWhilePlaying()
     {
         setPlaying(true);
-        lifecycleTo(u"paused"_s);
+        lifecycleTo(Qt::ApplicationHidden);
         QTRY_VERIFY(m_controller->desktopLyricsOpen());
         QCOMPARE(m_host->calls, (QStringList{u"permission"_s, u"show 桌面歌词已开启"_s}));
         QCOMPARE(m_host->messages.size(), 1);
@@ -262,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(first.isPlaying && first.inBackground && !first.useLastLyric);
         QCOMPARE(first.firstLine, std::optional(u"Title A - Singer"_s));
         QVERIFY(first.playerSettings && first.playerSettings->enableDesktopLyric);
-        lifecycleTo(u"resumed"_s);
+        lifecycleTo(Qt::ApplicationActive);
         QTRY_COMPARE(m_host->calls.last(), u"close"_s);
         QVERIFY(!m_controller->desktopLyricsOpen());
     }
@@ -271,7 +272,7 @@ private Q_SLOTS:
     {
         QVERIFY(open());
         m_controller->setInLyricSettingsPage(true);
-        lifecycleTo(u"paused"_s);
+        lifecycleTo(Qt::ApplicationHidden);
         // Forced: even the settings page does not keep it.
         QTRY_COMPARE(m_host->calls.last(), u"close"_s);
     }
@@ -309,7 +310,7 @@ private Q_SLOTS:
     void aPauseInTheBackgroundClosesLater()
     {
         setPlaying(true);
-        lifecycleTo(u"paused"_s);
+        lifecycleTo(Qt::ApplicationHidden);
         QTRY_VERIFY(m_controller->desktopLyricsOpen());
         m_host->messages.clear();
         setPlaying(false);
@@ -333,7 +334,7 @@ private Q_SLOTS:
         runTask(m_controller->enterLyricSettingsPage());
         QVERIFY(m_controller->desktopLyricsOpen());
         QVERIFY(m_controller->inLyricSettingsPage());
-        lifecycleTo(u"resumed"_s);
+        lifecycleTo(Qt::ApplicationActive);
         runTask(m_controller->closeDesktopLyrics());
         QVERIFY(m_controller->desktopLyricsOpen());
         m_host->messages.clear();
@@ -382,8 +383,8 @@ private Q_SLOTS:
         Gate gate;
         m_host->permissionGate = &gate;
         setPlaying(true);
-        lifecycleTo(u"paused"_s);
-        lifecycleTo(u"resumed"_s);
+        lifecycleTo(Qt::ApplicationHidden);
+        lifecycleTo(Qt::ApplicationActive);
         gate.open();
         QTRY_COMPARE(m_host->calls.last(), u"close"_s);
         QVERIFY(!m_controller->desktopLyricsOpen());

@@ -83,29 +83,36 @@ private Q_SLOTS:
 
     void lifecycleMessages_data()
     {
-        QTest::addColumn<QString>("state");
+        QTest::addColumn<Qt::ApplicationState>("state");
+        QTest::addColumn<QString>("logged");
         QTest::addColumn<bool>("background");
-        QTest::newRow("paused") << u"AppLifecycleState.paused"_s << true;
-        QTest::newRow("inactive") << u"AppLifecycleState.inactive"_s << true;
-        QTest::newRow("resumed") << u"AppLifecycleState.resumed"_s << false;
-        QTest::newRow("hidden") << u"AppLifecycleState.hidden"_s << false;
-        QTest::newRow("detached") << u"AppLifecycleState.detached"_s << false;
+        QTest::newRow("paused") << Qt::ApplicationHidden << u"AppLifecycleState.paused"_s << true;
+        QTest::newRow("inactive") << Qt::ApplicationInactive << u"AppLifecycleState.inactive"_s
+                                  << true;
+        QTest::newRow("resumed") << Qt::ApplicationActive << u"AppLifecycleState.resumed"_s
+                                 << false;
+        // The states no window reports.
+        QTest::newRow("hidden") << Qt::ApplicationSuspended << u"AppLifecycleState.suspended"_s
+                                << false;
+        QTest::newRow("detached") << Qt::ApplicationSuspended << u"AppLifecycleState.suspended"_s
+                                  << false;
     }
 
     void lifecycleMessages()
     {
-        QFETCH(QString, state);
+        QFETCH(Qt::ApplicationState, state);
+        QFETCH(QString, logged);
         QFETCH(bool, background);
         LogCapture log;
         QObject context;
-        QStringList posted;
+        QList<Qt::ApplicationState> posted;
         AppRuntime::eventBus().listen<AppLifecycleEvent>(
             &context, [&](const AppLifecycleEvent &e) { posted << e.state; });
         AppRuntime::setAppInBackground(!background);
         QCOMPARE(Startup::onLifecycleMessage(state), state);
         QCOMPARE(AppRuntime::appInBackground(), background);
-        QTRY_COMPARE(posted, QStringList{state});
-        QVERIFY(log.contains(u"应用生命周期："_s + state));
+        QTRY_COMPARE(posted, QList<Qt::ApplicationState>{state});
+        QVERIFY(log.contains(u"应用生命周期："_s + logged));
     }
 
     void connectivityLogsOnlyChanges()

@@ -73,11 +73,12 @@ class TestPlayCommands : public QObject {
         m_context = std::make_shared<FakeListContext>();
         playCommandTimings() = PlayCommandTimings{milliseconds(1), seconds(60)};
     }
-    SongListPlay listOf(const QList<LibrarySong> &songs, const QString &type = u"song_list"_s)
+    SongListPlay listOf(const QList<LibrarySong> &songs,
+                        SongSourceType type = SongSourceType::songList)
     {
         SongListPlay source;
         source.type = type;
-        source.key = type + u"=1"_s;
+        source.key = songSourceTypeText(type) + u"=1"_s;
         source.songs = songs;
         return source;
     }
@@ -108,27 +109,29 @@ private Q_SLOTS:
     void theMobileNetworkPrompt_data()
     {
         QTest::addColumn<ConnectivityType>("network");
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<SongSourceType>("type");
         QTest::addColumn<MobileNetworkAnswer>("answer");
         QTest::addColumn<bool>("prompted");
         QTest::addColumn<bool>("played");
         QTest::addColumn<bool>("promptedAgain");
         const auto mobile = ConnectivityType::mobile;
         const auto once = MobileNetworkAnswer::liftThisTime;
-        QTest::newRow("wifi") << ConnectivityType::wifi << u"song_list"_s << once << false << true
+        const auto playlist = SongSourceType::songList;
+        const auto album = SongSourceType::album;
+        QTest::newRow("wifi") << ConnectivityType::wifi << playlist << once << false << true
                               << false;
         QTest::newRow("local music")
-            << mobile << u"local_music"_s << once << false << true << false;
-        QTest::newRow("lift this time") << mobile << u"song_list"_s << once << true << true << true;
-        QTest::newRow("lift") << mobile << u"album"_s << MobileNetworkAnswer::lift << true << true
+            << mobile << SongSourceType::localMusic << once << false << true << false;
+        QTest::newRow("lift this time") << mobile << playlist << once << true << true << true;
+        QTest::newRow("lift") << mobile << album << MobileNetworkAnswer::lift << true << true
                               << false;
-        QTest::newRow("cancel") << mobile << u"album"_s << MobileNetworkAnswer::cancel << true
-                                << false << true;
+        QTest::newRow("cancel") << mobile << album << MobileNetworkAnswer::cancel << true << false
+                                << true;
     }
     void theMobileNetworkPrompt()
     {
         QFETCH(ConnectivityType, network);
-        QFETCH(QString, type);
+        QFETCH(SongSourceType, type);
         QFETCH(MobileNetworkAnswer, answer);
         QFETCH(bool, prompted);
         QFETCH(bool, played);
@@ -230,7 +233,7 @@ private Q_SLOTS:
         AppSettings::transform().wifiOnlineAudioQuality = AudioQuality::origin;
         const QList<LibrarySong> songs{m_world->addSong(u"a"_s), m_world->addSong(u"b"_s),
                                        m_world->addSong(u"c"_s)};
-        SongListPlay source = listOf(songs, u"album"_s);
+        SongListPlay source = listOf(songs, SongSourceType::album);
         source.key = u"album=42"_s;
         source.playMode = PlayMode::shuffle;
         source.pageArgs = SongListPageArgs{u"album"_s, u"Title"_s, u"Sub"_s, u"42"_s};

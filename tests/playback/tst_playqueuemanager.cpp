@@ -562,13 +562,13 @@ private Q_SLOTS:
         queue().setPaletteTimeout(std::chrono::seconds(15));
 
         m_audioInfo.clear();
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.resumed"_s));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));
         QTRY_COMPARE(m_audioInfo.size(), 2);
         QVERIFY((*queue().currentItem())->palette);
 
         // With the palette there, a resume refreshes nothing.
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.resumed"_s));
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.paused"_s));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationHidden));
         settle();
         QCOMPARE(m_audioInfo.size(), 2);
     }

@@ -305,11 +305,11 @@ private Q_SLOTS:
         int delivered = 0;
         AppRuntime::eventBus().listen<AppLifecycleEvent>(
             &context, [&](const AppLifecycleEvent &) { ++delivered; });
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.resumed"_s));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));
         QTRY_COMPARE(delivered, 1); // online: nothing to do
         state.setOffline(true);
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.paused"_s));
-        AppRuntime::eventBus().post(AppLifecycleEvent(u"AppLifecycleState.resumed"_s));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationHidden));
+        AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));
         QTRY_COMPARE(delivered, 3);
         QTRY_VERIFY(config->api->connected);
         QCOMPARE(fakeApi(config).pingCount, 1);

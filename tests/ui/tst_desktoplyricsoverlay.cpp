@@ -191,40 +191,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QWindow::Visibility>("window");
         QTest::addColumn<Qt::ApplicationState>("application");
-        QTest::addColumn<QString>("state");
+        // The app's state: paused is Qt::ApplicationHidden, resumed Qt::ApplicationActive.
+        QTest::addColumn<Qt::ApplicationState>("state");
         QTest::newRow("hidden window")
-            << QWindow::Hidden << Qt::ApplicationActive << u"AppLifecycleState.paused"_s;
+            << QWindow::Hidden << Qt::ApplicationActive << Qt::ApplicationHidden;
         QTest::newRow("minimised window")
-            << QWindow::Minimized << Qt::ApplicationInactive << u"AppLifecycleState.paused"_s;
+            << QWindow::Minimized << Qt::ApplicationInactive << Qt::ApplicationHidden;
         QTest::newRow("another app in front")
-            << QWindow::Windowed << Qt::ApplicationInactive << u"AppLifecycleState.inactive"_s;
+            << QWindow::Windowed << Qt::ApplicationInactive << Qt::ApplicationInactive;
         QTest::newRow("in front") << QWindow::Maximized << Qt::ApplicationActive
-                                  << u"AppLifecycleState.resumed"_s;
+                                  << Qt::ApplicationActive;
         QTest::newRow("suspended")
-            << QWindow::Windowed << Qt::ApplicationSuspended << u"AppLifecycleState.paused"_s;
+            << QWindow::Windowed << Qt::ApplicationSuspended << Qt::ApplicationHidden;
     }
     void lifecycleOfTheDesktopApp()
     {
         QFETCH(QWindow::Visibility, window);
         QFETCH(Qt::ApplicationState, application);
-        QFETCH(QString, state);
+        QFETCH(Qt::ApplicationState, state);
         QCOMPARE(lifecycleStateFor(window, application), state);
     }
 
     void hidingTheWindowIsReportedOnce()
     {
-        QStringList states;
-        AppLifecycleWatcher watcher([&states](const QString &s) { states.append(s); });
+        QList<Qt::ApplicationState> states;
+        AppLifecycleWatcher watcher([&states](Qt::ApplicationState s) { states.append(s); });
         QWindow window;
         window.show();
         watcher.attach(&window);
         states.clear();
         window.hide();
         window.hide();
-        QCOMPARE(states, QStringList{u"AppLifecycleState.paused"_s});
+        QCOMPARE(states, QList<Qt::ApplicationState>{Qt::ApplicationHidden});
         window.show();
         QCOMPARE(states.size(), 2);
-        QVERIFY(states.last() != u"AppLifecycleState.paused"_s);
+        QVERIFY(states.last() != Qt::ApplicationHidden);
     }
 };
 

@@ -193,21 +193,21 @@ private Q_SLOTS:
 
     void sortAndModeFollowTheirKind_data()
     {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<SongSourceType>("type");
         QTest::addColumn<QString>("sortField");
         QTest::addColumn<QString>("modeField");
-        QTest::newRow("all") << u"all_music"_s << u"allSongSortType"_s << u"allSong"_s;
-        QTest::newRow("local") << u"local_music"_s << u"localSongSortType"_s << u"localSong"_s;
-        QTest::newRow("starred") << u"starred_music"_s << u"starredSongSortType"_s
-                                 << u"starredSong"_s;
-        QTest::newRow("suggest") << u"suggest"_s << u"suggestSongSortType"_s << u"suggestSong"_s;
-        QTest::newRow("album") << u"album"_s << u"albumSongSortType"_s << u"albumSong"_s;
-        QTest::newRow("playlist") << u"song_list"_s << u"songListSongSortType"_s << u"albumSong"_s;
-        QTest::newRow("folder") << u"folder"_s << u"folderSortType"_s << u"folderSong"_s;
+        using T = SongSourceType;
+        QTest::newRow("all") << T::allMusic << u"allSongSortType"_s << u"allSong"_s;
+        QTest::newRow("local") << T::localMusic << u"localSongSortType"_s << u"localSong"_s;
+        QTest::newRow("starred") << T::starredMusic << u"starredSongSortType"_s << u"starredSong"_s;
+        QTest::newRow("suggest") << T::suggest << u"suggestSongSortType"_s << u"suggestSong"_s;
+        QTest::newRow("album") << T::album << u"albumSongSortType"_s << u"albumSong"_s;
+        QTest::newRow("playlist") << T::songList << u"songListSongSortType"_s << u"albumSong"_s;
+        QTest::newRow("folder") << T::folder << u"folderSortType"_s << u"folderSong"_s;
     }
     void sortAndModeFollowTheirKind()
     {
-        QFETCH(QString, type);
+        QFETCH(SongSourceType, type);
         QFETCH(QString, sortField);
         QFETCH(QString, modeField);
         // Only the kind's own field changes, in the stored groups too.
@@ -229,8 +229,10 @@ private Q_SLOTS:
         }
         QCOMPARE(sortTypeForSource(type, sorts), std::optional(SortType::random));
         QCOMPARE(playModeForSource(type, modes), PlayMode::shuffle);
-        QVERIFY(!sortTypeForSource(u"search"_s, sorts));
-        QCOMPARE(playModeForSource(u"search"_s, modes), PlayMode::all);
+        QVERIFY(!sortTypeForSource(SongSourceType::search, sorts));
+        QCOMPARE(playModeForSource(SongSourceType::search, modes), PlayMode::all);
+        QVERIFY(!sortTypeForSource(std::nullopt, sorts));
+        QCOMPARE(playModeForSource(std::nullopt, modes), PlayMode::all);
     }
 
     void playModeIsSavedAndSharedByAlbumsAndPlaylists()

@@ -2,6 +2,7 @@
 #include "librarytestdatabase.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
+#include "ui/appstate/playerstatesource.h"
 #include "ui/library/songsourcemodel.h"
 
 #include <QQmlEngine>
@@ -38,6 +39,16 @@ private:
     QVariantList m_rows;
 };
 
+// The player as the app-wide notifiers hear it: the tests report the song that
+// plays now, and the lists follow it through their engine's CurrentSongNotifier.
+class PlayerFeed : public PlayerStateSource {
+    Q_OBJECT
+public:
+    OutputSnapshot currentOutput() const override { return {}; }
+    // An audioInfo event with this item ({"id": ...}, or undefined for none).
+    Q_INVOKABLE void report(const QVariant &item) { Q_EMIT audioInfo(item); }
+};
+
 // The song list views over a real library file, driven by taps. Any QML or
 // Qt warning on the way fails the run.
 class SongListSetup : public QObject {
@@ -72,12 +83,19 @@ public Q_SLOTS:
         SongSourceModel::setPlayRoute(
             [this](SongSourceModel &, std::optional<int> index) { m_log.add(index.value_or(-1)); });
         qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "PlayLog", &m_log);
+        setPlayerStateSource(&m_feed);
+        qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "PlayerFeed", &m_feed);
     }
-    void cleanupTestCase() { m_database.reset(); }
+    void cleanupTestCase()
+    {
+        setPlayerStateSource(nullptr);
+        m_database.reset();
+    }
 
 private:
     std::unique_ptr<LibraryTestDatabase> m_database;
     PlayLog m_log;
+    PlayerFeed m_feed;
 };
 
 int main(int argc, char **argv)

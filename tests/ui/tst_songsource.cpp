@@ -7,7 +7,9 @@
 #include "librarytestdatabase.h"
 #include "playback/playcommands.h"
 #include "testenvironment.h"
+#include "ui/appstate/currentsongnotifier.h"
 #include "ui/appstate/globalflags.h"
+#include "ui/appstate/playerstatesource.h"
 #include "ui/library/songsource.h"
 #include "ui/library/songsourcemodel.h"
 
@@ -57,6 +59,13 @@ QVariant role(const SongSourceModel &model, int row, int role)
     return model.data(model.index(row), role);
 }
 
+// A player that reports what the test names as the current song.
+class ReportingPlayer : public PlayerStateSource {
+public:
+    OutputSnapshot currentOutput() const override { return {}; }
+    void report(const QString &id) { Q_EMIT audioInfo(QVariantMap{{u"id"_s, id}}); }
+};
+
 } // namespace
 
 class TestSongSource : public QObject {
@@ -69,20 +78,51 @@ private Q_SLOTS:
         SongSourceModel::setPlayRoute([](SongSourceModel &, std::optional<int>) {});
     }
 
+    void typeTexts_data()
+    {
+        QTest::addColumn<SongSourceType>("type");
+        QTest::addColumn<QString>("text");
+        using T = SongSourceType;
+        QTest::newRow("all songs") << T::allMusic << u"all_music"_s;
+        QTest::newRow("local") << T::localMusic << u"local_music"_s;
+        QTest::newRow("starred") << T::starredMusic << u"starred_music"_s;
+        QTest::newRow("suggestions") << T::suggest << u"suggest"_s;
+        QTest::newRow("album") << T::album << u"album"_s;
+        QTest::newRow("playlist") << T::songList << u"song_list"_s;
+        QTest::newRow("folder") << T::folder << u"folder"_s;
+        QTest::newRow("artist") << T::artistSong << u"artist_song"_s;
+        QTest::newRow("most played") << T::oftenPlayed << u"oftenPlayed"_s;
+        QTest::newRow("recently played") << T::recentlyPlayed << u"recentlyPlayed"_s;
+        QTest::newRow("search") << T::search << u"search"_s;
+    }
+    void typeTexts()
+    {
+        // The stored texts of the kinds, and back; other texts name none.
+        QFETCH(SongSourceType, type);
+        QFETCH(QString, text);
+        QCOMPARE(songSourceTypeText(type), text);
+        QCOMPARE(songSourceTypeFromText(text), std::optional(type));
+        QCOMPARE(songSourceTypeFromText(text.toUpper()), std::nullopt);
+        QCOMPARE(songSourceTypeFromText(QString(text + u'=')), std::nullopt);
+        QCOMPARE(songSourceTypeFromText(u""), std::nullopt);
+    }
+
     void keys_data()
     {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<SongSourceType>("type");
         QTest::addColumn<std::optional<QString>>("id");
         QTest::addColumn<QString>("key");
-        QTest::newRow("none") << u"album"_s << std::optional<QString>() << u"album"_s;
-        QTest::newRow("empty") << u"album"_s << std::optional(u""_s) << u"album"_s;
-        QTest::newRow("blank") << u"album"_s << std::optional(u"  "_s) << u"album"_s;
-        QTest::newRow("id") << u"album"_s << std::optional(u"42"_s) << u"album=42"_s;
-        QTest::newRow("all songs") << u"all_music"_s << std::optional<QString>() << u"all_music"_s;
+        const SongSourceType album = SongSourceType::album;
+        QTest::newRow("none") << album << std::optional<QString>() << u"album"_s;
+        QTest::newRow("empty") << album << std::optional(u""_s) << u"album"_s;
+        QTest::newRow("blank") << album << std::optional(u"  "_s) << u"album"_s;
+        QTest::newRow("id") << album << std::optional(u"42"_s) << u"album=42"_s;
+        QTest::newRow("all songs")
+            << SongSourceType::allMusic << std::optional<QString>() << u"all_music"_s;
     }
     void keys()
     {
-        QFETCH(QString, type);
+        QFETCH(SongSourceType, type);
         QFETCH(std::optional<QString>, id);
         QFETCH(QString, key);
         QCOMPARE(songSourceKey(initSongSource(type, {}, id)), key);
@@ -95,7 +135,7 @@ private Q_SLOTS:
         // the source key, so the two never match and the page shows no locate.
         SongListPageArgs args{u"folder"_s, u"Music"_s, QString(), QString()};
         const QString pageKey = args.type + u'=' + args.id;
-        const SongSource source = initSongSource(u"folder"_s, {}, args.id, args);
+        const SongSource source = initSongSource(SongSourceType::folder, {}, args.id, args);
         QCOMPARE(pageKey, u"folder="_s);
         QCOMPARE(songSourceKey(source), u"folder"_s);
         QVERIFY(pageKey != songSourceKey(source));
@@ -165,7 +205,7 @@ private Q_SLOTS:
         songs[1].rating = 3;
         songs[1].starred = QDateTime::currentDateTime();
         songs[6].year = 1995;
-        SongSource source = initSongSource(u"all_music"_s, songs);
+        SongSource source = initSongSource(SongSourceType::allMusic, songs);
         source.filter = filter;
         source.searchText = search;
         QCOMPARE(idsOf(visibleSongs(source, divisor)), expected);
@@ -201,7 +241,7 @@ private Q_SLOTS:
     void selectionOperations()
     {
         SongSource source =
-            initSongSource(u"all_music"_s, {song(u"a"_s, u"A"_s), song(u"b"_s, u"B"_s)});
+            initSongSource(SongSourceType::allMusic, {song(u"a"_s, u"A"_s), song(u"b"_s, u"B"_s)});
         toggleSelected(source, 1);
         QCOMPARE(source.selectedIndexes, (QList<int>{1}));
         QVERIFY(!allSelected(source));
@@ -298,7 +338,7 @@ private Q_SLOTS:
         bare.localSong->cachedFilePath = u"/songs/n.flac"_s;
         bare.localSong->sizeText = u"3 MB"_s;
         SongSourceModel model;
-        model.setType(u"all_music"_s);
+        model.setType(SongSourceType::allMusic);
         model.setSongs({plain, empty, bare});
         QCOMPARE(role(model, 0, SongSourceModel::TagTextRole).toString(), u"flac 320K"_s);
         QCOMPARE(role(model, 0, SongSourceModel::SubtitleRole).toString(), u"Amy/Bob - Blue"_s);
@@ -314,9 +354,9 @@ private Q_SLOTS:
         QCOMPARE(role(model, 2, SongSourceModel::DiscNumberRole).toInt(), 0);
         // The cached listing leaves the bit rate out; an album shows the track
         // and disc numbers.
-        model.setType(u"local_music"_s);
+        model.setType(SongSourceType::localMusic);
         QCOMPARE(role(model, 2, SongSourceModel::TagTextRole).toString(), u"3 MB"_s);
-        model.setType(u"album"_s);
+        model.setType(SongSourceType::album);
         QCOMPARE(role(model, 2, SongSourceModel::NumberTextRole).toString(), u"4"_s);
         QCOMPARE(role(model, 0, SongSourceModel::NumberTextRole).toString(), u"1"_s);
         QCOMPARE(role(model, 2, SongSourceModel::DiscNumberRole).toInt(), 2);
@@ -328,9 +368,9 @@ private Q_SLOTS:
         QString queueId = u"album=42"_s;
         SongSourceModel::setQueueIdReader([&queueId] { return queueId; });
         SongSourceModel model;
-        model.setType(u"album"_s);
+        model.setType(SongSourceType::album);
         model.setSongs({song(u"a"_s, u"A"_s), song(u"b"_s, u"B"_s)});
-        model.setCurrentItem(QVariantMap{{u"id"_s, u"b"_s}});
+        model.setCurrentSongId(u"b"_s);
         QVERIFY(!model.queueSource());
         QVERIFY(!role(model, 1, SongSourceModel::CurrentRole).toBool());
         QCOMPARE(model.currentRow(), -1);
@@ -343,8 +383,49 @@ private Q_SLOTS:
         QVERIFY(role(model, 1, SongSourceModel::PlayingRole).toBool());
         QCOMPARE(model.currentRow(), 1);
         queueId.clear();
-        model.setCurrentItem(QVariant());
+        model.setCurrentSongId(QString());
         QVERIFY(!role(model, 1, SongSourceModel::CurrentRole).toBool());
+    }
+
+    void rowsFollowTheCurrentSongNotifier()
+    {
+        QString queueId = u"album=42"_s;
+        SongSourceModel::setQueueIdReader([&queueId] { return queueId; });
+        ReportingPlayer player;
+        CurrentSongNotifier notifier(&player);
+        SongSourceModel model;
+        model.setType(SongSourceType::album);
+        model.setSourceId(u"42"_s);
+        model.setSongs({song(u"a"_s, u"A"_s), song(u"b"_s, u"B"_s), song(u"c"_s, u"C"_s)});
+        player.report(u"b"_s);
+        QCOMPARE(notifier.currentSongId(), u"b"_s);
+        QVERIFY(!role(model, 1, SongSourceModel::CurrentRole).toBool());
+        // Followed, the model takes the song that plays now at once.
+        model.followCurrentSong(&notifier);
+        QVERIFY(role(model, 1, SongSourceModel::CurrentRole).toBool());
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        player.report(u"c"_s);
+        QCOMPARE(model.currentRow(), 2);
+        QVERIFY(!role(model, 1, SongSourceModel::CurrentRole).toBool());
+        QVERIFY(role(model, 2, SongSourceModel::CurrentRole).toBool());
+        // The rows' marks change, not the list.
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(2).value<QList<int>>(),
+                 (QList<int>{SongSourceModel::CurrentRole, SongSourceModel::PlayingRole}));
+        QVERIFY(reset.isEmpty());
+        // The same song reported again with another queue: the list compares
+        // its key once more.
+        queueId = u"all_music"_s;
+        player.report(u"c"_s);
+        QVERIFY(!model.queueSource());
+        QCOMPARE(model.currentRow(), -1);
+        // Unfollowed, reports no longer reach it.
+        queueId = u"album=42"_s;
+        model.followCurrentSong(nullptr);
+        player.report(u"a"_s);
+        QCOMPARE(model.currentSongId(), u"c"_s);
+        QVERIFY(!model.queueSource());
     }
 
     void offlineRowsWithoutAFileAreInert()
@@ -373,7 +454,7 @@ private Q_SLOTS:
     void playingTakesTheFullListAndTheTappedVisibleSong()
     {
         SongSourceModel model;
-        model.setType(u"album"_s);
+        model.setType(SongSourceType::album);
         model.setSourceId(u"42"_s);
         model.setShuffle(true);
         model.setSongs(
@@ -383,7 +464,7 @@ private Q_SLOTS:
         full[1].path = u"Music/c.flac"_s;
         const SongListPlay play = songListPlayOf(model, model.visibleSongIds(), full);
         QCOMPARE(play.key, u"album=42"_s);
-        QCOMPARE(play.type, u"album"_s);
+        QCOMPARE(play.type, std::optional(SongSourceType::album));
         QCOMPARE(play.playMode, PlayMode::shuffle);
         QCOMPARE(play.songs.size(), 2);
         QCOMPARE(play.visibleSong(0)->path, std::optional(u"Music/c.flac"_s));
@@ -434,7 +515,7 @@ private Q_SLOTS:
         }
         awaitTask(saveLibrarySongs(songs));
         SongSourceModel model;
-        model.setType(u"all_music"_s);
+        model.setType(SongSourceType::allMusic);
         QSignalSpy loaded(&model, &SongSourceModel::rowsLoaded);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);

@@ -88,7 +88,7 @@ QCoro::Task<int> takeSongListPictures(QQmlEngine *engine, QQuickWindow *window, 
     auto *model = list ? list->property("source").value<SongSourceModel *>() : nullptr;
     if (!model)
         co_return -1;
-    model->setType(u"all_music"_s);
+    model->setType(SongSourceType::allMusic);
     model->load();
     for (int i = 0; i < 200 && (model->loading() || model->count() == 0); ++i)
         co_await QCoro::sleepFor(20ms);
@@ -98,7 +98,7 @@ QCoro::Task<int> takeSongListPictures(QQmlEngine *engine, QQuickWindow *window, 
     }
     // The third row plays: the queue came from this list.
     SongSourceModel::setQueueIdReader([] { return u"all_music"_s; });
-    model->setCurrentItem(QVariantMap{{u"id"_s, model->visibleRow(2)->id}});
+    model->setCurrentSongId(model->visibleRow(2)->id);
     model->setPlaying(true);
     co_await settleFrame(window);
     int written = 0;

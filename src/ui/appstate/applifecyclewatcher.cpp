@@ -2,19 +2,17 @@
 
 #include <QGuiApplication>
 
-using namespace Qt::StringLiterals;
-
-QString lifecycleStateFor(QWindow::Visibility window, Qt::ApplicationState application)
+Qt::ApplicationState lifecycleStateFor(QWindow::Visibility window, Qt::ApplicationState application)
 {
     if (window == QWindow::Hidden || window == QWindow::Minimized ||
         application == Qt::ApplicationHidden || application == Qt::ApplicationSuspended)
-        return u"AppLifecycleState.paused"_s;
+        return Qt::ApplicationHidden;
     if (application == Qt::ApplicationActive)
-        return u"AppLifecycleState.resumed"_s;
-    return u"AppLifecycleState.inactive"_s;
+        return Qt::ApplicationActive;
+    return Qt::ApplicationInactive;
 }
 
-AppLifecycleWatcher::AppLifecycleWatcher(std::function<void(const QString &)> onState,
+AppLifecycleWatcher::AppLifecycleWatcher(std::function<void(Qt::ApplicationState)> onState,
                                          QObject *parent)
     : QObject(parent), m_onState(std::move(onState))
 {
@@ -35,7 +33,8 @@ void AppLifecycleWatcher::attach(QWindow *window)
 void AppLifecycleWatcher::update()
 {
     const QWindow::Visibility visibility = m_window ? m_window->visibility() : QWindow::Windowed;
-    const QString state = lifecycleStateFor(visibility, QGuiApplication::applicationState());
+    const Qt::ApplicationState state =
+        lifecycleStateFor(visibility, QGuiApplication::applicationState());
     if (state == m_state)
         return;
     m_state = state;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QString>
 #include <QVariant>
 
 class PlayerStateSource;
@@ -14,6 +15,7 @@ class CurrentSongNotifier : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QVariant current READ current NOTIFY changed)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY changed)
+    Q_PROPERTY(QString currentSongId READ currentSongId NOTIFY currentSongIdChanged)
 public:
     explicit CurrentSongNotifier(PlayerStateSource *source, QObject *parent = nullptr);
     static CurrentSongNotifier *create(QQmlEngine *, QJSEngine *);
@@ -21,10 +23,17 @@ public:
     // The queue item, or a null variant.
     QVariant current() const { return m_current; }
     bool hasCurrent() const { return !m_current.isNull(); }
+    // The current item's id; empty for none.
+    QString currentSongId() const { return m_currentSongId; }
 
 Q_SIGNALS:
     void changed();
+    // With every audioInfo event, after changed, even when the id stays the
+    // same: the song lists compare their key with the installed queue's id
+    // at each one, and a new queue may start at the song that plays.
+    void currentSongIdChanged();
 
 private:
     QVariant m_current;
+    QString m_currentSongId;
 };

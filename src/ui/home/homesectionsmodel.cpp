@@ -86,13 +86,13 @@ int suggestionGridColumns(double width)
 SongListPageArgs suggestionRouteArgs(const std::optional<QString> &todayText,
                                      const std::optional<QString> &dailyKey, bool chinese)
 {
-    return {u"suggest"_s, chinese ? u"每日推荐"_s : u"Suggestions"_s, todayText.value_or(QString()),
-            dailyKey.value_or(QString())};
+    return {songSourceTypeText(SongSourceType::suggest), chinese ? u"每日推荐"_s : u"Suggestions"_s,
+            todayText.value_or(QString()), dailyKey.value_or(QString())};
 }
 
 SongListPageArgs albumRouteArgs(const LibraryAlbum &album, bool chinese)
 {
-    return {u"album"_s, album.title,
+    return {songSourceTypeText(SongSourceType::album), album.title,
             (chinese ? u"年代: "_s : u"year: "_s) + QString::number(album.year), album.id};
 }
 
@@ -230,16 +230,16 @@ void HomeSectionsModel::playFrom(const QString &section, int index)
     SongListPlay play;
     std::optional<QString> id;
     if (section == u"suggestions") {
-        play.type = u"suggest"_s;
+        play.type = SongSourceType::suggest;
         id = m_notifier->dailyKey;
         play.songs = sectionList(m_notifier->suggestedSongs);
         play.pageArgs =
             suggestionRouteArgs(m_notifier->todayText, m_notifier->dailyKey, isChineseLocale());
     } else if (section == u"recentlyPlayed" && songMode()) {
-        play.type = u"recentlyPlayed"_s;
+        play.type = SongSourceType::recentlyPlayed;
         play.songs = sectionList(m_notifier->recentlyPlayedSongs);
     } else if (section == u"mostPlayed" && songMode()) {
-        play.type = u"oftenPlayed"_s;
+        play.type = SongSourceType::oftenPlayed;
         play.songs = sectionList(m_notifier->mostPlayedSongs);
     } else {
         return;

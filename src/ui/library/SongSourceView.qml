@@ -29,7 +29,6 @@ ListView {
 
     model: SongSourceModel {
         id: songModel
-        currentItem: CurrentSongNotifier.current
         playing: PlayerStateNotifier.playing
         onRowSelectionChanged: index => view.rowSelectionChanged(index)
     }

@@ -55,79 +55,115 @@ QString songListPageLocation(const SongListPageArgs &args)
            u'&' + pair(u"pageSubTitle"_s, args.pageSubTitle) + u'&' + pair(u"id"_s, args.id);
 }
 
-bool isSongListPageType(const QString &type)
+bool isSongListPageType(std::optional<SongSourceType> type)
 {
-    static const QStringList types = {u"all_music"_s, u"local_music"_s, u"starred_music"_s,
-                                      u"suggest"_s,   u"album"_s,       u"song_list"_s,
-                                      u"folder"_s};
-    return types.contains(type);
+    if (!type)
+        return false;
+    switch (*type) {
+    case SongSourceType::allMusic:
+    case SongSourceType::localMusic:
+    case SongSourceType::starredMusic:
+    case SongSourceType::suggest:
+    case SongSourceType::album:
+    case SongSourceType::songList:
+    case SongSourceType::folder:
+        return true;
+    case SongSourceType::artistSong:
+    case SongSourceType::oftenPlayed:
+    case SongSourceType::recentlyPlayed:
+    case SongSourceType::search:
+        return false;
+    }
+    return false;
 }
 
 QString songListPageKey(const SongListPageArgs &args)
 {
-    const QString &type = args.type;
-    if (type == u"all_music" || type == u"local_music" || type == u"starred_music")
-        return type;
-    if (type == u"suggest" || type == u"album" || type == u"song_list" || type == u"folder")
-        return type + u'=' + (args.id.isNull() ? u""_s : args.id);
-    return QString();
+    const std::optional<SongSourceType> type = songSourceTypeFromText(args.type);
+    if (!isSongListPageType(type))
+        return QString();
+    const QString text = songSourceTypeText(*type);
+    if (type == SongSourceType::allMusic || type == SongSourceType::localMusic ||
+        type == SongSourceType::starredMusic)
+        return text;
+    return text + u'=' + (args.id.isNull() ? u""_s : args.id);
 }
 
 namespace {
 
-SortType *sortField(const QString &type, SortTypeSettings &s)
+SortType *sortField(std::optional<SongSourceType> type, SortTypeSettings &s)
 {
-    if (type == u"all_music")
+    if (!type)
+        return nullptr;
+    switch (*type) {
+    case SongSourceType::allMusic:
         return &s.allSongSortType;
-    if (type == u"local_music")
+    case SongSourceType::localMusic:
         return &s.localSongSortType;
-    if (type == u"starred_music")
+    case SongSourceType::starredMusic:
         return &s.starredSongSortType;
-    if (type == u"suggest")
+    case SongSourceType::suggest:
         return &s.suggestSongSortType;
-    if (type == u"album")
+    case SongSourceType::album:
         return &s.albumSongSortType;
-    if (type == u"song_list")
+    case SongSourceType::songList:
         return &s.songListSongSortType;
-    if (type == u"folder")
+    case SongSourceType::folder:
         return &s.folderSortType;
+    case SongSourceType::artistSong:
+    case SongSourceType::oftenPlayed:
+    case SongSourceType::recentlyPlayed:
+    case SongSourceType::search:
+        return nullptr;
+    }
     return nullptr;
 }
 
-PlayMode *modeField(const QString &type, PlayModeSettings &m)
+PlayMode *modeField(std::optional<SongSourceType> type, PlayModeSettings &m)
 {
-    if (type == u"all_music")
+    if (!type)
+        return nullptr;
+    switch (*type) {
+    case SongSourceType::allMusic:
         return &m.allSong;
-    if (type == u"local_music")
+    case SongSourceType::localMusic:
         return &m.localSong;
-    if (type == u"starred_music")
+    case SongSourceType::starredMusic:
         return &m.starredSong;
-    if (type == u"suggest")
+    case SongSourceType::suggest:
         return &m.suggestSong;
-    if (type == u"album" || type == u"song_list")
+    case SongSourceType::album:
+    case SongSourceType::songList:
         return &m.albumSong;
-    if (type == u"folder")
+    case SongSourceType::folder:
         return &m.folderSong;
+    case SongSourceType::artistSong:
+    case SongSourceType::oftenPlayed:
+    case SongSourceType::recentlyPlayed:
+    case SongSourceType::search:
+        return nullptr;
+    }
     return nullptr;
 }
 
 } // namespace
 
-std::optional<SortType> sortTypeForSource(const QString &type, const SortTypeSettings &sorts)
+std::optional<SortType> sortTypeForSource(std::optional<SongSourceType> type,
+                                          const SortTypeSettings &sorts)
 {
     SortTypeSettings copy = sorts;
     const SortType *field = sortField(type, copy);
     return field ? std::optional(*field) : std::nullopt;
 }
 
-PlayMode playModeForSource(const QString &type, const PlayModeSettings &modes)
+PlayMode playModeForSource(std::optional<SongSourceType> type, const PlayModeSettings &modes)
 {
     PlayModeSettings copy = modes;
     const PlayMode *field = modeField(type, copy);
     return field ? *field : PlayMode::all;
 }
 
-bool setSortTypeField(const QString &type, SortType sort, SortTypeSettings &sorts)
+bool setSortTypeField(std::optional<SongSourceType> type, SortType sort, SortTypeSettings &sorts)
 {
     SortType *field = sortField(type, sorts);
     if (!field)
@@ -136,7 +172,7 @@ bool setSortTypeField(const QString &type, SortType sort, SortTypeSettings &sort
     return true;
 }
 
-bool setPlayModeField(const QString &type, PlayMode mode, PlayModeSettings &modes)
+bool setPlayModeField(std::optional<SongSourceType> type, PlayMode mode, PlayModeSettings &modes)
 {
     PlayMode *field = modeField(type, modes);
     if (!field)
@@ -145,10 +181,10 @@ bool setPlayModeField(const QString &type, PlayMode mode, PlayModeSettings &mode
     return true;
 }
 
-QString defaultSongListTitle(const QString &type)
+QString defaultSongListTitle(std::optional<SongSourceType> type)
 {
-    return type == u"folder" ? pickText(u"文件夹"_s, u"Folders"_s)
-                             : pickText(u"歌单"_s, u"Playlist"_s);
+    return type == SongSourceType::folder ? pickText(u"文件夹"_s, u"Folders"_s)
+                                          : pickText(u"歌单"_s, u"Playlist"_s);
 }
 
 QString localMusicSubtitle(qint64 bytes)

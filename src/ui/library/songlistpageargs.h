@@ -20,23 +20,24 @@ SongListPageArgs parseSongListPageArgs(const QVariantMap &query);
 QString songListPageLocation(const SongListPageArgs &args);
 
 // The seven kinds of list the page shows.
-bool isSongListPageType(const QString &type);
+bool isSongListPageType(std::optional<SongSourceType> type);
 
 // The list's key as the play queue's id is compared with it: the three
 // library-wide lists by type alone, the others "type=id" even with a blank
 // id, and "" for any other type.
 QString songListPageKey(const SongListPageArgs &args);
 
-// The remembered sort of a list kind (none for another type), and its play
-// mode (all for another type); albums and playlists share one play mode.
-std::optional<SortType> sortTypeForSource(const QString &type, const SortTypeSettings &sorts);
-PlayMode playModeForSource(const QString &type, const PlayModeSettings &modes);
+// The remembered sort of a list kind (none for another type or none), and its
+// play mode (all for another type); albums and playlists share one play mode.
+std::optional<SortType> sortTypeForSource(std::optional<SongSourceType> type,
+                                          const SortTypeSettings &sorts);
+PlayMode playModeForSource(std::optional<SongSourceType> type, const PlayModeSettings &modes);
 // Sets the kind's field; false for a type that has none.
-bool setSortTypeField(const QString &type, SortType sort, SortTypeSettings &sorts);
-bool setPlayModeField(const QString &type, PlayMode mode, PlayModeSettings &modes);
+bool setSortTypeField(std::optional<SongSourceType> type, SortType sort, SortTypeSettings &sorts);
+bool setPlayModeField(std::optional<SongSourceType> type, PlayMode mode, PlayModeSettings &modes);
 
 // "Folders" for folder lists, "Playlist" for the others.
-QString defaultSongListTitle(const QString &type);
+QString defaultSongListTitle(std::optional<SongSourceType> type);
 // The local-music subtitle for a total size; Chinese and English, and the
 // form used before the window's texts are set.
 QString localMusicSubtitle(qint64 bytes);

@@ -154,8 +154,9 @@ void SongListPageModel::initSongListPageState(SongListPageArgs args)
     if (m_args)
         return;
     m_args = std::move(args);
+    m_type = songSourceTypeFromText(m_args->type);
     if (m_source) {
-        m_source->setType(m_args->type);
+        m_source->setType(m_type);
         m_source->setSourceId(m_args->id);
         m_source->setHeaderArgs(m_args);
         m_source->setPlayMode(playModeForSource());
@@ -172,7 +173,7 @@ void SongListPageModel::setSource(SongSourceModel *source)
         return;
     m_source = source;
     if (m_source && m_args) {
-        m_source->setType(m_args->type);
+        m_source->setType(m_type);
         m_source->setSourceId(m_args->id);
         m_source->setHeaderArgs(m_args);
         m_source->setPlayMode(playModeForSource());
@@ -187,11 +188,11 @@ void SongListPageModel::applyPlaceholder()
     QString text;
     if (!m_args || m_args->type.isEmpty())
         text = pickText(u"没有指定要显示的歌曲列表"_s, u"No song list was named to show"_s);
-    else if (!isSongListPageType(m_args->type))
+    else if (!isSongListPageType(m_type))
         text =
             pickText(u"无法显示这种歌曲列表："_s, u"This kind of song list cannot be shown: "_s) +
             m_args->type;
-    else if (m_args->type == u"album" && m_albumMissing)
+    else if (m_type == SongSourceType::album && m_albumMissing)
         text = pickText(u"资料库中没有这张专辑"_s, u"This album is not in the library"_s);
     m_placeholder = text;
 }
@@ -200,13 +201,13 @@ QString SongListPageModel::toolbarTitle() const
 {
     if (m_titleCollapsed && m_args && !m_args->pageTitle.isEmpty())
         return m_args->pageTitle;
-    return defaultSongListTitle(type());
+    return defaultSongListTitle(m_type);
 }
 
 QString SongListPageModel::headerTitle() const
 {
     return m_args && !m_args->pageTitle.isEmpty() ? m_args->pageTitle
-                                                  : defaultSongListTitle(type());
+                                                  : defaultSongListTitle(m_type);
 }
 
 QString SongListPageModel::pageKey() const
@@ -227,7 +228,7 @@ std::optional<MusicServerType> SongListPageModel::serverType() const
 
 bool SongListPageModel::showRatingBar() const
 {
-    if (type() != u"album" || !m_album)
+    if (m_type != SongSourceType::album || !m_album)
         return false;
     const std::optional<MusicServerType> server = serverType();
     return server != MusicServerType::jellyfin && server != MusicServerType::emby &&
@@ -370,11 +371,11 @@ QCoro::Task<> SongListPageModel::runLoad(bool refresh)
     QPointer<SongListPageModel> self(this);
     const SongListPageArgs args = *m_args;
     const SortType sort = sortTypeForSource().value_or(SortType::addTimeDesc);
-    const QString &type = args.type;
-    if (type == u"all_music" || (type == u"starred_music" && !refresh)) {
+    const std::optional<SongSourceType> type = m_type;
+    if (type == SongSourceType::allMusic || (type == SongSourceType::starredMusic && !refresh)) {
         // The long lists go to the source as narrow rows: their first page
         // shows while the whole list is still being read.
-        const bool all = type == u"all_music";
+        const bool all = type == SongSourceType::allMusic;
         QCoro::Task<QList<SongRow>> page =
             all ? getAllSongRows(sort, SongSourceModel::firstPageSize)
                 : getStarredSongRows(sort, SongSourceModel::firstPageSize);
@@ -390,13 +391,13 @@ QCoro::Task<> SongListPageModel::runLoad(bool refresh)
             co_return;
         if (m_source)
             m_source->setRows(std::move(rows));
-    } else if (type == u"local_music") {
+    } else if (type == SongSourceType::localMusic) {
         co_await loadLocalMusicSummary();
-    } else if (type == u"starred_music") {
+    } else if (type == SongSourceType::starredMusic) {
         QList<LibrarySong> songs = co_await refreshStarredSongs(sort);
         if (self)
             installSongs(std::move(songs));
-    } else if (type == u"suggest") {
+    } else if (type == SongSourceType::suggest) {
         if (refresh) {
             co_await refreshSuggestSongs();
         } else {
@@ -404,13 +405,13 @@ QCoro::Task<> SongListPageModel::runLoad(bool refresh)
             if (self)
                 installSongs(std::move(songs));
         }
-    } else if (type == u"song_list") {
+    } else if (type == SongSourceType::songList) {
         if (refresh)
             co_await AppRuntime::librarySyncer().syncPlaylistSongs(args.id);
         QList<LibrarySong> songs = co_await getSongListSongs(args.id, sort);
         if (self)
             installSongs(std::move(songs));
-    } else if (type == u"album") {
+    } else if (type == SongSourceType::album) {
         std::optional<LibraryAlbum> album = co_await getLibraryAlbumById(args.id);
         if (!self)
             co_return;
@@ -433,7 +434,7 @@ QCoro::Task<> SongListPageModel::runLoad(bool refresh)
         m_albumMissing = !album && songs.isEmpty();
         applyPlaceholder();
         installSongs(std::move(songs));
-    } else if (type == u"folder") {
+    } else if (type == SongSourceType::folder) {
         std::optional<LibraryFolder> folder = co_await loadFolder(
             args.id.trimmed().isEmpty() ? std::nullopt : std::optional(args.id), sort);
         if (!self)
@@ -570,12 +571,12 @@ void SongListPageModel::setHomeData(HomeDataNotifier *home)
 
 std::optional<SortType> SongListPageModel::sortTypeForSource() const
 {
-    return ::sortTypeForSource(type(), sortSettings());
+    return ::sortTypeForSource(m_type, sortSettings());
 }
 
 PlayMode SongListPageModel::playModeForSource() const
 {
-    return ::playModeForSource(type(), modeSettings());
+    return ::playModeForSource(m_type, modeSettings());
 }
 
 void SongListPageModel::setPlayModeForSource(PlayMode mode)
@@ -583,7 +584,7 @@ void SongListPageModel::setPlayModeForSource(PlayMode mode)
     logInfo(u"播放模式切换至："_s + enumName(mode));
     if (pageKey().isEmpty() || !AppSettings::isLoaded())
         return;
-    if (!setPlayModeField(type(), mode, AppSettings::playMode()))
+    if (!setPlayModeField(m_type, mode, AppSettings::playMode()))
         return;
     savePlayModeSettings();
     if (m_source)
@@ -593,7 +594,7 @@ void SongListPageModel::setPlayModeForSource(PlayMode mode)
 
 void SongListPageModel::setSortTypeForSource(SortType sort)
 {
-    if (!AppSettings::isLoaded() || !setSortTypeField(type(), sort, AppSettings::sortType()))
+    if (!AppSettings::isLoaded() || !setSortTypeField(m_type, sort, AppSettings::sortType()))
         return;
     saveSortTypeSettings();
     load(false);
@@ -705,7 +706,7 @@ QString SongListPageModel::folderLocation(int row) const
         return QString();
     const QVariantMap folder = rows.at(row).toMap();
     SongListPageArgs args;
-    args.type = u"folder"_s;
+    args.type = songSourceTypeText(SongSourceType::folder);
     args.pageTitle = folder.value(u"name"_s).toString();
     args.pageSubTitle = u""_s;
     args.id = folder.value(u"id"_s).toString();

@@ -93,7 +93,10 @@ public:
     SongSourceModel *source() const { return m_source; }
     void setSource(SongSourceModel *source);
 
+    // The kind's text as the arguments name it, for the view.
     QString type() const { return m_args ? m_args->type : QString(); }
+    // The kind the arguments name; none for an unknown or missing one.
+    std::optional<SongSourceType> sourceType() const { return m_type; }
     QString toolbarTitle() const;
     QString headerTitle() const;
     QString headerSubtitle() const { return m_args ? m_args->pageSubTitle : QString(); }
@@ -178,6 +181,7 @@ private:
     void setHomeSuggestedSongs(QList<LibrarySong> songs);
 
     std::optional<SongListPageArgs> m_args;
+    std::optional<SongSourceType> m_type; // of m_args, read once
     QPointer<SongSourceModel> m_source;
     QPointer<HomeDataNotifier> m_homeData;
     std::optional<LibraryFolder> m_folder;

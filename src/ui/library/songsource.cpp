@@ -10,22 +10,23 @@
 
 using namespace Qt::StringLiterals;
 
-SongSource initSongSource(QString type, QList<LibrarySong> songs, std::optional<QString> id,
-                          std::optional<SongListPageArgs> headerArgs)
+SongSource initSongSource(std::optional<SongSourceType> type, QList<LibrarySong> songs,
+                          std::optional<QString> id, std::optional<SongListPageArgs> headerArgs)
 {
     SongSource source;
-    source.type = std::move(type);
+    source.type = type;
     source.songs = std::move(songs);
     source.id = std::move(id);
     source.headerArgs = std::move(headerArgs);
     return source;
 }
 
-QString songSourceKey(const QString &type, const std::optional<QString> &id)
+QString songSourceKey(std::optional<SongSourceType> type, const std::optional<QString> &id)
 {
+    const QString text = type ? songSourceTypeText(*type) : QString();
     if (isBlank(id))
-        return type;
-    return type + u'=' + *id;
+        return text;
+    return text + u'=' + *id;
 }
 
 QString songSourceKey(const SongSource &source)

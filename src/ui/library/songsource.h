@@ -42,7 +42,8 @@ struct FilterCondition {
 // The songs behind one list view, what kind of list they are, what narrows
 // them, how they play and what is selected.
 struct SongSource {
-    QString type;
+    // None for a list of no known kind.
+    std::optional<SongSourceType> type;
     std::optional<QString> id;
     QString searchText;
     std::optional<FilterCondition> filter;
@@ -54,13 +55,14 @@ struct SongSource {
     QList<int> selectedIndexes;
 };
 
-SongSource initSongSource(QString type, QList<LibrarySong> songs,
+SongSource initSongSource(std::optional<SongSourceType> type, QList<LibrarySong> songs,
                           std::optional<QString> id = std::nullopt,
                           std::optional<SongListPageArgs> headerArgs = std::nullopt);
 
-// The type alone when the id is blank, else type "=" id: the play queue's id.
+// The type's text alone when the id is blank, else type "=" id: the play
+// queue's id. A source of no kind has an empty text there.
 QString songSourceKey(const SongSource &source);
-QString songSourceKey(const QString &type, const std::optional<QString> &id);
+QString songSourceKey(std::optional<SongSourceType> type, const std::optional<QString> &id);
 
 // 2 on the servers that rate from 0 to 10 (Jellyfin, Emby, Plex), else 1;
 // 1 without a server.

@@ -15,6 +15,8 @@
 #include "servers/serverconnectionstate.h"
 #include "servers/serverruntime.h"
 #include "storage/playablefile.h"
+#include "ui/appstate/appnotifiers.h"
+#include "ui/appstate/currentsongnotifier.h"
 #include "ui/appstate/globalflags.h"
 #include "ui/overlay/viewplaycontext.h"
 
@@ -59,39 +61,44 @@ SortTypeSettings sortTypes()
 }
 
 // The full records of a source type, in the order its rows were read.
-QCoro::Task<QList<LibrarySong>> readFullSongs(QString type, std::optional<QString> id)
+QCoro::Task<QList<LibrarySong>> readFullSongs(std::optional<SongSourceType> type,
+                                              std::optional<QString> id)
 {
+    if (!type)
+        co_return {};
     const SortTypeSettings sorts = sortTypes();
     const QString key = id.value_or(QString());
-    if (type == u"all_music")
+    switch (*type) {
+    case SongSourceType::allMusic:
         co_return co_await getAllLibrarySongs(sorts.allSongSortType);
-    if (type == u"starred_music")
+    case SongSourceType::starredMusic:
         co_return co_await getStarredSongs(sorts.starredSongSortType);
-    if (type == u"local_music")
+    case SongSourceType::localMusic:
         co_return co_await getCachedSongs();
-    if (type == u"suggest")
+    case SongSourceType::suggest:
         co_return co_await getSuggestedSongs(key, sorts.suggestSongSortType);
-    if (type == u"album")
+    case SongSourceType::album:
         co_return co_await getAlbumSongs(key, sorts.albumSongSortType);
-    if (type == u"song_list")
+    case SongSourceType::songList:
         co_return co_await getSongListSongs(key, sorts.songListSongSortType);
-    if (type == u"folder")
+    case SongSourceType::folder:
         co_return co_await getFolderSongs(key, sorts.folderSortType);
-    if (type == u"artist_song")
+    case SongSourceType::artistSong:
         co_return isBlank(id) ? QList<LibrarySong>() : co_await getArtistSongs(key);
-    if (type == u"oftenPlayed")
+    case SongSourceType::oftenPlayed:
         co_return co_await getMostPlayedSongs();
-    if (type == u"recentlyPlayed")
+    case SongSourceType::recentlyPlayed:
         co_return co_await getRecentlyPlayedSongs();
-    if (type == u"search")
+    case SongSourceType::search:
         co_return isBlank(id) ? QList<LibrarySong>() : co_await searchSongs(key);
+    }
     co_return {};
 }
 
 // The long lists read as narrow rows first; the others are short and read whole.
-bool readsRows(const QString &type)
+bool readsRows(std::optional<SongSourceType> type)
 {
-    return type == u"all_music" || type == u"starred_music";
+    return type == SongSourceType::allMusic || type == SongSourceType::starredMusic;
 }
 
 QCoro::Task<> playThroughCommands(QPointer<SongSourceModel> model, std::optional<int> index)
@@ -172,20 +179,20 @@ QVariant SongSourceModel::data(const QModelIndex &index, int role) const
     case IndexTextRole:
         return compactCountText(index.row() + 1);
     case NumberTextRole:
-        return m_type == u"album" ? QString::number(row->track.value_or(1))
-                                  : compactCountText(index.row() + 1);
+        return m_type == SongSourceType::album ? QString::number(row->track.value_or(1))
+                                               : compactCountText(index.row() + 1);
     case DiscNumberRole:
-        return m_type == u"album" ? row->discNumber.value_or(0) : 0;
+        return m_type == SongSourceType::album ? row->discNumber.value_or(0) : 0;
     case TitleRole:
         return row->title;
     case SubtitleRole:
         return joinWithDash(row->artists, row->album);
     case TagTextRole:
-        return tagText(*row, m_type == u"local_music");
+        return tagText(*row, m_type == SongSourceType::localMusic);
     case UnknownSizeRole:
         return row->size <= 0;
     case StarredRole:
-        return row->starred && m_type != u"starred_music";
+        return row->starred && m_type != SongSourceType::starredMusic;
     case DownloadedRole:
         return row->cachedFilePath.has_value();
     case UnplayedRole:
@@ -217,7 +224,13 @@ QHash<int, QByteArray> SongSourceModel::roleNames() const
     };
 }
 
-void SongSourceModel::setType(const QString &type)
+void SongSourceModel::componentComplete()
+{
+    if (!m_currentSong)
+        followCurrentSong(appNotifier<CurrentSongNotifier>(this));
+}
+
+void SongSourceModel::setType(std::optional<SongSourceType> type)
 {
     if (type == m_type)
         return;
@@ -226,6 +239,16 @@ void SongSourceModel::setType(const QString &type)
     refreshQueueSource();
     if (!m_rows.isEmpty())
         updateRowsRole({NumberTextRole, DiscNumberRole, TagTextRole, StarredRole});
+}
+
+QString SongSourceModel::typeText() const
+{
+    return m_type ? songSourceTypeText(*m_type) : QString();
+}
+
+void SongSourceModel::setTypeText(const QString &text)
+{
+    setType(songSourceTypeFromText(text));
 }
 
 void SongSourceModel::setSourceId(const QString &id)
@@ -288,14 +311,20 @@ void SongSourceModel::setRatingDivisor(int divisor)
     updateVisible(false);
 }
 
-void SongSourceModel::setCurrentItem(const QVariant &item)
+void SongSourceModel::followCurrentSong(CurrentSongNotifier *notifier)
 {
-    m_currentItem = item;
-    QString id;
-    if (item.metaType() == QMetaType::fromType<QueueItem>())
-        id = item.value<QueueItem>()->id;
-    else if (item.canConvert<QVariantMap>())
-        id = item.toMap().value(u"id"_s).toString();
+    if (m_currentSong)
+        disconnect(m_currentSong, nullptr, this, nullptr);
+    m_currentSong = notifier;
+    if (!notifier)
+        return;
+    connect(notifier, &CurrentSongNotifier::currentSongIdChanged, this,
+            [this, notifier] { setCurrentSongId(notifier->currentSongId()); });
+    setCurrentSongId(notifier->currentSongId());
+}
+
+void SongSourceModel::setCurrentSongId(const QString &id)
+{
     m_currentSongId = id;
     refreshQueueSource();
 }
@@ -327,7 +356,7 @@ bool SongSourceModel::powerSaveMode() const
 
 void SongSourceModel::refreshQueueSource()
 {
-    m_queueSource = !m_type.isEmpty() && queueIdReader()() == key();
+    m_queueSource = m_type && queueIdReader()() == key();
     Q_EMIT nowPlayingChanged();
     updateRowsRole({CurrentRole, PlayingRole});
 }
@@ -408,11 +437,11 @@ QCoro::Task<> SongSourceModel::loadRows(quint64 generation)
 {
     QPointer<SongSourceModel> self(this);
     setLoading(true);
-    const QString type = m_type;
+    const std::optional<SongSourceType> type = m_type;
     const std::optional<QString> id = m_id;
     if (readsRows(type)) {
         const SortTypeSettings sorts = sortTypes();
-        const bool all = type == u"all_music";
+        const bool all = type == SongSourceType::allMusic;
         const SortType sort = all ? sorts.allSongSortType : sorts.starredSongSortType;
         // Both reads are issued at once: the worker answers the first page
         // while the whole list is still to be read.

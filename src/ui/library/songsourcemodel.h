@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class CurrentSongNotifier;
 class PlayListContext;
 struct SongListPlay;
 
@@ -23,11 +25,14 @@ struct SongListPlay;
 // that pass the filter and the search text), worked out again only when the
 // search text, the filter or the songs change, so that building a row costs
 // the same at 100,000 songs as at ten. A list of every song shows its first
-// page before the whole list has been read.
-class SongSourceModel : public QAbstractListModel {
+// page before the whole list has been read. Made in QML, it follows the
+// playing song through its engine's CurrentSongNotifier.
+class SongSourceModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString type READ type WRITE setType NOTIFY sourceChanged)
+    Q_INTERFACES(QQmlParserStatus)
+    // The kind as its stored text (songSourceTypeText); the view names it so.
+    Q_PROPERTY(QString type READ typeText WRITE setTypeText NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceId READ sourceId WRITE setSourceId NOTIFY sourceChanged)
     Q_PROPERTY(QString key READ key NOTIFY sourceChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -38,9 +43,7 @@ class SongSourceModel : public QAbstractListModel {
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
-    // The playing song and the player's flag; the view binds them to the
-    // current-song and player-state notifiers.
-    Q_PROPERTY(QVariant currentItem READ currentItem WRITE setCurrentItem NOTIFY nowPlayingChanged)
+    // The player's flag; the view binds it to the player-state notifier.
     Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY nowPlayingChanged)
     Q_PROPERTY(bool queueSource READ queueSource NOTIFY nowPlayingChanged)
     Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY offlineChanged)
@@ -76,8 +79,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QString type() const { return m_type; }
-    void setType(const QString &type);
+    void classBegin() override {}
+    // Follows the current song of the engine that made it, unless told whose.
+    void componentComplete() override;
+
+    // None for a list of no known kind.
+    std::optional<SongSourceType> type() const { return m_type; }
+    void setType(std::optional<SongSourceType> type);
+    // The kind as its stored text, "" for none; a text that names no kind sets none.
+    QString typeText() const;
+    void setTypeText(const QString &text);
     QString sourceId() const { return m_id.value_or(QString()); }
     void setSourceId(const QString &id);
     QString key() const { return songSourceKey(m_type, m_id); }
@@ -100,8 +111,13 @@ public:
     int selectedCount() const { return int(m_selected.size()); }
     bool allSelected() const { return allRowsSelected(m_selected, count()); }
     const QList<int> &selectedIndexes() const { return m_selected; }
-    QVariant currentItem() const { return m_currentItem; }
-    void setCurrentItem(const QVariant &item);
+    // The rows follow this notifier's current song from now on; none stops.
+    void followCurrentSong(CurrentSongNotifier *notifier);
+    // The playing song's id ("" for none), as the notifier reports it; a
+    // model without one (made in C++) is told it here. Each report compares
+    // the list's key with the installed queue's id again.
+    void setCurrentSongId(const QString &id);
+    QString currentSongId() const { return m_currentSongId; }
     bool playing() const { return m_playing; }
     void setPlaying(bool playing);
     bool queueSource() const { return m_queueSource; }
@@ -184,9 +200,8 @@ private:
     void setSelection(QList<int> selection);
     void setLoading(bool loading);
     void refreshQueueSource();
-    QString currentSongId() const;
 
-    QString m_type;
+    std::optional<SongSourceType> m_type;
     std::optional<QString> m_id;
     QString m_searchText;
     QString m_needle;
@@ -210,7 +225,7 @@ private:
     QList<int> m_selected;
     QPointer<QQmlComponent> m_bar;
 
-    QVariant m_currentItem;
+    QPointer<CurrentSongNotifier> m_currentSong;
     QString m_currentSongId;
     bool m_playing = false;
     bool m_queueSource = false;

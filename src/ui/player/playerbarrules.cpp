@@ -1,5 +1,6 @@
 #include "playerbarrules.h"
 
+#include "core/enums.h"
 #include "core/utils.h"
 #include "ui/shell/routetable.h"
 
@@ -71,7 +72,7 @@ QString albumLocationOfItem(const QueueItem &item, bool chinese)
     const QString year =
         item->year == -1 ? (chinese ? u"未知"_s : u"Unknown"_s) : QString::number(item->year);
     const QString subtitle = (chinese ? u"年代: "_s : u"year: "_s) + year;
-    return buildLocation(u"/songs"_s, {{u"type"_s, u"album"_s},
+    return buildLocation(u"/songs"_s, {{u"type"_s, songSourceTypeText(SongSourceType::album)},
                                        {u"id"_s, item->albumId},
                                        {u"pageTitle"_s, item->album},
                                        {u"pageSubTitle"_s, subtitle}});

@@ -6,25 +6,53 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The page title of a sidebar entry's song list.
+QString sidebarListTitle(SongSourceType type, bool chinese)
+{
+    switch (type) {
+    case SongSourceType::allMusic:
+        return chinese ? u"全部音乐"_s : u"Songs"_s;
+    case SongSourceType::folder:
+        return chinese ? u"根目录"_s : u"Root folder"_s;
+    case SongSourceType::starredMusic:
+        return chinese ? u"我喜欢的音乐"_s : u"Favorite Songs"_s;
+    case SongSourceType::localMusic:
+        return chinese ? u"本地音乐"_s : u"Local"_s;
+    case SongSourceType::suggest:
+    case SongSourceType::album:
+    case SongSourceType::songList:
+    case SongSourceType::artistSong:
+    case SongSourceType::oftenPlayed:
+    case SongSourceType::recentlyPlayed:
+    case SongSourceType::search:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 std::optional<SidebarTarget> sidebarRouteFor(int index)
 {
     switch (index) {
     case 0:
-        return SidebarTarget{u"/"_s, true};
+        return SidebarTarget{u"/"_s, std::nullopt};
     case 2:
-        return SidebarTarget{u"all_music"_s, false};
+        return SidebarTarget{QString(), SongSourceType::allMusic};
     case 3:
-        return SidebarTarget{u"/albums"_s, true};
+        return SidebarTarget{u"/albums"_s, std::nullopt};
     case 4:
-        return SidebarTarget{u"/artists"_s, true};
+        return SidebarTarget{u"/artists"_s, std::nullopt};
     case 5:
-        return SidebarTarget{u"folder"_s, false};
+        return SidebarTarget{QString(), SongSourceType::folder};
     case 7:
-        return SidebarTarget{u"starred_music"_s, false};
+        return SidebarTarget{QString(), SongSourceType::starredMusic};
     case 8:
-        return SidebarTarget{u"local_music"_s, false};
+        return SidebarTarget{QString(), SongSourceType::localMusic};
     case 9:
-        return SidebarTarget{u"/downloads"_s, true};
+        return SidebarTarget{u"/downloads"_s, std::nullopt};
     default:
         return std::nullopt;
     }
@@ -51,16 +79,17 @@ int sidebarIndexForRoute(const std::optional<RouteSettings> &route,
         return 0;
     const QString &name = *route->name;
     if (name == u"songs"_s) {
-        const QString type = route->arguments.value(u"type"_s).toString();
-        if (type == u"all_music"_s)
+        const std::optional<SongSourceType> type =
+            songSourceTypeFromText(route->arguments.value(u"type"_s).toString());
+        if (type == SongSourceType::allMusic)
             return 2;
-        if (type == u"folder"_s)
+        if (type == SongSourceType::folder)
             return 5;
-        if (type == u"starred_music"_s)
+        if (type == SongSourceType::starredMusic)
             return 7;
-        if (type == u"local_music"_s)
+        if (type == SongSourceType::localMusic)
             return 8;
-        if (type == u"song_list"_s) {
+        if (type == SongSourceType::songList) {
             const QString id = route->arguments.value(u"id"_s).toString();
             for (qsizetype i = 0; i < playlists.size(); ++i)
                 if (playlists[i].id == id)
@@ -95,14 +124,15 @@ QString playlistCreatedSubtitle(const SongList &playlist, std::optional<MusicSer
            formatRelativeTime(playlist.createTime, chinese ? u"zh"_s : u"en"_s, now);
 }
 
-QString songListLocation(const QString &type, const QString &pageTitle, const QString &pageSubTitle,
+QString songListLocation(SongSourceType type, const QString &pageTitle, const QString &pageSubTitle,
                          const QString &id)
 {
     const auto pair = [](const QString &key, const QString &value) -> QString {
         return key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
     };
-    return u"/songs?"_s + pair(u"type"_s, type) + u'&' + pair(u"pageTitle"_s, pageTitle) + u'&' +
-           pair(u"pageSubTitle"_s, pageSubTitle) + u'&' + pair(u"id"_s, id);
+    return u"/songs?"_s + pair(u"type"_s, songSourceTypeText(type)) + u'&' +
+           pair(u"pageTitle"_s, pageTitle) + u'&' + pair(u"pageSubTitle"_s, pageSubTitle) + u'&' +
+           pair(u"id"_s, id);
 }
 
 SidebarNavigation sidebarNavigationFor(int index, int currentIndex,
@@ -114,16 +144,9 @@ SidebarNavigation sidebarNavigationFor(int index, int currentIndex,
     if (index == currentIndex)
         return {};
     if (const std::optional<SidebarTarget> target = sidebarRouteFor(index)) {
-        const QString &t = target->target;
-        if (t == u"all_music"_s)
-            return {Kind::push, songListLocation(t, chinese ? u"全部音乐"_s : u"Songs"_s)};
-        if (t == u"folder"_s)
-            return {Kind::push, songListLocation(t, chinese ? u"根目录"_s : u"Root folder"_s)};
-        if (t == u"starred_music"_s)
-            return {Kind::push,
-                    songListLocation(t, chinese ? u"我喜欢的音乐"_s : u"Favorite Songs"_s)};
-        if (t == u"local_music"_s)
-            return {Kind::push, songListLocation(t, chinese ? u"本地音乐"_s : u"Local"_s)};
+        if (const std::optional<SongSourceType> list = target->songList)
+            return {Kind::push, songListLocation(*list, sidebarListTitle(*list, chinese))};
+        const QString &t = target->routePath;
         if (t == u"/"_s)
             return {Kind::go, t};
         return {Kind::push, t};
@@ -135,7 +158,7 @@ SidebarNavigation sidebarNavigationFor(int index, int currentIndex,
         return {};
     const SongList &playlist = playlists[position];
     return {Kind::push,
-            songListLocation(u"song_list"_s, playlist.name,
+            songListLocation(SongSourceType::songList, playlist.name,
                              playlistCreatedSubtitle(playlist, serverType, chinese, now),
                              playlist.id)};
 }

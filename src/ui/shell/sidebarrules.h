@@ -15,11 +15,11 @@
 inline constexpr int lastSidebarEntryIndex = 9;
 inline constexpr int firstSidebarPlaylistIndex = lastSidebarEntryIndex + 1;
 
-// What a sidebar index leads to: a route path ("/", "/albums", ...) or a
-// song-list type ("all_music", "folder", "starred_music", "local_music").
+// What a sidebar index leads to: a route path ("/", "/albums", ...) or the
+// song list of a kind (all songs, the folders, the starred and the local songs).
 struct SidebarTarget {
-    QString target;
-    bool isRoutePath = false;
+    QString routePath; // empty for a song list
+    std::optional<SongSourceType> songList;
 };
 std::optional<SidebarTarget> sidebarRouteFor(int index);
 
@@ -42,7 +42,7 @@ QString playlistCreatedSubtitle(const SongList &playlist, std::optional<MusicSer
 
 // "/songs" with the song-list arguments in the order type, pageTitle,
 // pageSubTitle, id, each value percent-encoded, empty ones included.
-QString songListLocation(const QString &type, const QString &pageTitle,
+QString songListLocation(SongSourceType type, const QString &pageTitle,
                          const QString &pageSubTitle = QString(), const QString &id = QString());
 
 // What choosing a sidebar index does.

@@ -1,6 +1,7 @@
 #include "songactionmenumodel.h"
 
 #include "core/appruntime.h"
+#include "core/enums.h"
 #include "core/events.h"
 #include "core/localization.h"
 #include "core/logging.h"
@@ -272,11 +273,11 @@ void SongActionMenuModel::trigger(const QString &key)
     case SongAction::album: {
         const QString year = QString::number(m_song.year.value_or(1970));
         const QString subtitle = pickText(u"年代: "_s, u"year: "_s) + year;
-        fireAndForget(closeThenPush(buildLocation(u"/songs"_s, {{u"type"_s, u"album"_s},
-                                                                {u"id"_s, m_song.albumId},
-                                                                {u"pageTitle"_s, m_song.album},
-                                                                {u"pageSubTitle"_s, subtitle}})),
-                      u"打开专辑失败："_s);
+        const QVariantMap query = {{u"type"_s, songSourceTypeText(SongSourceType::album)},
+                                   {u"id"_s, m_song.albumId},
+                                   {u"pageTitle"_s, m_song.album},
+                                   {u"pageSubTitle"_s, subtitle}};
+        fireAndForget(closeThenPush(buildLocation(u"/songs"_s, query)), u"打开专辑失败："_s);
         break;
     }
     case SongAction::info:

@@ -39,7 +39,7 @@ Item {
             PlayLog.clear()
             view.source.offline = false
             view.source.playing = false
-            view.source.currentItem = undefined
+            PlayerFeed.report(undefined)
             if (view.source.multiSelect)
                 view.source.toggleMultiSelect(null)
             view.positionViewAtBeginning()
@@ -68,7 +68,7 @@ Item {
         }
 
         function test_currentAndPlayingRow() {
-            view.source.currentItem = { "id": "s3" }
+            PlayerFeed.report({ "id": "s3" })
             verify(tile(3).current)
             verify(!tile(2).current)
             verify(!tile(3).playing)

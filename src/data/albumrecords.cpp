@@ -196,7 +196,7 @@ std::optional<QString> albumAlbumArtistIdsText(const Album &album)
 void computeAlbumAlphaKeys(Album &album)
 {
     album.titleAlpha = sortKey(album.title, false);
-    album.artistAlpha = sortKey(album.artists.join(QString()), false);
+    album.artistAlpha = artistsSortKey(album.artists);
 }
 
 // --- artists --------------------------------------------------------------------

@@ -305,6 +305,11 @@ std::optional<QString> asciiSortKey(const QString &text, bool padDigits)
 
 } // namespace
 
+QString artistsSortKey(const QStringList &artists)
+{
+    return sortKey(artists.size() == 1 ? artists.constFirst() : artists.join(QString()), false);
+}
+
 QString sortKey(const QString &text, bool padDigits)
 {
     if (text.isEmpty())

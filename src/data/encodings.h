@@ -32,6 +32,10 @@ QString recordTimeText(const QDateTime &time);
 // with "0" to 10 digits, so numbers sort by value.
 // A text that no step changes comes back shared, without a copy.
 QString sortKey(const QString &text, bool padDigits);
+// The key of a song's or an album's artists: the names joined with nothing,
+// so that the same artists sort alike whichever path made the key (a
+// connector, a row read, a write back after a play).
+QString artistsSortKey(const QStringList &artists);
 // The folder form of the key: padded and upper-cased.
 QString folderNameSortKey(QStringView name);
 // One run of digits padded to 10 characters (longer runs unchanged).

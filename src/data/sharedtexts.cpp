@@ -86,9 +86,10 @@ QString SharedTexts::sortKey(const QString &text, int slot)
 void computeSongAlphaKeys(Song &song, SharedTexts &texts, int artistSlot, int albumSlot)
 {
     song.titleAlpha = sortKey(song.title, true);
-    // One artist is by far the most common; others are joined as the plain form does.
+    // One artist is by far the most common: its key is shared; the key of
+    // several is made as everywhere else.
     song.artistAlpha = song.artists.size() == 1
                            ? texts.sortKey(song.artists.constFirst(), artistSlot)
-                           : ::sortKey(song.artists.join(QString()), false);
+                           : artistsSortKey(song.artists);
     song.albumAlpha = texts.sortKey(song.album, albumSlot);
 }

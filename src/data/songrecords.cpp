@@ -100,8 +100,7 @@ void readLocalSong(LocalSong &local, const Row &row, const LocalLayout &layout,
     local.lastPlayProgress = r.template integer<int>(lLastPlayProgress);
 }
 
-// A slash-list column read once per distinct text: the names, and the sort key
-// of the names joined with "/" (which is the stored text without its outer slashes).
+// A slash-list column read once per distinct text: the names, and their sort key.
 struct SlashNames {
     QStringList names;
     QString alpha;
@@ -110,7 +109,7 @@ struct SlashNames {
 SlashNames slashNames(const std::optional<QString> &text)
 {
     SlashNames value{parseSlashList(text), {}};
-    value.alpha = sortKey(value.names.join(u'/'), false);
+    value.alpha = artistsSortKey(value.names);
     return value;
 }
 
@@ -386,14 +385,14 @@ std::optional<QString> songAlbumArtistIdsText(const Song &song)
 void computeLibrarySongAlphaKeys(LibrarySong &song)
 {
     song.titleAlpha = sortKey(song.title, true);
-    song.artistAlpha = sortKey(song.artists.join(u'/'), false);
+    song.artistAlpha = artistsSortKey(song.artists);
     song.albumAlpha = sortKey(song.album, false);
 }
 
 void computeSongAlphaKeys(Song &song)
 {
     song.titleAlpha = sortKey(song.title, true);
-    song.artistAlpha = sortKey(song.artists.join(QString()), false);
+    song.artistAlpha = artistsSortKey(song.artists);
     song.albumAlpha = sortKey(song.album, false);
 }
 

@@ -38,9 +38,9 @@ QString songArtistIdsText(const Song &song);
 std::optional<QString> songAlbumArtistsText(const Song &song);
 std::optional<QString> songAlbumArtistIdsText(const Song &song);
 
-// Sort keys of a song read from a row: artists joined with "/".
+// Sort keys of a song read from a row, and of a song a connector built: the
+// same keys for the same texts (artistsSortKey).
 void computeLibrarySongAlphaKeys(LibrarySong &song);
-// Sort keys of a song a connector built: artists joined with nothing.
 void computeSongAlphaKeys(Song &song);
 
 // Fills from a local_song row or from the local-state columns of a song row.

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(folderNameSortKey(u"华语 01"), u"HY 0000000001"_s);
     }
 
-    void songAndAlbumKeysJoinArtistsTheirWay()
+    void songAndAlbumKeysJoinArtistsOneWay()
     {
         Song song;
         song.title = u"Track 7"_s;
@@ -78,9 +78,11 @@ private Q_SLOTS:
         QCOMPARE(song.artistAlpha, u"cfdh"_s);
         QCOMPARE(song.albumAlpha, u"d2j"_s);
 
+        // Read back from its row, or written back after a play, the song
+        // keeps the key the connector gave it, so it sorts where it did.
         LibrarySong stored(song);
         computeLibrarySongAlphaKeys(stored);
-        QCOMPARE(stored.artistAlpha, u"cf/dh"_s);
+        QCOMPARE(stored.artistAlpha, u"cfdh"_s);
 
         Album album;
         album.title = u"第2集"_s;

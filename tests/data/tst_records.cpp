@@ -92,10 +92,9 @@ private Q_SLOTS:
         const QList<LibrarySong> read = readSongs(db, kSongSelect);
         QCOMPARE(read.size(), 1);
         const LibrarySong &back = read.first();
-        // What differs when written back: the keys as a read computes them, and
-        // times as local times.
+        // What differs when written back: times as local times. The keys a
+        // read computes are those that were stored.
         SqlRow expected = row;
-        expected.insert(u"artist_alpha"_s, u"cf/dh"_s);
         expected.insert(u"create_time"_s, timeText(song.createTime->toLocalTime()));
         QCOMPARE(librarySongToRow(back), expected);
         QCOMPARE(back.starred, song.starred);
@@ -103,8 +102,7 @@ private Q_SLOTS:
         // No local_song row: the song still carries local state holding its id.
         QVERIFY(back.localSong);
         QCOMPARE(*back.localSong, LocalSong(u"s1"_s));
-        // Read from a row, the keys join the artists with "/".
-        QCOMPARE(back.artistAlpha, u"cf/dh"_s);
+        QCOMPARE(back.artistAlpha, u"cfdh"_s);
         QCOMPARE(back.titleAlpha, u"track 0000000007"_s);
         QVERIFY(!back.removeId);
 
@@ -162,7 +160,7 @@ private Q_SLOTS:
         }
         QCOMPARE(read[5].artists, QStringList{u""_s}); // "//" reads as one empty name
         QCOMPARE(read[5].artistAlpha, QString());
-        QCOMPARE(read[1].artistAlpha, u"cf/band 1"_s);
+        QCOMPARE(read[1].artistAlpha, u"cfband 1"_s);
         QCOMPARE(read[7].albumAlpha, u"d0j"_s);
         QCOMPARE(read[4].localSong->lyricOffset, 4);
     }

@@ -65,30 +65,7 @@ QString playedAlbumsSql(std::optional<MusicServerType> serverType, const QString
 
 QString albumSortOrder(SortType sort)
 {
-    switch (sort) {
-    case SortType::addTimeAsc:
-        return u"create_time ASC"_s;
-    case SortType::nameAsc:
-        return u"title_alpha ASC"_s;
-    case SortType::nameDesc:
-        return u"title_alpha DESC"_s;
-    case SortType::artistAsc:
-        return u"artist_alpha ASC"_s;
-    case SortType::artistDesc:
-        return u"artist_alpha DESC"_s;
-    case SortType::publishTimeAsc:
-        return u"year ASC"_s;
-    case SortType::publishTimeDesc:
-        return u"year DESC"_s;
-    case SortType::addTimeDesc:
-    case SortType::random:
-    case SortType::albumAsc:
-    case SortType::albumDesc:
-    case SortType::starTimeAsc:
-    case SortType::starTimeDesc:
-        break;
-    }
-    return u"create_time DESC"_s;
+    return sortOrderTerm(SortedTable::album, sort);
 }
 
 QCoro::Task<std::optional<LibraryAlbum>> getLibraryAlbumById(QString id)

@@ -25,6 +25,42 @@ QString songSelect(bool innerJoinLocal)
            u" local_song b on a._id = b._id"_s;
 }
 
+QString sortOrderTerm(SortedTable table, SortType sort)
+{
+    const QString newestFirst = u"create_time DESC"_s;
+    const bool songs = table == SortedTable::song;
+    switch (sort) {
+    case SortType::addTimeAsc:
+        return u"create_time ASC"_s;
+    case SortType::nameAsc:
+        return u"title_alpha ASC"_s;
+    case SortType::nameDesc:
+        return u"title_alpha DESC"_s;
+    case SortType::artistAsc:
+        return u"artist_alpha ASC"_s;
+    case SortType::artistDesc:
+        return u"artist_alpha DESC"_s;
+    case SortType::albumAsc:
+        return songs ? u"album_alpha ASC"_s : newestFirst;
+    case SortType::albumDesc:
+        return songs ? u"album_alpha DESC"_s : newestFirst;
+    case SortType::starTimeAsc:
+        return songs ? u"starred ASC"_s : newestFirst;
+    case SortType::starTimeDesc:
+        return songs ? u"starred DESC"_s : newestFirst;
+    // Songs sort by when they were added, not by their year.
+    case SortType::publishTimeAsc:
+        return songs ? newestFirst : u"year ASC"_s;
+    case SortType::publishTimeDesc:
+        return songs ? newestFirst : u"year DESC"_s;
+    // The database has no random order of its own.
+    case SortType::addTimeDesc:
+    case SortType::random:
+        break;
+    }
+    return newestFirst;
+}
+
 QList<QStringList> idChunks(const QStringList &ids)
 {
     QList<QStringList> chunks;

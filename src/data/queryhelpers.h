@@ -2,6 +2,7 @@
 
 // Shared by the query files of src/data; not for use elsewhere.
 
+#include "core/enums.h"
 #include "core/logging.h"
 #include "databaseerror.h"
 #include "librarydatabase.h"
@@ -66,6 +67,13 @@ QString slashIdCondition(const QString &column);
 
 // The song select: every song column under a, the local-state columns under b.
 QString songSelect(bool innerJoinLocal = false);
+
+// The tables a list of the library is sorted in.
+enum class SortedTable { song, album };
+// The ORDER BY term of `sort` on `table`. Both sort by add time, title and
+// artist; songs also by album and favourite time, albums by year. A sort the
+// table has no column for lists the newest first.
+QString sortOrderTerm(SortedTable table, SortType sort);
 
 // IN lists are split so no statement exceeds SQLite's limit on bound values.
 inline constexpr qsizetype kIdsPerStatement = 10000;

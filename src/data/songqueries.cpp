@@ -44,34 +44,7 @@ qint64 writeSong(SqliteConnection &c, const LibrarySong &song)
 
 QString songSortOrder(SortType sort)
 {
-    switch (sort) {
-    case SortType::addTimeAsc:
-        return u"create_time ASC"_s;
-    case SortType::nameAsc:
-        return u"title_alpha ASC"_s;
-    case SortType::nameDesc:
-        return u"title_alpha DESC"_s;
-    case SortType::artistAsc:
-        return u"artist_alpha ASC"_s;
-    case SortType::artistDesc:
-        return u"artist_alpha DESC"_s;
-    case SortType::albumAsc:
-        return u"album_alpha ASC"_s;
-    case SortType::albumDesc:
-        return u"album_alpha DESC"_s;
-    case SortType::starTimeAsc:
-        return u"starred ASC"_s;
-    case SortType::starTimeDesc:
-        return u"starred DESC"_s;
-    // The database has no random order of its own, and songs sort by when they
-    // were added, not by their year.
-    case SortType::addTimeDesc:
-    case SortType::random:
-    case SortType::publishTimeAsc:
-    case SortType::publishTimeDesc:
-        break;
-    }
-    return u"create_time DESC"_s;
+    return sortOrderTerm(SortedTable::song, sort);
 }
 
 QCoro::Task<std::optional<LibrarySong>> getLibrarySongById(QString id)

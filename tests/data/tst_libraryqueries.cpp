@@ -233,6 +233,43 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(queryAlbums(sort, 1)).size(), 1);
     }
 
+    // Songs and albums share one mapping of sorts to columns: each table must
+    // keep the columns it has, and a sort it lacks falls back to the newest first.
+    void sortOrderTerms_data()
+    {
+        QTest::addColumn<SortType>("sort");
+        QTest::addColumn<QString>("songs");
+        QTest::addColumn<QString>("albums");
+        const QString newest = u"create_time DESC"_s;
+        QTest::newRow("addTimeAsc")
+            << SortType::addTimeAsc << u"create_time ASC"_s << u"create_time ASC"_s;
+        QTest::newRow("addTimeDesc") << SortType::addTimeDesc << newest << newest;
+        QTest::newRow("nameAsc") << SortType::nameAsc << u"title_alpha ASC"_s
+                                 << u"title_alpha ASC"_s;
+        QTest::newRow("nameDesc") << SortType::nameDesc << u"title_alpha DESC"_s
+                                  << u"title_alpha DESC"_s;
+        QTest::newRow("artistAsc")
+            << SortType::artistAsc << u"artist_alpha ASC"_s << u"artist_alpha ASC"_s;
+        QTest::newRow("artistDesc")
+            << SortType::artistDesc << u"artist_alpha DESC"_s << u"artist_alpha DESC"_s;
+        QTest::newRow("random") << SortType::random << newest << newest;
+        QTest::newRow("albumAsc") << SortType::albumAsc << u"album_alpha ASC"_s << newest;
+        QTest::newRow("albumDesc") << SortType::albumDesc << u"album_alpha DESC"_s << newest;
+        QTest::newRow("starTimeAsc") << SortType::starTimeAsc << u"starred ASC"_s << newest;
+        QTest::newRow("starTimeDesc") << SortType::starTimeDesc << u"starred DESC"_s << newest;
+        QTest::newRow("publishTimeAsc") << SortType::publishTimeAsc << newest << u"year ASC"_s;
+        QTest::newRow("publishTimeDesc") << SortType::publishTimeDesc << newest << u"year DESC"_s;
+    }
+
+    void sortOrderTerms()
+    {
+        QFETCH(SortType, sort);
+        QFETCH(QString, songs);
+        QFETCH(QString, albums);
+        QCOMPARE(::songSortOrder(sort), songs);
+        QCOMPARE(::albumSortOrder(sort), albums);
+    }
+
     void albumsOfAnArtist()
     {
         LibraryTestDatabase db;

@@ -97,6 +97,11 @@ private:
     fetchSongList(int end, QString sortBy, std::optional<QString> artist, int start,
                   std::optional<int> ratingFilter, bool passOnFailure,
                   std::function<Result(const QJsonObject &)> read);
+    // The entries under `key` of a list's "data" map, each made a record with
+    // its position by `map`; none when the server does not list the API.
+    template <typename Record>
+    QCoro::Task<QList<Record>> listEntries(QString apiName, QueryParams params, QString key,
+                                           Record (*map)(const QJsonObject &, int));
     // The songs of a song list page.
     std::function<QList<Song>(const QJsonObject &)> songListRows() const;
     // One page of a playlist's songs as the server sent them, with the

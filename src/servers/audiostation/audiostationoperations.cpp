@@ -28,6 +28,15 @@ QString uriComponent(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
 }
 
+// The opening of a "list" request over the whole library; paging follows it.
+QueryParams libraryListParams(const QString &api, const QString &sortBy, const QString &additional)
+{
+    return {{u"sort_by"_s, sortBy},   {u"sort_direction"_s, u"ASC"_s},
+            {u"method"_s, u"list"_s}, {u"library"_s, u"all"_s},
+            {u"api"_s, api},          {u"additional"_s, additional},
+            {u"version"_s, u"3"_s}};
+}
+
 } // namespace
 
 QList<Song> AudioStationApi::songsOf(const QJsonArray &entries, std::optional<int> playlistOffset,
@@ -53,6 +62,24 @@ QList<Song> AudioStationApi::songsOf(const QJsonArray &entries, std::optional<in
     return songs;
 }
 
+template <typename Record>
+QCoro::Task<QList<Record>> AudioStationApi::listEntries(QString apiName, QueryParams params,
+                                                        QString key,
+                                                        Record (*map)(const QJsonObject &, int))
+{
+    std::function<QList<Record>(const QJsonObject &)> read = [key, map](const QJsonObject &data) {
+        QList<Record> records;
+        const QJsonArray entries = data.value(key).toArray();
+        records.reserve(entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            records.append(map(entries.at(i).toObject(), int(i)));
+        return records;
+    };
+    std::optional<QList<Record>> records =
+        co_await readApi(std::move(apiName), std::move(params), false, std::move(read));
+    co_return records.value_or(QList<Record>());
+}
+
 std::function<QList<Song>(const QJsonObject &)> AudioStationApi::songListRows() const
 {
     // The connector outlives the read: whoever awaits it holds it.
@@ -65,14 +92,8 @@ AudioStationApi::fetchSongList(int end, QString sortBy, std::optional<QString> a
                                std::optional<int> ratingFilter, bool passOnFailure,
                                std::function<Result(const QJsonObject &)> read)
 {
-    QueryParams params{{u"sort_by"_s, sortBy},
-                       {u"sort_direction"_s, u"ASC"_s},
-                       {u"method"_s, u"list"_s},
-                       {u"library"_s, u"all"_s},
-                       {u"api"_s, u"SYNO.AudioStation.Song"_s},
-                       {u"additional"_s, kSongAdditional},
-                       {u"version"_s, u"3"_s},
-                       {u"offset"_s, QString::number(start)}};
+    QueryParams params = libraryListParams(u"SYNO.AudioStation.Song"_s, sortBy, kSongAdditional);
+    params.append({u"offset"_s, QString::number(start)});
     if (start < end)
         params.append({u"limit"_s, QString::number(end - start)});
     if (artist)
@@ -123,27 +144,12 @@ QCoro::Task<QList<Album>> AudioStationApi::getAlbums(int start, int end, QList<S
 {
     // The server's albums always come oldest first; the asked-for order is not used.
     Q_UNUSED(orders);
-    QueryParams params{{u"sort_by"_s, u"time"_s},
-                       {u"sort_direction"_s, u"ASC"_s},
-                       {u"method"_s, u"list"_s},
-                       {u"library"_s, u"all"_s},
-                       {u"api"_s, u"SYNO.AudioStation.Album"_s},
-                       {u"additional"_s, u"avg_rating"_s},
-                       {u"version"_s, u"3"_s},
-                       {u"offset"_s, QString::number(start)}};
+    const QString api = u"SYNO.AudioStation.Album"_s;
+    QueryParams params = libraryListParams(api, u"time"_s, u"avg_rating"_s);
+    params.append({u"offset"_s, QString::number(start)});
     if (end > 0)
         params.append({u"limit"_s, QString::number(end - start)});
-    std::function<QList<Album>(const QJsonObject &)> read = [](const QJsonObject &data) {
-        QList<Album> albums;
-        const QJsonArray entries = data.value(u"albums"_s).toArray();
-        albums.reserve(entries.size());
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            albums.append(albumFromAudioStationJson(entries.at(i).toObject(), int(i)));
-        return albums;
-    };
-    co_return (
-        co_await readApi(u"SYNO.AudioStation.Album"_s, std::move(params), false, std::move(read)))
-        .value_or(QList<Album>());
+    co_return co_await listEntries(api, std::move(params), u"albums"_s, albumFromAudioStationJson);
 }
 
 QCoro::Task<std::optional<Album>> AudioStationApi::getAlbum(QString id)
@@ -156,24 +162,9 @@ QCoro::Task<QList<Artist>> AudioStationApi::getArtists()
 {
     // One request for the whole list, so that an artist's id carries its
     // position in the complete name order.
-    QueryParams params{{u"sort_by"_s, u"name"_s},
-                       {u"sort_direction"_s, u"ASC"_s},
-                       {u"method"_s, u"list"_s},
-                       {u"library"_s, u"all"_s},
-                       {u"api"_s, u"SYNO.AudioStation.Artist"_s},
-                       {u"additional"_s, u"avg_rating"_s},
-                       {u"version"_s, u"3"_s}};
-    std::function<QList<Artist>(const QJsonObject &)> read = [](const QJsonObject &data) {
-        QList<Artist> artists;
-        const QJsonArray entries = data.value(u"artists"_s).toArray();
-        artists.reserve(entries.size());
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            artists.append(artistFromAudioStationJson(entries.at(i).toObject(), int(i)));
-        return artists;
-    };
-    co_return (
-        co_await readApi(u"SYNO.AudioStation.Artist"_s, std::move(params), false, std::move(read)))
-        .value_or(QList<Artist>());
+    const QString api = u"SYNO.AudioStation.Artist"_s;
+    co_return co_await listEntries(api, libraryListParams(api, u"name"_s, u"avg_rating"_s),
+                                   u"artists"_s, artistFromAudioStationJson);
 }
 
 QCoro::Task<std::optional<Artist>> AudioStationApi::getArtist(QString id)

@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 using namespace NavidromeReplies;
 
@@ -59,6 +61,36 @@ NavidromeApi::nativeRows(QString path, QueryParams query,
     // The rows are mapped from the body as the reader parses it.
     request.responseType = HttpResponseType::jsonByCaller;
     co_return co_await httpClient()->sendAndRead(std::move(request), std::move(read));
+}
+
+template <typename Record, typename Map>
+QCoro::Task<QList<Record>> NavidromeApi::nativeList(QString path, QueryParams query,
+                                                    NativeList list, Map map)
+{
+    // Read off the loop; the connector outlives the call, as its caller holds it.
+    std::function<QList<Record>(const HttpResponse &)> read = [this, list,
+                                                               map](const HttpResponse &response) {
+        QList<Record> rows;
+        const JsonReply reply = listReply(response);
+        // After the reply, whose texts it keys on.
+        SharedTexts shared;
+        const JsonView items = list.emptyBodyIsEmptyList ? listOrEmpty(response, reply.root())
+                                                         : requiredList(response, reply.root());
+        rows.reserve(items.size());
+        items.forEach([&](const JsonView &item) {
+            const JsonView object = objectOf(response, item);
+            if (!hasNavidromeId(object, list.idKey)) {
+                skipRow(list.record, QString(list.idKey));
+                return;
+            }
+            if constexpr (std::is_invocable_v<Map, const JsonView &, SharedTexts &>)
+                rows.append(map(object, shared));
+            else
+                rows.append(map(object));
+        });
+        return rows;
+    };
+    co_return co_await nativeRows(std::move(path), std::move(query), std::move(read));
 }
 
 QCoro::Task<HttpResponse> NavidromeApi::native(QString path, QueryParams query, QString method)
@@ -211,25 +243,13 @@ QCoro::Task<QList<Song>> NavidromeApi::getSongs(int end, int start, SongQuery qu
         {u"_start"_s, decimal(start)}};
     if (query.starredOnly)
         params.append({u"starred"_s, u"true"_s});
-    // Read off the loop; the connector outlives the call, as its caller holds it.
-    std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
-        QList<Song> songs;
-        const JsonReply reply = listReply(response);
-        // After the reply, whose texts it keys on.
-        SharedTexts shared;
-        const JsonView items = listOrEmpty(response, reply.root());
-        songs.reserve(items.size());
-        items.forEach([&](const JsonView &item) {
-            const JsonView object = objectOf(response, item);
-            if (!hasNavidromeId(object)) {
-                skipRow(ListedRecord::song, u"id"_s);
-                return;
-            }
-            songs.append(songFromNavidromeJson(object, shared));
+    // Song pages share their texts; an answer without a body is an empty page.
+    co_return co_await nativeList<Song>(
+        u"api/song"_s, std::move(params),
+        {.record = ListedRecord::song, .emptyBodyIsEmptyList = true},
+        [](const JsonView &object, SharedTexts &shared) {
+            return songFromNavidromeJson(object, shared);
         });
-        return songs;
-    };
-    co_return co_await nativeRows(u"api/song"_s, std::move(params), std::move(read));
 }
 
 QCoro::Task<std::optional<Song>> NavidromeApi::getSong(QString id)
@@ -246,22 +266,8 @@ QCoro::Task<QList<Album>> NavidromeApi::getAlbums(int start, int end, QList<Sort
         {u"_end"_s, decimal(end)},
         {u"_order"_s, u"DESC"_s},
         {u"_sort"_s, listOrderKey(sort, MusicServerType::navidrome).value_or(u"createdAt"_s)}};
-    std::function<QList<Album>(const HttpResponse &)> read = [this](const HttpResponse &response) {
-        QList<Album> albums;
-        const JsonReply reply = listReply(response);
-        const JsonView items = requiredList(response, reply.root());
-        albums.reserve(items.size());
-        items.forEach([&](const JsonView &item) {
-            const JsonView object = objectOf(response, item);
-            if (!hasNavidromeId(object)) {
-                skipRow(ListedRecord::album, u"id"_s);
-                return;
-            }
-            albums.append(albumFromNavidromeJson(object));
-        });
-        return albums;
-    };
-    co_return co_await nativeRows(u"api/album"_s, params, std::move(read));
+    co_return co_await nativeList<Album>(u"api/album"_s, params, {.record = ListedRecord::album},
+                                         albumFromNavidromeJson);
 }
 
 QCoro::Task<std::optional<Album>> NavidromeApi::getAlbum(QString id)
@@ -276,22 +282,8 @@ QCoro::Task<QList<Artist>> NavidromeApi::getArtists()
                                 {u"_order"_s, u"ASC"_s},
                                 {u"_sort"_s, u"name"_s},
                                 {u"_start"_s, u"0"_s}};
-    std::function<QList<Artist>(const HttpResponse &)> read = [this](const HttpResponse &response) {
-        QList<Artist> artists;
-        const JsonReply reply = listReply(response);
-        const JsonView items = requiredList(response, reply.root());
-        artists.reserve(items.size());
-        items.forEach([&](const JsonView &item) {
-            const JsonView object = objectOf(response, item);
-            if (!hasNavidromeId(object)) {
-                skipRow(ListedRecord::artist, u"id"_s);
-                return;
-            }
-            artists.append(artistFromNavidromeJson(object));
-        });
-        return artists;
-    };
-    co_return co_await nativeRows(u"api/artist"_s, params, std::move(read));
+    co_return co_await nativeList<Artist>(u"api/artist"_s, params, {.record = ListedRecord::artist},
+                                          artistFromNavidromeJson);
 }
 
 QCoro::Task<std::optional<Artist>> NavidromeApi::getArtist(QString id)
@@ -344,22 +336,9 @@ QCoro::Task<QList<Playlist>> NavidromeApi::getPlaylists()
 {
     const QueryParams params = {
         {u"_start"_s, u"0"_s}, {u"_end"_s, u"0"_s}, {u"_sort"_s, u"name"_s}};
-    std::function<QList<Playlist>(const HttpResponse &)> read =
-        [this](const HttpResponse &response) {
-            QList<Playlist> playlists;
-            const JsonReply reply = listReply(response);
-            const JsonView items = listOrEmpty(response, reply.root());
-            items.forEach([&](const JsonView &item) {
-                const JsonView object = objectOf(response, item);
-                if (!hasNavidromeId(object)) {
-                    skipRow(ListedRecord::playlist, u"id"_s);
-                    return;
-                }
-                playlists.append(playlistFromNavidromeJson(object));
-            });
-            return playlists;
-        };
-    co_return co_await nativeRows(u"api/playlist"_s, params, std::move(read));
+    co_return co_await nativeList<Playlist>(
+        u"api/playlist"_s, params, {.record = ListedRecord::playlist, .emptyBodyIsEmptyList = true},
+        playlistFromNavidromeJson);
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
@@ -369,25 +348,13 @@ QCoro::Task<QList<Song>> NavidromeApi::getPlaylistSongs(QString playlistId)
                                 {u"_sort"_s, u"id"_s},
                                 {u"_start"_s, u"0"_s},
                                 {u"playlist_id"_s, playlistId}};
-    std::function<QList<Song>(const HttpResponse &)> read = [this](const HttpResponse &response) {
-        QList<Song> songs;
-        const JsonReply reply = listReply(response);
-        // After the reply, whose texts it keys on.
-        SharedTexts shared;
-        const JsonView items = requiredList(response, reply.root());
-        songs.reserve(items.size());
-        items.forEach([&](const JsonView &item) {
-            const JsonView object = objectOf(response, item);
-            if (!hasNavidromeId(object, "mediaFileId"_L1)) {
-                skipRow(ListedRecord::song, u"mediaFileId"_s);
-                return;
-            }
-            songs.append(songFromNavidromePlaylistEntry(object, shared));
+    // A track entry's song is the one its "mediaFileId" names.
+    co_return co_await nativeList<Song>(
+        u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s, params,
+        {.record = ListedRecord::song, .idKey = "mediaFileId"_L1},
+        [](const JsonView &object, SharedTexts &shared) {
+            return songFromNavidromePlaylistEntry(object, shared);
         });
-        return songs;
-    };
-    co_return co_await nativeRows(u"api/playlist/"_s + encodePathSegment(playlistId) + u"/tracks"_s,
-                                  params, std::move(read));
 }
 
 QCoro::Task<QList<Song>> NavidromeApi::subsonicSongs(QString method, QString listKey,

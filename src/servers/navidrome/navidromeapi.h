@@ -68,6 +68,19 @@ private:
     template <typename Record>
     QCoro::Task<QList<Record>> nativeRows(QString path, QueryParams query,
                                           std::function<QList<Record>(const HttpResponse &)> read);
+    // How the rows of a native list read: which record they are, the key of
+    // their id (a row without one is left out and reported), and whether an
+    // answer without a body counts as an empty list rather than a failure.
+    struct NativeList {
+        ListedRecord record;
+        QLatin1StringView idKey = QLatin1StringView("id");
+        bool emptyBodyIsEmptyList = false;
+    };
+    // The rows of a native list, each object turned into a record by `map`,
+    // given the texts the rows of the answer share when it takes them.
+    template <typename Record, typename Map>
+    QCoro::Task<QList<Record>> nativeList(QString path, QueryParams query, NativeList list,
+                                          Map map);
 
     // The GET of "rest/<method>" signed with the login's salt and token; the
     // object under "subsonic-response". A "failed" envelope raises its error.

@@ -1,7 +1,6 @@
 #include "nowplayingcontrolsmodel.h"
 
 #include "core/appruntime.h"
-#include "core/appsettings.h"
 #include "core/clock.h"
 #include "core/events.h"
 #include "core/localization.h"
@@ -13,7 +12,6 @@
 #include "playback/playqueuemanager.h"
 #include "playback/sleeptimer.h"
 #include "playback/songfavourites.h"
-#include "queueitemviews.h"
 #include "ui/appstate/globalflags.h"
 #include "ui/components/coverimageprovider.h"
 #include "ui/overlay/errortoast.h"
@@ -71,7 +69,7 @@ NowPlayingControlsModel::NowPlayingControlsModel(QObject *parent)
 
 NowPlayingControlsModel::NowPlayingControlsModel(PlayerManager &manager, EventBus &bus,
                                                  QObject *parent)
-    : QObject(parent), m_manager(manager)
+    : NowPlayingSongState(manager.currentQueueItem(), parent), m_manager(manager)
 {
     PlayerEvents &events = manager.events();
     connect(&events, &PlayerEvents::audioInfo, this, [this](const std::optional<QueueItem> &item) {
@@ -99,61 +97,23 @@ NowPlayingControlsModel::NowPlayingControlsModel(PlayerManager &manager, EventBu
         readCoverStyle();
     });
 
-    // A page opened while a song plays shows it at once.
-    m_item = manager.currentQueueItem();
     updateQueue();
     updateBadge();
-    readCoverStyle();
-}
-
-void NowPlayingControlsModel::readCoverStyle()
-{
-    const bool square =
-        AppSettings::isLoaded() && AppSettings::theme().albumCoverStyle == AlbumCoverStyle::square;
-    if (square == m_squareCover)
-        return;
-    m_squareCover = square;
-    Q_EMIT squareCoverChanged();
-}
-
-QString NowPlayingControlsModel::songId() const
-{
-    return m_item ? (*m_item)->id : QString();
 }
 
 bool NowPlayingControlsModel::starred() const
 {
-    return m_item && (*m_item)->starred;
+    return item() && (*item())->starred;
 }
 
 bool NowPlayingControlsModel::downloaded() const
 {
-    return m_item && (*m_item)->cachedFilePath.has_value();
-}
-
-QString NowPlayingControlsModel::discSource() const
-{
-    return queueItemDiscSource(m_item);
-}
-
-QString NowPlayingControlsModel::cardSource() const
-{
-    return queueItemCardSource(m_item);
-}
-
-QStringList NowPlayingControlsModel::lyricPair() const
-{
-    return queueItemLyricPair(m_item);
-}
-
-QColor NowPlayingControlsModel::lyricColor() const
-{
-    return queueItemLyricColor(m_item);
+    return item() && (*item())->cachedFilePath.has_value();
 }
 
 void NowPlayingControlsModel::setItem(const std::optional<QueueItem> &item)
 {
-    m_item = item;
+    storeItem(item);
     Q_EMIT songChanged();
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/eventbus.h"
 #include "data/entities.h"
+#include "nowplayingsongstate.h"
 #include "playback/playertypes.h"
 
-#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
@@ -25,22 +25,12 @@ void openSongActionMenu(const QObject *context, const LibrarySong &song);
 // model: the neighbours in the queue, the current lyric line, the status
 // badge under the progress bar, and the song's local file; and the actions
 // of the title, the favourite and more buttons and the play/pause pager.
-class NowPlayingControlsModel : public QObject {
+class NowPlayingControlsModel : public NowPlayingSongState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool hasSong READ hasSong NOTIFY songChanged)
-    Q_PROPERTY(QString songId READ songId NOTIFY songChanged)
     Q_PROPERTY(bool starred READ starred NOTIFY songChanged)
     // The song has a downloaded or cached file.
     Q_PROPERTY(bool downloaded READ downloaded NOTIFY songChanged)
-    // The disc's picture ("" for the application icon), the lyric pair and
-    // the light-vibrant swatch (invalid for none) the lyric panel is given.
-    Q_PROPERTY(QString discSource READ discSource NOTIFY songChanged)
-    Q_PROPERTY(QString cardSource READ cardSource NOTIFY songChanged)
-    Q_PROPERTY(QStringList lyricPair READ lyricPair NOTIFY songChanged)
-    Q_PROPERTY(QColor lyricColor READ lyricColor NOTIFY songChanged)
-    // The album cover style is the square card rather than the record.
-    Q_PROPERTY(bool squareCover READ squareCover NOTIFY squareCoverChanged)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY queueChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY queueChanged)
     // The line in effect, "" before the first line event or without one.
@@ -55,15 +45,8 @@ public:
     // Tests give their own engine and bus.
     NowPlayingControlsModel(PlayerManager &manager, EventBus &bus, QObject *parent = nullptr);
 
-    bool hasSong() const { return m_item.has_value(); }
-    QString songId() const;
     bool starred() const;
     bool downloaded() const;
-    QString discSource() const;
-    QString cardSource() const;
-    QStringList lyricPair() const;
-    QColor lyricColor() const;
-    bool squareCover() const { return m_squareCover; }
     bool hasPrevious() const { return m_hasPrevious; }
     bool hasNext() const { return m_hasNext; }
     QString lyricLine() const { return m_lyricLine.value_or(QString()); }
@@ -89,29 +72,24 @@ public:
     static constexpr int pagerReturnDelayMs = 300;
 
 Q_SIGNALS:
-    void songChanged();
     void queueChanged();
     void lyricLineChanged();
     void badgeChanged();
     void returnToMiddlePage();
-    void squareCoverChanged();
 
 private:
     void setItem(const std::optional<QueueItem> &item);
     void updateQueue();
     void updateBadge();
-    void readCoverStyle();
     QCoro::Task<> stepVolume(int page);
     QCoro::Task<> showSongActions(QString songId);
 
     PlayerManager &m_manager;
-    std::optional<QueueItem> m_item;
     std::optional<QString> m_lyricLine;
     bool m_hasPrevious = false;
     bool m_hasNext = false;
     bool m_transcoding = false;
     bool m_sleepTimerRuns = false;
-    bool m_squareCover = false;
     QString m_badgeText;
     Subscription m_transcode;
     Subscription m_sleep;

@@ -11,7 +11,6 @@
 #include "desktop/screenwake.h"
 #include "nowplayingmodel.h"
 #include "playback/playermanager.h"
-#include "queueitemviews.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/appstate/engineplayerstatesource.h"
 #include "ui/appstate/globalflags.h"
@@ -30,8 +29,9 @@ NowPlayingPanelModel::NowPlayingPanelModel(QObject *parent)
 
 NowPlayingPanelModel::NowPlayingPanelModel(PlayerManager &manager,
                                            std::function<void(bool)> keepScreenOn, QObject *parent)
-    : QObject(parent), m_manager(manager), m_keepScreenOn(std::move(keepScreenOn)),
-      m_backdrop(new CoverImageNotifier(this)), m_rotation(new DiscRotation(this))
+    : NowPlayingSongState(manager.currentQueueItem(), parent), m_manager(manager),
+      m_keepScreenOn(std::move(keepScreenOn)), m_backdrop(new CoverImageNotifier(this)),
+      m_rotation(new DiscRotation(this))
 {
     connect(&GlobalFlags::instance(), &GlobalFlags::nowPlayingOpenChanged, this,
             &NowPlayingPanelModel::onNowPlayingOpenChanged);
@@ -43,9 +43,7 @@ NowPlayingPanelModel::NowPlayingPanelModel(PlayerManager &manager,
             readCoverStyle();
         });
     // No backdrop is loaded now: the default background shows until the next song event.
-    m_item = manager.currentQueueItem();
-    m_adjuster = new LyricOffsetAdjuster(manager, m_item ? (*m_item)->lyricOffset : 0, this);
-    readCoverStyle();
+    m_adjuster = new LyricOffsetAdjuster(manager, lyricOffset(), this);
     // The rule first applies once the panel has been drawn.
     QMetaObject::invokeMethod(this, &NowPlayingPanelModel::updateRotation, Qt::QueuedConnection);
 }
@@ -54,16 +52,6 @@ void NowPlayingPanelModel::updateRotation()
 {
     if (AppSettings::isLoaded())
         updateDiscRotation(*m_rotation, currentOutputPlaying(m_manager), AppSettings::theme());
-}
-
-void NowPlayingPanelModel::readCoverStyle()
-{
-    const bool square =
-        AppSettings::isLoaded() && AppSettings::theme().albumCoverStyle == AlbumCoverStyle::square;
-    if (square == m_squareCover)
-        return;
-    m_squareCover = square;
-    Q_EMIT squareCoverChanged();
 }
 
 void NowPlayingPanelModel::setShownPane(int pane)
@@ -99,7 +87,7 @@ void NowPlayingPanelModel::onNowPlayingOpenChanged()
 
 void NowPlayingPanelModel::setItem(const std::optional<QueueItem> &item)
 {
-    m_item = item;
+    storeItem(item);
     updateRotation();
     if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty())
         m_backdrop->updateCoverImage(*(*item)->coverImage);
@@ -107,39 +95,14 @@ void NowPlayingPanelModel::setItem(const std::optional<QueueItem> &item)
     Q_EMIT songChanged();
 }
 
-QString NowPlayingPanelModel::songId() const
-{
-    return m_item ? (*m_item)->id : QString();
-}
-
 bool NowPlayingPanelModel::hasLocalFile() const
 {
-    return m_item && !isBlank((*m_item)->cachedFilePath);
-}
-
-QString NowPlayingPanelModel::discSource() const
-{
-    return queueItemDiscSource(m_item);
-}
-
-QString NowPlayingPanelModel::cardSource() const
-{
-    return queueItemCardSource(m_item);
-}
-
-QStringList NowPlayingPanelModel::lyricPair() const
-{
-    return queueItemLyricPair(m_item);
-}
-
-QColor NowPlayingPanelModel::lyricColor() const
-{
-    return queueItemLyricColor(m_item);
+    return item() && !isBlank((*item())->cachedFilePath);
 }
 
 int NowPlayingPanelModel::lyricOffset() const
 {
-    return m_item ? (*m_item)->lyricOffset : 0;
+    return item() ? (*item())->lyricOffset : 0;
 }
 
 void NowPlayingPanelModel::openDownloadSongDialog(const QString &songId)

@@ -154,7 +154,6 @@ void installPlayerSteps()
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
     setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
     installSleepTimerBarText(manager);
-    installSongMenuOpeners();
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

@@ -20,6 +20,7 @@
 #include "ui/player/playerbarrules.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
+#include "ui/songmenu/songmenus.h"
 
 #include <QPointer>
 
@@ -28,12 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-SongActionMenuOpener &songActionMenuOpener()
-{
-    static SongActionMenuOpener opener;
-    return opener;
-}
-
 QCoro::Task<> starSong(PlayerManager *manager, bool star, QString id)
 {
     QStringList ids;
@@ -48,19 +43,6 @@ QCoro::Task<> changeFavorite(PlayerManager *manager, bool star, QString id)
     co_await runWithErrorToast(starSong(manager, star, std::move(id)));
 }
 } // namespace
-
-void setSongActionMenuOpener(SongActionMenuOpener opener)
-{
-    songActionMenuOpener() = std::move(opener);
-}
-
-void openSongActionMenu(const QObject *context, const LibrarySong &song)
-{
-    if (songActionMenuOpener())
-        songActionMenuOpener()(context, song);
-    else
-        logDebug(u"歌曲操作菜单尚未安装：" + song.id);
-}
 
 NowPlayingControlsModel::NowPlayingControlsModel(QObject *parent)
     : NowPlayingControlsModel(PlayerManager::instance(), AppRuntime::eventBus(), parent)
@@ -188,7 +170,8 @@ QCoro::Task<> NowPlayingControlsModel::showSongActions(QString songId)
     const std::optional<LibrarySong> song = co_await getLibrarySongById(songId);
     if (!alive || !song)
         co_return;
-    openSongActionMenu(this, *song);
+    if (QQmlEngine *engine = qmlEngine(this))
+        co_await openSongActionMenu(engine, *song, false);
 }
 
 void NowPlayingControlsModel::onVolumePagerSwiped(int page)

@@ -15,12 +15,6 @@
 
 class PlayerManager;
 
-// The song action menu for a library song, shown over the view `context`.
-// The menu installs its opener; until then there is nothing to show.
-using SongActionMenuOpener = std::function<void(const QObject *context, const LibrarySong &song)>;
-void setSongActionMenuOpener(SongActionMenuOpener opener);
-void openSongActionMenu(const QObject *context, const LibrarySong &song);
-
 // What the controls of the now-playing page show beyond the player bar's
 // model: the neighbours in the queue, the current lyric line, the status
 // badge under the progress bar, and the song's local file; and the actions

@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "core/logging.h"
 #include "data/songqueries.h"
+#include "songpanels.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
@@ -12,12 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-DeleteSongDialogOpener &deleteOpener()
-{
-    static DeleteSongDialogOpener opener;
-    return opener;
-}
-
 // The song, or none after the error toast.
 QCoro::Task<std::optional<LibrarySong>> songForDialog(const QObject *context, QString songId)
 {
@@ -34,11 +29,6 @@ QCoro::Task<std::optional<LibrarySong>> songForDialog(const QObject *context, QS
     co_return song;
 }
 } // namespace
-
-void setDeleteSongDialogOpener(DeleteSongDialogOpener opener)
-{
-    deleteOpener() = std::move(opener);
-}
 
 QCoro::Task<> openDownloadSongDialog(const QObject *context, QString songId)
 {
@@ -57,11 +47,10 @@ QCoro::Task<> openDeleteSongDialog(const QObject *context, QString songId)
     const std::optional<LibrarySong> song = co_await songForDialog(context, songId);
     if (!song || !alive)
         co_return;
-    if (!deleteOpener()) {
-        logDebug(u"删除本地文件对话框尚未安装：" + songId);
+    QQmlEngine *engine = qmlEngine(context);
+    if (!engine)
         co_return;
-    }
     QList<LibrarySong> songs;
     songs.append(*song);
-    co_await deleteOpener()(context, std::move(songs));
+    co_await openDeleteLocalFilesDialog(engine, std::move(songs));
 }

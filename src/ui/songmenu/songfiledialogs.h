@@ -9,13 +9,6 @@
 
 #include <functional>
 
-// The delete-local-files dialog for library songs, over the view `context`
-// and centred also in landscape. The dialog installs its opener; until then
-// there is nothing to show.
-using DeleteSongDialogOpener =
-    std::function<QCoro::Task<>(const QObject *context, QList<LibrarySong> songs)>;
-void setDeleteSongDialogOpener(DeleteSongDialogOpener opener);
-
 // The download settings dialog, or the delete dialog, for the library song
 // of `songId`; a song missing from the library closes the overlay with the
 // error toast "歌曲信息获取失败".

@@ -67,24 +67,6 @@ QCoro::Task<bool> openSongActionMenu(QQmlEngine *engine, LibrarySong song, bool 
     co_return result.toString() == u"removeFromSongList"_s;
 }
 
-void installSongMenuOpeners()
-{
-    setSongActionMenuOpener([](const QObject *context, const LibrarySong &song) {
-        if (QQmlEngine *engine = qmlEngine(context))
-            fireAndForget(
-                [](QQmlEngine *menuEngine, LibrarySong menuSong) -> QCoro::Task<> {
-                    co_await openSongActionMenu(menuEngine, std::move(menuSong), false);
-                }(engine, song),
-                u"Song menu failed"_s);
-    });
-    setDeleteSongDialogOpener(
-        [](const QObject *context, QList<LibrarySong> songs) -> QCoro::Task<> {
-            if (QQmlEngine *engine = qmlEngine(context))
-                return openDeleteLocalFilesDialog(engine, std::move(songs));
-            return []() -> QCoro::Task<> { co_return; }();
-        });
-}
-
 SongMenus::SongMenus(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine)
 {
     static const bool registered = [] {

@@ -24,10 +24,6 @@ class QQmlEngine;
 // the opener's list's business).
 QCoro::Task<bool> openSongActionMenu(QQmlEngine *engine, LibrarySong song, bool showRemove);
 
-// Lets the now-playing page and panel open this menu and the delete dialog,
-// which they reach through hooks of their own.
-void installSongMenuOpeners();
-
 // The same for QML, by song id: a song row's "more" button, the now-playing
 // panel's and page's more buttons, the timer and speed buttons.
 class SongMenus : public QObject {

@@ -231,7 +231,7 @@ private Q_SLOTS:
         setShellTimers(&timers);
         DialogRoutes routes(nullptr);
         auto answer = std::make_shared<Watched<std::optional<bool>>>();
-        auto watching = watch(routes.showAutoPlayDialog(), answer);
+        auto watching = watch(showAutoPlayDialog(routes), answer);
         QCOMPARE(routes.count(), 1);
         auto *state = qobject_cast<AutoPlayDialogState *>(routes.topDialogState());
         QVERIFY(state);

@@ -8,6 +8,7 @@
 #include "ui/appstate/versionupdatenotifier.h"
 #include "ui/overlay/dialogroutes.h"
 #include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/settings/autoplaydialogstate.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
 #include "ui/shell/router.h"
 
@@ -66,7 +67,7 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
     ++written;
 
     // The auto-play countdown, at its first second.
-    auto offer = routes->showAutoPlayDialog();
+    auto offer = showAutoPlayDialog(*routes);
     co_await settleFrames(window);
     if (!savePicture(window, dir, u"dialog_auto_play"_s))
         co_return -1;

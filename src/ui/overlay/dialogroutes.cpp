@@ -3,7 +3,6 @@
 #include "modulepanels.h"
 #include "shelltimers.h"
 #include "ui/appstate/appnotifiers.h"
-#include "ui/settings/autoplaydialogstate.h"
 
 #include <QCoreApplication>
 #include <QCoroQml>
@@ -17,14 +16,6 @@ QCoro::Task<std::optional<QString>> textOf(QCoro::Task<QVariant> route)
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();
-}
-
-QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<QVariant> route)
-{
-    const QVariant result = co_await std::move(route);
-    if (!result.isValid() || result.isNull())
-        co_return std::nullopt;
-    co_return result.toBool();
 }
 
 QCoro::Task<QVariant> variantOf(QCoro::Task<std::optional<QString>> dialog)
@@ -101,44 +92,30 @@ QHash<int, QByteArray> DialogRoutes::roleNames() const
             {ClosingRole, "closing"}};
 }
 
+DialogRoutes::Opened DialogRoutes::openRoute(const QString &name, QObject *state,
+                                             std::function<void()> onClose)
+{
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    Route route;
+    route.id = m_nextId++;
+    route.source = moduleComponentUrl(name);
+    route.state = state;
+    route.completer = std::make_shared<Completer<QVariant>>();
+    route.onClose = std::move(onClose);
+    Opened opened{route.id, Completer<QVariant>::wait(route.completer)};
+    append(std::move(route));
+    return opened;
+}
+
 QCoro::Task<std::optional<QString>>
 DialogRoutes::showTextInputDialog(TextInputDialogOptions options)
 {
     auto *state = new TextInputDialogState(std::move(options));
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    Route route;
-    route.id = m_nextId++;
-    route.source = moduleComponentUrl(u"TextInputDialog"_s);
-    route.state = state;
-    route.completer = std::make_shared<Completer<QVariant>>();
-    const int id = route.id;
+    Opened opened = openRoute(u"TextInputDialog"_s, state);
+    const int id = opened.id;
     connect(state, &TextInputDialogState::submitted, this,
             [this, id](const QString &text) { pop(id, text); });
-    auto result = textOf(Completer<QVariant>::wait(route.completer));
-    append(std::move(route));
-    return result;
-}
-
-QCoro::Task<std::optional<bool>> DialogRoutes::showAutoPlayDialog()
-{
-    auto *state = new AutoPlayDialogState();
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    Route route;
-    route.id = m_nextId++;
-    route.source = moduleComponentUrl(u"AutoPlayDialog"_s);
-    route.state = state;
-    route.completer = std::make_shared<Completer<QVariant>>();
-    route.onClose = [state = QPointer<AutoPlayDialogState>(state)] {
-        if (state)
-            state->stop();
-    };
-    const int id = route.id;
-    connect(state, &AutoPlayDialogState::finished, this, [this, id] { pop(id, true); });
-    connect(state, &AutoPlayDialogState::cancelled, this, [this, id] { pop(id, {}); });
-    auto result = answerOf(Completer<QVariant>::wait(route.completer));
-    append(std::move(route));
-    state->start();
-    return result;
+    return textOf(std::move(opened.result));
 }
 
 int DialogRoutes::append(Route route)

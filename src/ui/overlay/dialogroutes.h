@@ -43,9 +43,15 @@ public:
     // From QML: the keys of TextInputDialogOptions; `validator` a function.
     // The task's `then` gets the text, or undefined.
     Q_INVOKABLE QCoro::QmlTask showTextInput(const QJSValue &options);
-    // The auto-play offer: true once its countdown ran out; none when it was
-    // cancelled or dismissed.
-    QCoro::Task<std::optional<bool>> showAutoPlayDialog();
+    // Opens the module's dialog type `name` as a route over `state`, which
+    // QML sees as its dialogState and the routes own from here; `onClose`
+    // runs as it starts to close, however it closes. `result` ends with what
+    // pop gave the route, an invalid value when it was dismissed.
+    struct Opened {
+        int id;
+        QCoro::Task<QVariant> result;
+    };
+    Opened openRoute(const QString &name, QObject *state, std::function<void()> onClose = {});
 
     // A tap on a route's barrier (or Escape): it ends with none.
     Q_INVOKABLE void dismiss(int routeId);

@@ -54,6 +54,38 @@ void AutoPlayDialogState::tick(quint64 generation)
     scheduleTick();
 }
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<QVariant> route)
+{
+    const QVariant result = co_await std::move(route);
+    if (!result.isValid() || result.isNull())
+        co_return std::nullopt;
+    co_return result.toBool();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> showAutoPlayDialog(DialogRoutes &routes)
+{
+    auto *state = new AutoPlayDialogState();
+    DialogRoutes::Opened opened = routes.openRoute(u"AutoPlayDialog"_s, state,
+                                                   [guard = QPointer<AutoPlayDialogState>(state)] {
+                                                       if (guard)
+                                                           guard->stop();
+                                                   });
+    const int id = opened.id;
+    QObject::connect(state, &AutoPlayDialogState::finished, &routes,
+                     [routes = &routes, id] { routes->pop(id, true); });
+    QObject::connect(state, &AutoPlayDialogState::cancelled, &routes,
+                     [routes = &routes, id] { routes->pop(id, {}); });
+    auto answer = answerOf(std::move(opened.result));
+    state->start();
+    return answer;
+}
+
 QCoro::Task<> autoPlayOnStart(QPointer<QObject> view, PlayerManager &manager)
 {
     if (!view || !AppSettings::isLoaded() || !AppSettings::player().autoPlayOnStart)
@@ -63,7 +95,7 @@ QCoro::Task<> autoPlayOnStart(QPointer<QObject> view, PlayerManager &manager)
     DialogRoutes *routes = appNotifier<DialogRoutes>(view.data());
     if (!routes)
         co_return;
-    const std::optional<bool> answer = co_await routes->showAutoPlayDialog();
+    const std::optional<bool> answer = co_await showAutoPlayDialog(*routes);
     if (answer != true)
         co_return;
     if (Player *player = manager.playerFor())

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 
 #include <chrono>
+#include <optional>
 
 // The auto-play offer's countdown: 3, 2, 1, then `finished`, one second a
 // step on the shell's timers from the moment it starts. Once stopped (the
@@ -43,9 +44,14 @@ private:
     quint64 m_generation = 0;
 };
 
+class DialogRoutes;
 class PlayerManager;
 
 // The offer at start-up: with "autoPlayOnStart" on and a current queue item,
 // shows the countdown as a dialog route of `view`'s window and plays the
 // current output only when it ran out.
 QCoro::Task<> autoPlayOnStart(QPointer<QObject> view, PlayerManager &manager);
+
+// The auto-play offer as a dialog route: true once its countdown ran out;
+// none when it was cancelled or dismissed.
+QCoro::Task<std::optional<bool>> showAutoPlayDialog(DialogRoutes &routes);

@@ -8,7 +8,6 @@
 #include "songfiledialogs.h"
 #include "songpanels.h"
 #include "ui/appstate/appnotifiers.h"
-#include "ui/nowplaying/nowplayingcontrolsmodel.h"
 #include "ui/overlay/shelltimers.h"
 
 #include <QCoroQml>

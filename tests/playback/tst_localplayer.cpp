@@ -266,7 +266,9 @@ private Q_SLOTS:
     {
         QFETCH(int, failing);
         QFETCH(bool, stops);
-        LocalPlayer &output = start();
+        // In real time: the output without a clock plays a song of seconds
+        // in a moment, before anyone could see it playing.
+        LocalPlayer &output = start(true);
         QList<QueueItem> items;
         // The songs that answer last long enough to be seen playing on a
         // busy machine.
@@ -309,8 +311,9 @@ private Q_SLOTS:
     void anOutputThatCannotOpenStopsOnTheChosenSong()
     {
         QTemporaryDir dir;
-        installLocalPlayback(*m_manager,
-                             {{"ao", "pcm"}, {"ao-pcm-file", dir.filePath(u"gone/out.wav"_s)}});
+        // The file output cannot open a file in a folder that does not exist.
+        const QByteArray target = QFile::encodeName(dir.filePath(u"gone/out.wav"_s));
+        installLocalPlayback(*m_manager, {{"ao", "pcm"}, {"ao-pcm-file", target}});
         QVERIFY(!runTask(m_manager->initPlayerManager()).failed());
         LocalPlayer &output = player();
         QList<QueueItem> items;

@@ -80,7 +80,7 @@ Item {
 
         // Rows scrolled under the pinned "Play All" bar never show through it.
         function test_thePinnedBarIsOpaqueOverScrolledRows() {
-            view.contentY = view.originY + 64 * 10
+            view.contentY = view.originY + 64 * 10 + 30
             const bar = view.headerItem
             compare(bar.mapToItem(view, 0, 0).y, 0)
             verify(view.itemAtIndex(10).mapToItem(view, 0, 0).y < bar.height)

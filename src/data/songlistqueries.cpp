@@ -156,6 +156,20 @@ QCoro::Task<bool> isSongInSongList(QString songListId, QString songId)
     });
 }
 
+QCoro::Task<QStringList> getSongIdsOfSongList(QString songListId)
+{
+    return onLibraryOr(QStringList(), [songListId](SqliteConnection &c) {
+        const QList<SqlRow> rows =
+            c.select(u"select distinct song_id from song_list_relation where song_list_id = ?"_s,
+                     {songListId});
+        QStringList ids;
+        ids.reserve(rows.size());
+        for (const SqlRow &row : rows)
+            ids.append(row.value(u"song_id").toString());
+        return ids;
+    });
+}
+
 QCoro::Task<qint64> countSongListsOfSong(QString songId)
 {
     return onLibraryOr(qint64(0), [songId](SqliteConnection &c) {

@@ -9,7 +9,6 @@
 #include "data/schema.h"
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
-#include "ui/library/playlistediting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +66,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        missing = await(songsNotInPlaylist(playlistId, selected)).size();
+        missing = await(getSongIdsNotInSongList(playlistId, selected)).size();
         best = std::min(best, elapsedMs(timer));
     }
     QElapsedTimer timer;

@@ -118,24 +118,13 @@ void setPlaylistEditAccess(std::optional<PlaylistEditAccess> access)
     accessHook() = std::move(access);
 }
 
-QCoro::Task<QStringList> songsNotInPlaylist(QString playlistId, QStringList songIds)
-{
-    const QStringList held = co_await getSongIdsOfSongList(playlistId);
-    const QSet<QString> heldSet(held.cbegin(), held.cend());
-    QStringList missing;
-    for (const QString &id : std::as_const(songIds))
-        if (!heldSet.contains(id))
-            missing.append(id);
-    co_return missing;
-}
-
 QCoro::Task<> addSongsToPlaylist(EditView view, QStringList songIds, QString playlistId)
 {
     const PlaylistEditAccess server = editAccess();
     if (!passesGuard(*view, server))
         co_return;
     const std::shared_ptr<MusicServerApi> api = server.api();
-    const QStringList toAdd = co_await songsNotInPlaylist(playlistId, songIds);
+    const QStringList toAdd = co_await getSongIdsNotInSongList(playlistId, songIds);
     view->showLoadingOverlay();
     // An update with nothing to change is not harmless on every server (one
     // renames the list to "", others refuse it), so none is sent: the songs

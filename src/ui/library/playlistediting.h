@@ -35,9 +35,6 @@ void setPlaylistEditAccess(std::optional<PlaylistEditAccess> access);
 
 using EditView = std::shared_ptr<PlaylistEditView>;
 
-// The given songs the playlist does not hold, in the given order; the
-// playlist's songs are read once, however many are asked about.
-QCoro::Task<QStringList> songsNotInPlaylist(QString playlistId, QStringList songIds);
 // Adds the songs the playlist does not hold yet, in the given order.
 QCoro::Task<> addSongsToPlaylist(EditView view, QStringList songIds, QString playlistId);
 QCoro::Task<> addSongsToFavorites(EditView view, QStringList songIds);

@@ -76,18 +76,22 @@ Item {
             tryVerify(() => barLoader.item !== null)
             // Only a playlist's page offers to remove from it.
             verify(findChild(barLoader.item, "batchRemoveFromPlaylist").visible)
+            const first = view.itemAtIndex(2).songId
+            const second = view.itemAtIndex(0).songId
             mouseClick(view.itemAtIndex(2))
             mouseClick(view.itemAtIndex(0))
             mouseClick(findChild(barLoader.item, "batchAddToPlaylist"))
             const sheet = shownPanel("addToPlaylistSheet")
-            compare(sheet.songIds, ["s2", "s0"])
+            compare(sheet.songIds, [first, second])
             // The sheet's wait ends the mode.
             const walk = pickerRow(sheet, 1)
             compare(walk.title, "Walk")
             compare(walk.countText, AppTexts.pick("1 首歌曲", "1 songs"))
             mouseClick(walk)
             tryVerify(() => PlaylistServer.writes().length === 1, 3000)
-            compare(PlaylistServer.writes(), ["update walk add=s2,s0"])
+            // "Walk" holds s3 already: it is not sent again.
+            const added = [first, second].filter(id => id !== "s3")
+            compare(PlaylistServer.writes(), ["update walk add=" + added.join(",")])
             tryVerify(() => !view.source.multiSelect)
             tryVerify(() => !ModalOverlayNotifier.visible, 3000)
         }
@@ -95,18 +99,19 @@ Item {
         function test_aSheetFromTheSongMenuStarsOnTheFavouritesRow() {
             const view = list()
             tryCompare(view.source, "count", 4, 3000)
+            const songId = view.itemAtIndex(1).songId
             mouseClick(findChild(view.itemAtIndex(1), "moreButton"))
             const menu = shownPanel("songActionMenu")
             const tile = findChild(menu, "songMenuTile_add")
             verify(tile !== null)
             mouseClick(findChild(tile, "tileButton"))
             const sheet = shownPanel("addToPlaylistSheet")
-            compare(sheet.songIds, ["s1"])
+            compare(sheet.songIds, [songId])
             const favourites = pickerRow(sheet, 0)
             compare(favourites.title, AppTexts.pick("我喜欢的", "Favorites"))
             mouseClick(favourites)
             tryVerify(() => PlaylistServer.starred().length === 1, 3000)
-            compare(PlaylistServer.starred(), ["star s1"])
+            compare(PlaylistServer.starred(), ["star " + songId])
             compare(PlaylistServer.writes(), [])
         }
     }

@@ -5,6 +5,8 @@
 #include "songqueries.h"
 #include "songrecords.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -153,6 +155,41 @@ QCoro::Task<bool> isSongInSongList(QString songListId, QString songId)
                          "song_id = ? limit 1"_s,
                          {songListId, songId})
                     .isEmpty();
+    });
+}
+
+namespace {
+
+QStringList songIdsOfSongList(SqliteConnection &c, const QString &songListId)
+{
+    const QList<SqlRow> rows = c.select(
+        u"select distinct song_id from song_list_relation where song_list_id = ?"_s, {songListId});
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        ids.append(row.value(u"song_id").toString());
+    return ids;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> getSongIdsOfSongList(QString songListId)
+{
+    return onLibraryOr(QStringList(), [songListId](SqliteConnection &c) {
+        return songIdsOfSongList(c, songListId);
+    });
+}
+
+QCoro::Task<QStringList> getSongIdsNotInSongList(QString songListId, QStringList songIds)
+{
+    return onLibraryOr(QStringList(), [songListId, songIds](SqliteConnection &c) {
+        const QStringList held = songIdsOfSongList(c, songListId);
+        const QSet<QString> heldSet(held.cbegin(), held.cend());
+        QStringList missing;
+        for (const QString &id : songIds)
+            if (!heldSet.contains(id))
+                missing.append(id);
+        return missing;
     });
 }
 

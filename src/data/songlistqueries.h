@@ -35,6 +35,12 @@ QCoro::Task<int> deleteSongListRelationsBySongIds(QStringList songIds);
 QCoro::Task<int> clearSongListRelations();
 // These give false, 0 or nothing when the database is not open.
 QCoro::Task<bool> isSongInSongList(QString songListId, QString songId);
+// The ids of every song the list holds, each once.
+QCoro::Task<QStringList> getSongIdsOfSongList(QString songListId);
+// The given songs the list does not hold, in the given order, from one read
+// of the list: asking song by song costs a query each when thousands are
+// added at once.
+QCoro::Task<QStringList> getSongIdsNotInSongList(QString songListId, QStringList songIds);
 QCoro::Task<qint64> countSongListsOfSong(QString songId);
 // Remove ids order as text: "10" before "9".
 QCoro::Task<QStringList> getRemoveIdsOfSongs(QString songListId, QStringList songIds);

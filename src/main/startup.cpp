@@ -44,6 +44,7 @@
 #include "ui/appstate/homedatanotifier.h"
 #include "ui/appstate/latestversion.h"
 #include "ui/appstate/versionupdatenotifier.h"
+#include "ui/library/playlisteditview.h"
 #include "ui/overlay/modulepanels.h"
 #include "ui/overlay/toastlist.h"
 #include "ui/player/sleeptimerstate.h"
@@ -264,6 +265,8 @@ QCoro::Task<> initApp()
     co_await initStoragePaths();
     // the player's outside steps, for when the home shell starts it
     installPlayerSteps();
+    // the song menus' "Add" opens the library's sheet
+    installAddToPlaylistSheet();
     // 14.
     logDebug(u"应用初始化完毕"_s);
 }

@@ -4,6 +4,7 @@
 #include "servers/hostprobe.h"
 #include "servers/musicserverapi.h"
 #include "servers/musicserverclient.h"
+#include "servers/mserror.h"
 #include "servers/serverauth.h"
 #include "servers/serverconfig.h"
 
@@ -12,12 +13,24 @@
 // A MusicServerApi of any kind for tests of what lies around the connectors.
 // `ping` asks "ping" on the line in use, like the real kinds do, and probes
 // the other lines on a connect timeout; everything else answers empty.
+// The playlist writes are recorded and answer what the test scripts.
 class FakeServerApi : public MusicServerApi {
 public:
     using MusicServerApi::MusicServerApi;
 
     int pingCount = 0;
     int loginCount = 0;
+
+    // "create <name>", "update <id> name=<name> add=<ids> remove=<ids>"
+    // (each part only when given), "delete <id>", in the order they came.
+    QStringList writes;
+    // The answers: the new playlist's id (none refuses), update and delete.
+    std::optional<QString> createdPlaylistId;
+    bool updateAnswer = false;
+    bool deleteAnswer = false;
+    // "create", "update" or "delete": that call fails with a server error
+    // whose text carries a secret, as a logged URL would.
+    QString failOn;
 
     // Makes every kind build FakeServerApi connectors.
     static void installForAllKinds()
@@ -77,9 +90,28 @@ public:
     QCoro::Task<std::optional<Artist>> getArtist(QString) override { co_return std::nullopt; }
     QCoro::Task<QList<Playlist>> getPlaylists() override { co_return QList<Playlist>{}; }
     QCoro::Task<QList<Song>> getPlaylistSongs(QString) override { co_return QList<Song>{}; }
-    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> updatePlaylist(QString, PlaylistChanges) override { co_return false; }
-    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
+    QCoro::Task<std::optional<QString>> createPlaylist(QString name) override
+    {
+        record(QStringLiteral("create"), QStringLiteral("create ") + name);
+        co_return createdPlaylistId;
+    }
+    QCoro::Task<bool> updatePlaylist(QString id, PlaylistChanges changes) override
+    {
+        QString write = QStringLiteral("update ") + id;
+        if (changes.name)
+            write += QStringLiteral(" name=") + *changes.name;
+        if (!changes.songIdsToAdd.isEmpty())
+            write += QStringLiteral(" add=") + changes.songIdsToAdd.join(u',');
+        if (!changes.entryIdsToRemove.isEmpty())
+            write += QStringLiteral(" remove=") + changes.entryIdsToRemove.join(u',');
+        record(QStringLiteral("update"), write);
+        co_return updateAnswer;
+    }
+    QCoro::Task<bool> deletePlaylist(QString id) override
+    {
+        record(QStringLiteral("delete"), QStringLiteral("delete ") + id);
+        co_return deleteAnswer;
+    }
     QCoro::Task<QList<Song>> getTopSongs(QString, QString, int) override
     {
         co_return QList<Song>{};
@@ -103,5 +135,14 @@ public:
                         CoverType) override
     {
         return currentHostUrl(*this) + QStringLiteral("cover/") + encodePathSegment(id);
+    }
+
+private:
+    void record(const QString &call, const QString &write)
+    {
+        writes.append(write);
+        if (call == failOn)
+            throw MSError(MSErrorInfo(MSExceptionType::serverError),
+                          QStringLiteral("http://127.0.0.1:9/rest?u=me&p=sesame failed"));
     }
 };

@@ -4,9 +4,15 @@
 #include "data/folderqueries.h"
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
+#include "core/tasks.h"
+#include "ui/appstate/appnotifiers.h"
+#include "core/localization.h"
+#include "ui/library/playlistediting.h"
+#include "ui/overlay/modulepanels.h"
 #include "ui/library/songlistpageargs.h"
 #include "ui/library/songlistpagemodel.h"
 #include "ui/library/songsourcemodel.h"
+#include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>
@@ -56,6 +62,11 @@ QCoro::Task<SongListPageModel *> settledPage(QQuickWindow *window)
     co_return model;
 }
 
+QCoro::Task<> discardShown(QCoro::Task<QVariant> shown)
+{
+    co_await std::move(shown);
+}
+
 } // namespace
 
 QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
@@ -94,6 +105,55 @@ QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
         if (!savePicture(window, dir, u"songlistpage_"_s + name))
             co_return -1;
         ++written;
+    }
+
+    // A playlist's page in multi-select mode with its batch bar, then the
+    // add-to-playlist sheet for the selection.
+    if (!playlists.isEmpty()) {
+        const SongList &playlist = playlists.first();
+        Router::instance().go(songListPageLocation(
+            {u"song_list"_s, playlist.name, u"Created at: 2 days ago"_s, playlist.id}));
+        SongListPageModel *model = co_await settledPage(window);
+        QQuickItem *list = visibleNamed(window->contentItem(), u"songSourceView"_s);
+        SongSourceModel *source = model ? model->source() : nullptr;
+        if (source && list && source->count() > 2) {
+            source->toggleMultiSelect(list->property("bar").value<QQmlComponent *>());
+            source->toggleSelected(0);
+            source->toggleSelected(2);
+            co_await QCoro::sleepFor(400ms);
+            if (!savePicture(window, dir, u"songlistpage_song_list_multiselect"_s))
+                co_return -1;
+            ++written;
+            fireAndForget(showAddToPlaylistSheet(qmlEngine(list), source->selectedSongIds()),
+                          u"打开添加到歌单失败："_s);
+            co_await QCoro::sleepFor(900ms);
+            if (!savePicture(window, dir, u"addtoplaylistsheet"_s))
+                co_return -1;
+            ++written;
+            auto *overlay = appNotifier<ModalOverlayNotifier>(qmlEngine(list));
+            if (overlay)
+                co_await overlay->closeModalOverlay();
+            // The question before songs leave the playlist.
+            const QString subject =
+                removalSubject(source, source->selectedSongIds(), isChineseLocale());
+            QVariantMap question;
+            const QString message =
+                isChineseLocale()
+                    ? u"确定要从歌单中移除 "_s + subject + u"吗？"_s
+                    : u"Are you sure you want to remove "_s + subject + u" from the playlist?"_s;
+            question.insert(u"message"_s, message);
+            fireAndForget(discardShown(showModulePanel(
+                              qmlEngine(list), u"RemoveSongsConfirmDialog"_s, question,
+                              {.centeredInLandscape = true, .centeredInPortrait = true})),
+                          u"显示对话框失败："_s);
+            co_await QCoro::sleepFor(900ms);
+            if (!savePicture(window, dir, u"removesongsconfirm"_s))
+                co_return -1;
+            ++written;
+            if (overlay)
+                co_await overlay->closeModalOverlay();
+            source->toggleMultiSelect();
+        }
     }
 
     // The list of every song, filtered to the favourites and scrolled until its title collapsed

@@ -43,6 +43,38 @@ RoutePage {
         id: batchBar
         MultiSelectActionBar {
             onClose: list.source.toggleMultiSelect()
+
+            BatchActionButton {
+                objectName: "batchDownload"
+                glyph: "\u2913"
+                label: AppTexts.pick("下载", "Download")
+                onClicked: PlaylistActions.downloadSelected(list.source)
+            }
+            BatchActionButton {
+                objectName: "batchDelete"
+                glyph: "\u2716"
+                label: AppTexts.pick("删除", "Delete")
+                onClicked: PlaylistActions.deleteSelected(list.source)
+            }
+            BatchActionButton {
+                objectName: "batchAddToPlaylist"
+                glyph: "\u271A"
+                label: AppTexts.pick("添加到歌单", "Add to Playlist")
+                onClicked: PlaylistActions.addSelectedToPlaylist(list.source)
+            }
+            BatchActionButton {
+                objectName: "batchRemoveFromPlaylist"
+                visible: pageModel.type === "song_list"
+                glyph: "\u2212"
+                label: AppTexts.pick("从歌单移除", "Remove from Playlist")
+                onClicked: PlaylistActions.removeSelectedFromPlaylist(list.source)
+            }
+            BatchActionButton {
+                objectName: "batchRemoveFromFavorites"
+                glyph: "\u2661"
+                label: AppTexts.pick("取消收藏", "Remove from Favorites")
+                onClicked: PlaylistActions.removeSelectedFromFavorites(list.source)
+            }
         }
     }
 
@@ -252,6 +284,8 @@ RoutePage {
                 visible: pageModel.placeholderText === ""
                 bar: batchBar
                 customLocate: true
+                showRemove: pageModel.type === "song_list"
+                onRemoveRequested: songId => PlaylistActions.removeFromPlaylist(list.source, songId)
                 // Every song of the list, however many the search and filter show.
                 headerCount: list.source.total
                 showLocate: list.source.key !== "" && list.source.queueSource

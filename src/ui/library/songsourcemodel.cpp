@@ -619,7 +619,8 @@ void SongSourceModel::updateRowsRole(const QList<int> &roles)
 
 void SongSourceModel::setSelection(QList<int> selection)
 {
-    if (selection == m_selected)
+    // Not QList's ==: on two empty lists it hands memcmp a null pointer.
+    if (std::equal(selection.cbegin(), selection.cend(), m_selected.cbegin(), m_selected.cend()))
         return;
     m_selected = std::move(selection);
     Q_EMIT selectionChanged();

@@ -16,6 +16,7 @@
 #include "ui/appstate/appnotifiers.h"
 #include "ui/appstate/downloadcountnotifier.h"
 #include "ui/appstate/playlistsnotifier.h"
+#include "ui/library/playlistediting.h"
 
 using namespace Qt::StringLiterals;
 
@@ -245,8 +246,11 @@ void SidebarModel::runMenuAction(int action)
 {
     switch (SidebarMenuAction(action)) {
     case SidebarMenuAction::createPlaylist:
+        fireAndForget(createOrRenamePlaylist(playlistEditView(qmlEngine(this))),
+                      u"创建歌单失败："_s);
+        return;
     case SidebarMenuAction::importPlaylist:
-        // The playlist editor and the import come with the library views.
+        // The import comes with the playlist files.
         logDebug(u"歌单操作暂不可用："_s + QString::number(action));
         return;
     case SidebarMenuAction::togglePlaylistOwner:

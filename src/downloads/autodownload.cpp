@@ -8,6 +8,7 @@
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
 #include "downloadqueue.h"
+#include "servers/serverruntime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,8 @@ const QString kFailure = u"自动下载失败："_s;
 
 QCoro::Task<> autoDownload()
 {
+    if (AppRuntime::loginRequired())
+        co_return;
     if (AppRuntime::connectivity() == ConnectivityType::mobile) {
         logWarning(u"当前为移动网络，跳过自动下载"_s);
         co_return;

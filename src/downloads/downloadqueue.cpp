@@ -17,6 +17,7 @@
 #include "servers/musicserverapi.h"
 #include "servers/serverauth.h"
 #include "servers/serverconnectionstate.h"
+#include "servers/serverruntime.h"
 #include "songdownload.h"
 #include "storage/cachefiles.h"
 #include "storage/filenames.h"
@@ -349,7 +350,9 @@ QCoro::Task<int> refreshDownloadQueue()
 QCoro::Task<> runDownloadQueue()
 {
     Runner &r = runner();
-    if (r.busy)
+    // After a logout the rows belong to the old account: the next login
+    // clears them, and nothing may be fetched for it meanwhile.
+    if (r.busy || AppRuntime::loginRequired())
         co_return;
     // Taken before the first wait, so a second start meanwhile finds it taken.
     r.busy = true;

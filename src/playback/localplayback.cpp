@@ -6,6 +6,7 @@
 #include "playback/playermanager.h"
 #include "playback/queuepersistence.h"
 #include "playback/volumecontroller.h"
+#include "servers/serverruntime.h"
 
 #include <QPointer>
 
@@ -25,7 +26,9 @@ void installLocalPlayback(PlayerManager &manager, MpvPlayer::Options platformOpt
     hooks.createVolumeController = [&manager] { new VolumeController(manager, &manager); };
     const QPointer<PlayerManager> target(&manager);
     AppSettings::setQueueSaver([target] {
-        if (target)
+        // A logout forgot the saved queue; a late play-state change of the
+        // pause it made must not write it back.
+        if (target && !AppRuntime::loginRequired())
             fireAndForget(saveQueueState(*target), u"保存播放队列失败："_s);
     });
 }

@@ -56,7 +56,7 @@ void MusicServerClient::detachServerSettings()
 
 void MusicServerClient::keepAliveTick()
 {
-    if (!m_settings)
+    if (!m_settings || AppRuntime::loginRequired())
         return;
     for (const auto &config : m_settings->servers()) {
         if (config->serverType == MusicServerType::subsonic || !config->api ||

@@ -13,6 +13,17 @@ MusicServerClient &AppRuntime::musicServerClient()
 
 namespace {
 ServerConnectionState *g_connectionState = nullptr;
+bool g_loginRequired = false;
+} // namespace
+
+bool AppRuntime::loginRequired()
+{
+    return g_loginRequired;
+}
+
+void AppRuntime::setLoginRequired(bool required)
+{
+    g_loginRequired = required;
 }
 
 ServerConnectionState &AppRuntime::connectionState()

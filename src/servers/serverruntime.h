@@ -15,4 +15,9 @@ ServerConnectionState &connectionState();
 bool hasConnectionState();
 // The library syncer; made on first use.
 LibrarySyncer &librarySyncer();
+// True while the login page covers the window (no server yet, or after a
+// logout until the next login is entered): background work for the old
+// account (keep-alive, downloads, the queue save) starts nothing meanwhile.
+bool loginRequired();
+void setLoginRequired(bool required);
 } // namespace AppRuntime

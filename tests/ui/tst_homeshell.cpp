@@ -376,6 +376,28 @@ private Q_SLOTS:
         AppSettings::resetForTests();
     }
 
+    // The sidebar's library entry opens the status sheet of the current
+    // server, read as it opens: none here, so its kind is unknown.
+    void theStatusSheetOpensFromTheSidebar()
+    {
+        AppSettings::useFreshDefaultsForTests();
+        QQmlApplicationEngine engine;
+        QmlWarningGuard guard(engine);
+        engine.load(QUrl(u"qrc:/Velloria/Main.qml"_s));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *sidebar = window->findChild<QObject *>(u"sidebar"_s);
+        auto *model = sidebar->property("model").value<QObject *>();
+        QMetaObject::invokeMethod(model, "serverStatusRequested");
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = window->findChild<QQuickItem *>(u"serverStatusSheet"_s)));
+        QCOMPARE(sheet->property("shownTitle").toString(), u"Unknown"_s);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        AppSettings::resetForTests();
+    }
+
     // From the indicator to the panel and, by a download's row, to the
     // download manager with the overlay closed.
     void theTaskPanelOpensFromTheIndicator()

@@ -2,14 +2,17 @@
 #include "picturefile.h"
 
 #include "core/appruntime.h"
+#include "core/appsettings.h"
 #include "core/enums.h"
 #include "data/songqueries.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/appstate/versionupdatenotifier.h"
 #include "ui/overlay/dialogroutes.h"
 #include "ui/overlay/modaloverlaynotifier.h"
+#include "ui/overlay/modulepanels.h"
 #include "ui/settings/autoplaydialogstate.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
+#include "servers/musicserversettings.h"
 #include "ui/shell/router.h"
 
 #include <QCoroTimer>
@@ -76,6 +79,35 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
     co_await std::move(offer);
     co_await settleFrames(window);
     ++written;
+
+    // The overview as a Navidrome and a Plex server show it: the kind decides
+    // which tiles are there.
+    if (const auto server = AppSettings::musicServer().currentServerConfig()) {
+        const MusicServerType kind = server->serverType;
+        for (const auto &[shown, name] :
+             {std::pair(MusicServerType::navidrome, u"settings_navidrome"_s),
+              std::pair(MusicServerType::plex, u"settings_plex"_s)}) {
+            server->serverType = shown;
+            Router::instance().go(u"/"_s);
+            co_await settleFrames(window);
+            Router::instance().go(u"/settings"_s);
+            co_await settleFrames(window);
+            if (!savePicture(window, dir, name))
+                co_return -1;
+            ++written;
+        }
+        server->serverType = kind;
+    }
     Router::instance().go(u"/"_s);
+    co_await settleFrames(window);
+
+    // The status sheet over the home page, as the sidebar opens it.
+    auto status = showModulePanel(engine, u"ServerStatusSheet"_s);
+    co_await settleFrames(window);
+    if (!savePicture(window, dir, u"sheet_server_status"_s))
+        co_return -1;
+    co_await overlay->closeModalOverlay();
+    co_await std::move(status);
+    ++written;
     co_return written;
 }

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "servers/musicserversettings.h"
+#include "servers/serverruntime.h"
 
 OnboardingNotifier::OnboardingNotifier(QObject *parent) : QObject(parent)
 {
@@ -16,5 +17,6 @@ OnboardingNotifier *OnboardingNotifier::create(QQmlEngine *, QJSEngine *)
 void OnboardingNotifier::setShowOnboarding(bool show)
 {
     m_showOnboarding = show;
+    AppRuntime::setLoginRequired(show);
     Q_EMIT changed();
 }

@@ -96,11 +96,12 @@ void SleepTimerState::toggleStopWhenSongFinished()
     Q_EMIT stopWhenSongFinishedChanged();
 }
 
-void SleepTimerState::cancelTimer()
+void SleepTimerState::cancelTimer(const QString &toast)
 {
     m_manager.sleepTimer().cancelSleepTimer();
     if (auto *overlay = appNotifier<ModalOverlayNotifier>(m_engine.data()))
-        overlay->closeOverlayWithSuccessToast(pickText(u"已取消计时"_s, u"Cancel Timer"_s));
+        overlay->closeOverlayWithSuccessToast(
+            toast.isEmpty() ? pickText(u"已取消计时"_s, u"Cancel Timer"_s) : toast);
 }
 
 void SleepTimerState::closeOverlay()

@@ -43,8 +43,9 @@ public:
     // closes the overlay, with the "Will stop playing after" toast when asked.
     Q_INVOKABLE void choose(int minutes, bool toast);
     Q_INVOKABLE void toggleStopWhenSongFinished();
-    // "Yes" on the offer to cancel.
-    Q_INVOKABLE void cancelTimer();
+    // "Yes" on the offer to cancel; the toast text, when given, in place of
+    // the player's own.
+    Q_INVOKABLE void cancelTimer(const QString &toast = QString());
     Q_INVOKABLE void closeOverlay();
 
 Q_SIGNALS:

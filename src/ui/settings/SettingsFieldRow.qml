@@ -18,6 +18,11 @@ Item {
     property bool secret: false
     property bool lastRow: false
     property alias text: field.text
+    // What the field takes (digits only, say) and the keyboard it asks for.
+    property alias validator: field.validator
+    property alias inputMethodHints: field.inputMethodHints
+    // A unit after the field (" minutes").
+    property string suffix: ""
     signal edited(string text)
     signal linkActivated(string link)
 
@@ -51,6 +56,7 @@ Item {
                 id: field
                 objectName: "settingsField"
                 width: parent.width - label.width - parent.spacing
+                       - (unit.visible ? unit.width + parent.spacing : 0)
                 placeholderText: row.hint
                 echoMode: row.secret ? TextInput.Password : TextInput.Normal
                 selectByMouse: true
@@ -59,6 +65,17 @@ Item {
                 placeholderTextColor: Theme.colors.onSurfaceVariant
                 Accessible.name: row.title
                 onTextEdited: row.edited(text)
+            }
+
+            Label {
+                id: unit
+                visible: row.suffix.length > 0
+                height: field.height
+                verticalAlignment: Text.AlignVCenter
+                text: row.suffix
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: Theme.colors.onSurface
             }
         }
 

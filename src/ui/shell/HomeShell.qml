@@ -37,6 +37,16 @@ Item {
         BackgroundTaskPanel {}
     }
 
+    // What the current server last reported, from the sidebar's library entry.
+    function openServerStatus() {
+        ModalOverlayNotifier.show(serverStatusSheet, {})
+    }
+
+    Component {
+        id: serverStatusSheet
+        ServerStatusSheet {}
+    }
+
     // The play queue, from the queue button of either player bar.
     function openPlayQueue() {
         ModalOverlayNotifier.show(playQueueSheet, {})
@@ -66,6 +76,7 @@ Item {
         visible: shell.width >= 556
         currentRoute: currentRoute
         onOpenTaskPanel: shell.openTaskPanel()
+        onOpenServerStatus: shell.openServerStatus()
     }
 
     Item {

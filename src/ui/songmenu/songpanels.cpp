@@ -48,17 +48,24 @@ QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> 
     releaseAfterClose(guard);
 }
 
-QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine)
+QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine,
+                                   std::optional<SleepTimerCancelTexts> cancelTexts,
+                                   bool chooserToast)
 {
     if (!PlayerManager::instance().sleepTimer().endTime()) {
         QVariantMap properties;
-        properties.insert(u"toast"_s, true);
+        properties.insert(u"toast"_s, chooserToast);
         co_await showModulePanel(engine, u"SleepTimerChooser"_s, properties);
         co_return;
     }
     ModalOverlayOptions options;
     options.centeredInLandscape = true;
-    co_await showModulePanel(engine, u"SleepTimerCancelDialog"_s, QVariantMap(), options);
+    QVariantMap properties;
+    if (cancelTexts) {
+        properties.insert(u"message"_s, cancelTexts->message);
+        properties.insert(u"cancelledToast"_s, cancelTexts->cancelledToast);
+    }
+    co_await showModulePanel(engine, u"SleepTimerCancelDialog"_s, properties, options);
 }
 
 QCoro::Task<> openSpeedPanel(QQmlEngine *engine)

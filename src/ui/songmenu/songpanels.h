@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QQmlEngine;
 
@@ -16,8 +17,16 @@ class QQmlEngine;
 // window and ends when the panel has gone.
 
 QCoro::Task<> openDeleteLocalFilesDialog(QQmlEngine *engine, QList<LibrarySong> songs);
-// The chooser while no timer runs, else the offer to cancel the running one.
-QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine);
+// What the offer to cancel a running timer says, and the toast after "Yes".
+struct SleepTimerCancelTexts {
+    QString message;
+    QString cancelledToast;
+};
+// The chooser while no timer runs (with its toast when asked), else the offer
+// to cancel the running one, in the player's words unless given others.
+QCoro::Task<> openSleepTimerDialog(QQmlEngine *engine,
+                                   std::optional<SleepTimerCancelTexts> cancelTexts = std::nullopt,
+                                   bool chooserToast = true);
 QCoro::Task<> openSpeedPanel(QQmlEngine *engine);
 
 // The add-to-playlist sheet belongs to the library views; they install it.

@@ -14,6 +14,7 @@ void installStorageSteps(PlayerManager &manager)
 {
     g_player = &manager;
     manager.queueManager().hooks().trimStreamingCache = [] { return trimStreamingCache(); };
+    manager.queueManager().hooks().enforceAudioCacheLimit = [] { return enforceAudioCacheLimit(); };
 }
 
 PlayerManager *storagePlayer()

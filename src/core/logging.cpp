@@ -120,7 +120,10 @@ void appendBatch(const QStringList &lines)
     const QString path = AppLog::logFilePath(appClock().now().date());
     QFile file(path);
     const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    // The owner's alone whatever the umask: a tool that links this without
+    // the app's start-up writes the same log.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ok = ok && file.write(bytes) == bytes.size();
     if (ok)
         ok = file.flush();

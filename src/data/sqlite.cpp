@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
@@ -259,6 +262,21 @@ StatementUse::~StatementUse()
 
 // --- SqliteConnection -----------------------------------------------------------
 
+namespace {
+
+// A new database is the owner's alone whatever the umask; SQLite gives its
+// journal and WAL files the database's mode.
+void createOwnerOnly(const QByteArray &file)
+{
+    if (file.isEmpty() || file.startsWith(':') || file.startsWith("file:"))
+        return;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
 SqliteConnection::SqliteConnection(const QString &path) : m_path(path)
 {
     // SQLite's allocation counters take a process-wide lock around every
@@ -269,6 +287,7 @@ SqliteConnection::SqliteConnection(const QString &path) : m_path(path)
     }();
     Q_UNUSED(countersOff);
     const QByteArray file = path.toUtf8();
+    createOwnerOnly(file);
     const int rc =
         sqlite3_open_v2(file.constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

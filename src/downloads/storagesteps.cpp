@@ -17,6 +17,7 @@ void installStorageSteps(PlayerManager &manager)
 {
     g_player = &manager;
     manager.queueManager().hooks().trimStreamingCache = [] { return trimStreamingCache(); };
+    manager.queueManager().hooks().enforceAudioCacheLimit = [] { return enforceAudioCacheLimit(); };
     // Offline, a song plays from its download or from the audio cache alike,
     // so the queue's navigation and the queue sheet count both.
     setLocalFileCheck([](const QueueItem &item) {

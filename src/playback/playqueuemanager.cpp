@@ -127,8 +127,12 @@ PlayQueueManager::PlayQueueManager(PlayerManager &playerManager, QObject *parent
     m_hooks.extractPalette = [](QString file) { return extractCoverPalette(std::move(file)); };
     m_hooks.storeLongAudioProgress = []() -> QCoro::Task<> { co_return; };
     m_hooks.trimStreamingCache = []() -> QCoro::Task<> { co_return; };
-    m_trimDebounce.setAction(
-        [this] { fireAndForget(m_hooks.trimStreamingCache(), u"清理音频缓存失败："_s); });
+    m_hooks.enforceAudioCacheLimit = []() -> QCoro::Task<> { co_return; };
+    m_trimDebounce.setAction([this] {
+        const bool keep = AppSettings::transform().saveWhenStreaming;
+        fireAndForget(keep ? m_hooks.enforceAudioCacheLimit() : m_hooks.trimStreamingCache(),
+                      u"清理音频缓存失败："_s);
+    });
 
     EventBus &bus = AppRuntime::eventBus();
     m_lifecycleSubscription = bus.listen<AppLifecycleEvent>(
@@ -272,7 +276,7 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
     }
     m_lastItem = currentItem();
     m_events.post(PlayerEvent::ofAudioInfo(m_lastItem));
-    if (AppSettings::isLoaded() && !AppSettings::transform().saveWhenStreaming)
+    if (AppSettings::isLoaded())
         m_trimDebounce.call();
 }
 

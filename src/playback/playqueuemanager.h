@@ -39,6 +39,9 @@ struct PlayQueueHooks {
     std::function<QCoro::Task<>()> storeLongAudioProgress;
     // Trims the audio cache while streamed songs are not kept. Stand-in: nothing.
     std::function<QCoro::Task<>()> trimStreamingCache;
+    // Holds the audio cache to its limit while streamed songs are kept; a
+    // long session must not wait for the next start. Stand-in: nothing.
+    std::function<QCoro::Task<>()> enforceAudioCacheLimit;
 };
 
 // The single owner of the installed queue: every change to it and the refresh

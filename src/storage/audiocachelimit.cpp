@@ -109,16 +109,22 @@ QCoro::Task<> runRequestedLimits()
 
 } // namespace
 
-QCoro::Task<> enforceAudioCacheLimit()
+qint64 audioCacheLimitBytes()
 {
     const int gigabytes =
         std::max(0, AppSettings::isLoaded() ? AppSettings::transform().downloadLimit
                                             : TransformSettings().downloadLimit);
-    const qint64 limit = gigabytes * kGigabyte;
+    return gigabytes * kGigabyte;
+}
+
+QCoro::Task<> enforceAudioCacheLimit()
+{
+    const qint64 limit = audioCacheLimitBytes();
     const StorageUsage usage = co_await computeStorageUsage();
     if (usage.songs < limit)
         co_return;
-    logTrace(u"音频缓存大小超过限制 "_s + QString::number(gigabytes) + u" G，开始删除最早的文件"_s);
+    logTrace(u"音频缓存大小超过限制 "_s + QString::number(limit / kGigabyte) +
+             u" G，开始删除最早的文件"_s);
     // A third of the limit leaves room to stream before the next eviction; a
     // cache far over the limit comes all the way back under it.
     const qint64 target = std::max(limit / 3, usage.songs - limit);

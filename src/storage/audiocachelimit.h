@@ -6,6 +6,9 @@
 // a file that cannot be deleted does not stop the others, and the first such
 // failure is raised as StorageError once the walk is done.
 
+// The limit ("downloadLimit" whole gigabytes) in bytes.
+qint64 audioCacheLimitBytes();
+
 // Measures the storage; when the audio cache holds the limit ("downloadLimit"
 // whole gigabytes) or more, deletes its oldest files (by modification time)
 // until max(limit / 3, usage - limit) bytes are freed, so the cache always ends

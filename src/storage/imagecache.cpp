@@ -101,7 +101,10 @@ StoredReply storeReply(QString folder, QString baseName, QString extension, QByt
     removeEntryFiles(folder, baseName);
     const QString path = folder + u'/' + baseName + extension;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The owner's alone whatever the umask.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         return {QString(), u"cannot write "_s + path + u": "_s + file.errorString()};
     return {path, QString()};
 }

@@ -41,6 +41,7 @@ PlayableItem PlayableItem::fromSong(const LibrarySong &song)
         item.cachedFilePath = song.localSong->cachedFilePath;
     item.mediaSourceId = song.mediaSourceId;
     item.size = song.size;
+    item.duration = song.duration;
     return item;
 }
 

@@ -15,7 +15,8 @@ struct PlayableItem {
     QString suffix = QStringLiteral("mp3");
     std::optional<QString> cachedFilePath; // the download's stored path
     std::optional<QString> mediaSourceId;
-    qint64 size = 0; // bytes of the song file as the library records it
+    qint64 size = 0;  // bytes of the song file as the library records it
+    int duration = 0; // whole seconds
 
     // As a queue item takes them: "" without an id, "mp3" without a suffix.
     static PlayableItem fromSong(const LibrarySong &song);

@@ -206,13 +206,28 @@ private Q_SLOTS:
         QCOMPARE((*m_audioInfo[1])->lyrics, std::optional(u"[00:01.000]lyric of A"_s));
         // The next song's cover is fetched ahead, then the current one's.
         QCOMPARE(m_coverRequests, (QStringList{u"al-B"_s, u"al-A"_s}));
-        QVERIFY(!queue().trimDebounce().isPending());
+        // Kept streamed songs: the cache limit holds while the app runs.
+        int limits = 0;
+        int trims = 0;
+        queue().hooks().enforceAudioCacheLimit = [&limits]() -> QCoro::Task<> {
+            ++limits;
+            co_return;
+        };
+        queue().hooks().trimStreamingCache = [&trims]() -> QCoro::Task<> {
+            ++trims;
+            co_return;
+        };
+        QVERIFY(queue().trimDebounce().isPending());
+        QTRY_COMPARE(limits, 1);
+        QCOMPARE(trims, 0);
 
         // Streamed songs that are not kept get the cache trimmed after the change.
         AppSettings::transform().saveWhenStreaming = false;
         m_audioInfo.clear();
         QVERIFY(!runTask(queue().skipToNext()).failed());
         QVERIFY(queue().trimDebounce().isPending());
+        QTRY_COMPARE(trims, 1);
+        QCOMPARE(limits, 1);
         QCOMPARE(m_audioInfo.size(), 2);
         const QueueItem first = *m_audioInfo[0];
         QCOMPARE(first->id, u"B"_s);

@@ -78,9 +78,10 @@ quint16 CachingProxy::port() const
 
 std::shared_ptr<ProxyRegistration> CachingProxy::registerSource(const QUrl &upstream,
                                                                 const QString &cacheFile,
-                                                                const HttpHeaders &headers)
+                                                                const HttpHeaders &headers,
+                                                                std::optional<qint64> maxBytes)
 {
-    const QString token = m_registry->add(ProxySource{upstream, cacheFile, headers});
+    const QString token = m_registry->add(ProxySource{upstream, cacheFile, headers, maxBytes});
     QUrl url;
     url.setScheme(u"http"_s);
     url.setHost(u"127.0.0.1"_s);

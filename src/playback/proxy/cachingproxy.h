@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QThread;
 class ProxyServer;
@@ -51,7 +52,12 @@ public:
         // A transfer from the server that moves no byte for this long fails.
         int upstreamIdleMs = 30000;
         // A player that sends no complete request in this time is dropped.
-        int requestHeadMs = 10000;
+        int requestHeadMs = 2000;
+        // Open connections at most; a new one past them closes the oldest
+        // that has not sent its request.
+        int maxConnections = 32;
+        // A download stops before the disk keeps less free space than this.
+        qint64 minFreeBytes = 256LL * 1024 * 1024;
     };
 
     CachingProxy();
@@ -68,9 +74,11 @@ public:
 
     // `headers` are the server's headers plus the control headers
     // ("x-request-url", "x-accept", "x-content-length"), which steer the
-    // answer and never reach the server.
+    // answer and never reach the server. A download that brings more than
+    // `maxBytes` fails and keeps nothing.
     std::shared_ptr<ProxyRegistration>
-    registerSource(const QUrl &upstream, const QString &cacheFile, const HttpHeaders &headers);
+    registerSource(const QUrl &upstream, const QString &cacheFile, const HttpHeaders &headers,
+                   std::optional<qint64> maxBytes = std::nullopt);
 
     // Makes sure the source's cache file becomes complete without a player
     // reading it, sharing the download a player started (or starting the one

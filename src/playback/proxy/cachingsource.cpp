@@ -1,6 +1,7 @@
 #include "cachingsource.h"
 
 #include "proxyhttp.h"
+#include "storage/audiocachelimit.h"
 
 CachingSource buildCachingSource(const PlayableItem &item, CachingProxy &proxy)
 {
@@ -13,7 +14,11 @@ CachingSource buildCachingSource(const PlayableItem &item, CachingProxy &proxy)
     setHeader(source.headers, QString::fromUtf16(kRequestUrlHeader), url);
     setHeader(source.headers, QString::fromUtf16(kAcceptHeader), cacheFileExtension(item));
     setHeader(source.headers, QString::fromUtf16(kContentLengthHeader), QString::number(item.size));
-    source.registration = proxy.registerSource(source.uri, source.cacheFile, source.headers);
+    // A limit of 0 empties the cache between songs, yet the playing one needs its file.
+    const qint64 limit = audioCacheLimitBytes();
+    source.registration =
+        proxy.registerSource(source.uri, source.cacheFile, source.headers,
+                             streamByteBound(url, item.size, item.duration, limit));
     return source;
 }
 
@@ -25,6 +30,7 @@ PlayableItem playableItemOf(const QueueItem &item)
     playable.cachedFilePath = item->cachedFilePath;
     playable.mediaSourceId = item->mediaSourceId;
     playable.size = item->size;
+    playable.duration = item->duration;
     return playable;
 }
 

@@ -23,6 +23,12 @@ public:
     ClientConnection(QTcpSocket *socket, ProxyServer *server);
     ~ClientConnection() override;
 
+    // Still reading the request head: nothing of it has been answered.
+    bool isAwaitingRequest() const { return m_mode == Mode::reading; }
+    bool isOpen() const { return m_mode != Mode::done; }
+    // Closes the connection without an answer.
+    void close() { drop(); }
+
 private:
     void onReadyRead();
     void handle(const QByteArray &head);

@@ -7,6 +7,7 @@
 #include "storage/storagepaths.h"
 
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +15,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How often, in bytes written, the free space is measured again.
+constexpr qint64 kSpaceCheckBytes = 4 * 1024 * 1024;
 
 std::filesystem::path nativePath(const QString &path)
 {
@@ -27,16 +31,18 @@ bool createFresh(QFile &file, const QString &path)
     std::error_code ignored;
     std::filesystem::remove(nativePath(path), ignored);
     file.setFileName(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
 
-UpstreamFetch::UpstreamFetch(QNetworkAccessManager *nam, ProxySource source, int idleMs,
+UpstreamFetch::UpstreamFetch(QNetworkAccessManager *nam, ProxySource source, Limits limits,
                              QObject *parent)
     : QObject(parent), m_source(std::move(source)),
-      m_request(
-          new UpstreamRequest(nam, m_source.upstream, m_source.headers, std::nullopt, idleMs, this))
+      m_request(new UpstreamRequest(nam, m_source.upstream, m_source.headers, std::nullopt,
+                                    limits.idleMs, this)),
+      m_minFreeBytes(limits.minFreeBytes)
 {
     // Bounds what waits between the network and the disk, whatever the file's size.
     m_request->setReadBufferSize(1024 * 1024);
@@ -101,6 +107,10 @@ void UpstreamFetch::onHeaders()
         return;
     }
     m_chunked = m_request->isChunked();
+    if (const QString why = refusal(); !why.isEmpty()) {
+        fail(why);
+        return;
+    }
     if (const std::optional<QString> extension = acceptedExtension(m_source.headers))
         m_contentType = contentTypeForExtension(*extension);
     else
@@ -129,11 +139,24 @@ void UpstreamFetch::onData()
     const QByteArray data = m_request->readAll();
     if (m_state != State::streaming || data.isEmpty())
         return;
+    const qint64 after = m_received + data.size();
+    if ((m_length && after > *m_length) || (m_source.maxBytes && after > *m_source.maxBytes)) {
+        fail(u"the body outgrew "_s + QString::number(m_length ? *m_length : *m_source.maxBytes) +
+             u" bytes"_s);
+        return;
+    }
+    if (after >= m_nextSpaceCheck) {
+        if (diskIsFull()) {
+            fail(u"the disk keeps too little free space"_s);
+            return;
+        }
+        m_nextSpaceCheck = after + kSpaceCheckBytes;
+    }
     if (m_part.write(data) != data.size()) {
         fail(u"cannot write "_s + m_part.fileName() + u": "_s + m_part.errorString());
         return;
     }
-    m_received += data.size();
+    m_received = after;
     Q_EMIT progressed();
 }
 
@@ -152,7 +175,8 @@ void UpstreamFetch::onFinished()
         fail(m_request->errorText());
         return;
     }
-    const bool clean = m_chunked || (m_length && m_received == *m_length);
+    // A final chunk proves the end only of a body whose length nobody knew.
+    const bool clean = m_length ? m_received == *m_length : m_chunked;
     if (!clean) {
         fail(u"the body ended after "_s + QString::number(m_received) + u" of "_s +
              (m_length ? QString::number(*m_length) : u"unknown"_s) + u" bytes"_s);
@@ -181,6 +205,38 @@ void UpstreamFetch::fail(const QString &why)
     m_failure = why;
     logWarning(u"音频缓存失败："_s + maskSecrets(why) + u" "_s + maskSecrets(m_source.upstream));
     Q_EMIT finished();
+}
+
+QString UpstreamFetch::refusal() const
+{
+    const std::optional<QString> type = m_request->contentType();
+    const std::optional<qint64> declared = lengthFromControlHeaders(m_source.headers);
+    const std::optional<qint64> sent = m_request->contentLength();
+    // A mislabelled original file still proves itself by its exact size.
+    const bool provenBySize = declared && sent && *sent == *declared;
+    if (type && isTextualContentType(*type) && !provenBySize)
+        return u"the server answered "_s + cleanContentType(*type).value_or(u"text"_s) +
+               u" instead of audio"_s;
+    if (sent && m_source.maxBytes && *sent > *m_source.maxBytes)
+        return u"the body of "_s + QString::number(*sent) + u" bytes is over the bound of "_s +
+               QString::number(*m_source.maxBytes);
+    if (diskIsFull())
+        return u"the disk keeps too little free space"_s;
+    return QString();
+}
+
+bool UpstreamFetch::diskIsFull() const
+{
+    if (m_minFreeBytes <= 0)
+        return false;
+    // The cache folder may not be made yet: its nearest existing folder is on
+    // the same volume.
+    QFileInfo folder(QFileInfo(m_source.cacheFile).absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    const QStorageInfo volume(folder.absoluteFilePath());
+    return volume.isValid() && volume.bytesAvailable() >= 0 &&
+           volume.bytesAvailable() < m_minFreeBytes;
 }
 
 void UpstreamFetch::removeFiles()

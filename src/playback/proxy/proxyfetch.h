@@ -17,18 +17,28 @@ struct ProxySource {
     QUrl upstream;
     QString cacheFile;   // F: the complete file, or where it is to be
     HttpHeaders headers; // the server's headers and the control headers
+    // The most bytes the stream may bring; none: only the free space bounds it.
+    std::optional<qint64> maxBytes;
 };
 
 // The one whole-file download of a cache file F: writes the body to F.part
 // and the content type to F.mime as the bytes arrive, and renames F.part to F
-// once the body ended cleanly (its byte count equals the length, or the final
-// chunk of a chunked body came). Any other end deletes F.part and F.mime.
+// once the body ended cleanly (its byte count equals the known length, or the
+// final chunk of a chunked body of no known length came). Any other end
+// deletes F.part and F.mime, and so does a reply that is not audio (text,
+// XML, JSON, HTML: an error document) or a body that outgrows its length,
+// the source's byte bound or the free space the disk must keep.
 class UpstreamFetch : public QObject {
     Q_OBJECT
 public:
     enum class State { waiting, streaming, complete, failed };
 
-    UpstreamFetch(QNetworkAccessManager *nam, ProxySource source, int idleMs,
+    struct Limits {
+        int idleMs = 30000;
+        qint64 minFreeBytes = 0;
+    };
+
+    UpstreamFetch(QNetworkAccessManager *nam, ProxySource source, Limits limits,
                   QObject *parent = nullptr);
     ~UpstreamFetch() override;
 
@@ -67,12 +77,16 @@ private:
     void onFinished();
     void fail(const QString &why);
     void removeFiles();
+    QString refusal() const;
+    bool diskIsFull() const;
 
     ProxySource m_source;
     UpstreamRequest *m_request;
     State m_state = State::waiting;
     std::optional<qint64> m_length;
     bool m_chunked = false;
+    qint64 m_minFreeBytes = 0;
+    qint64 m_nextSpaceCheck = 0;
     QString m_contentType;
     qint64 m_received = 0;
     QFile m_part;

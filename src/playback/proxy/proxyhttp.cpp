@@ -147,9 +147,8 @@ std::optional<qint64> lengthFromControlHeaders(const HttpHeaders &headers)
         headerValue(headers, QString::fromUtf16(kContentLengthHeader));
     if (!size)
         return std::nullopt;
-    const QString url =
-        headerValue(headers, QString::fromUtf16(kRequestUrlHeader)).value_or(QString());
-    if (!url.contains(u"format=raw"_s) && !url.contains(u"static=true"_s))
+    if (!isUntranscodedUrl(
+            headerValue(headers, QString::fromUtf16(kRequestUrlHeader)).value_or(QString())))
         return std::nullopt;
     static const QRegularExpression decimal(u"^-?[0-9]{1,18}$"_s);
     if (!decimal.match(*size).hasMatch())
@@ -159,6 +158,40 @@ std::optional<qint64> lengthFromControlHeaders(const HttpHeaders &headers)
     if (value <= 0)
         return std::nullopt;
     return value;
+}
+
+bool isUntranscodedUrl(const QString &url)
+{
+    return url.contains(u"format=raw"_s) || url.contains(u"static=true"_s);
+}
+
+std::optional<qint64> streamByteBound(const QString &url, qint64 size, int durationSeconds,
+                                      qint64 cacheLimitBytes)
+{
+    std::optional<qint64> bound;
+    if (isUntranscodedUrl(url) && size > 0) {
+        // The file as stored: its tags may have changed since the library
+        // was read, never by much.
+        bound = size + size / 32 + 64 * 1024;
+    } else {
+        // A transcoder's output is bounded by its bitrate; a stream of the
+        // original file by the file's size. Either may be what the server does.
+        const qint64 byRate = qint64(qMax(durationSeconds, 0)) * (kHighestStreamKbps * 1000 / 8);
+        const qint64 largest = qMax(byRate, qMax<qint64>(size, 0));
+        if (largest > 0)
+            bound = largest + largest / 2 + 256 * 1024;
+    }
+    if (cacheLimitBytes > 0)
+        bound = qMin(bound.value_or(cacheLimitBytes), cacheLimitBytes);
+    return bound;
+}
+
+bool isTextualContentType(const QString &value)
+{
+    const QString type = value.section(u';', 0, 0).trimmed().toLower();
+    const QString subtype = type.section(u'/', 1);
+    return type.startsWith(u"text/"_s) || subtype == u"xml"_s || subtype.endsWith(u"+xml"_s) ||
+           subtype == u"json"_s || subtype.endsWith(u"+json"_s) || subtype == u"html"_s;
 }
 
 QByteArray responseHead(int status, const QList<QPair<QByteArray, QByteArray>> &headers)

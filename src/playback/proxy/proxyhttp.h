@@ -49,6 +49,23 @@ std::optional<QString> cleanContentType(const QString &value);
 // std::invalid_argument for a value that is not a decimal integer.
 std::optional<qint64> lengthFromControlHeaders(const HttpHeaders &headers);
 
+// Whether a stream URL asks for the original file ("format=raw" or "static=true").
+bool isUntranscodedUrl(const QString &url);
+
+// The highest bitrate a server is asked to transcode to, in kbit/s.
+inline constexpr qint64 kHighestStreamKbps = 320;
+
+// The most bytes the stream of a song may bring: for the original file its
+// recorded size plus a small slack; for a transcoded one its duration at the
+// highest bitrate, or its size, with a margin; never more than the audio
+// cache limit (0: none). None when nothing bounds it.
+std::optional<qint64> streamByteBound(const QString &url, qint64 size, int durationSeconds,
+                                      qint64 cacheLimitBytes);
+
+// Whether a reply's content type is text, XML, JSON or HTML: an error page
+// or an error document, never audio.
+bool isTextualContentType(const QString &value);
+
 // The head of an answer to the player.
 QByteArray responseHead(int status, const QList<QPair<QByteArray, QByteArray>> &headers);
 QByteArray emptyResponse(int status, const QByteArray &text = QByteArray());

@@ -114,15 +114,40 @@ void ProxyServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        new ClientConnection(socket, this);
+        if (!makeRoom()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.append(new ClientConnection(socket, this));
     }
+}
+
+bool ProxyServer::makeRoom()
+{
+    m_connections.removeIf([](const QPointer<ClientConnection> &connection) {
+        return !connection || !connection->isOpen();
+    });
+    if (m_connections.size() < m_options.maxConnections)
+        return true;
+    // Anyone on this machine may connect: idle connections must never crowd
+    // out the player or use up the process's descriptors.
+    for (qsizetype i = 0; i < m_connections.size(); ++i) {
+        if (m_connections[i]->isAwaitingRequest()) {
+            m_connections.takeAt(i)->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 UpstreamFetch *ProxyServer::acquireFetch(const ProxySource &source)
 {
     UpstreamFetch *fetch = m_fetches.value(source.cacheFile);
     if (!fetch) {
-        fetch = new UpstreamFetch(m_nam, source, m_options.upstreamIdleMs, this);
+        fetch = new UpstreamFetch(
+            m_nam, source, UpstreamFetch::Limits{m_options.upstreamIdleMs, m_options.minFreeBytes},
+            this);
         m_fetches.insert(source.cacheFile, fetch);
         connect(fetch, &UpstreamFetch::finished, this, [this, fetch] { onFetchFinished(fetch); });
         fetch->start();

@@ -5,12 +5,15 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 
 #include <functional>
 #include <optional>
 
+class ClientConnection;
 class QNetworkAccessManager;
 class QTcpServer;
 
@@ -60,6 +63,9 @@ public:
 
 private:
     void onNewConnection();
+    // Room for one more connection, made by closing the oldest that has not
+    // sent its request; false when every open one is being served.
+    bool makeRoom();
     void onFetchFinished(UpstreamFetch *fetch);
 
     std::shared_ptr<ProxyRegistry> m_registry;
@@ -67,4 +73,5 @@ private:
     QTcpServer *m_tcp;
     QNetworkAccessManager *m_nam;
     QHash<QString, UpstreamFetch *> m_fetches;
+    QList<QPointer<ClientConnection>> m_connections; // oldest first
 };

@@ -82,16 +82,17 @@ inline double peakMemoryMb()
 // and timer activations, posted events and coroutine resumptions all arrive
 // that way) and keeps the longest. Unlike a ticking timer it wakes nobody, so
 // it adds nothing to the CPU time it sits beside.
-class MeteredApplication : public QCoreApplication {
+// A bench with windows meters a QGuiApplication: MeteredLoop<QGuiApplication>.
+template <typename Base> class MeteredLoop : public Base {
 public:
-    using QCoreApplication::QCoreApplication;
+    using Base::Base;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         // Workers deliver their own events through here too; only the loop thread is metered,
         // and its counters are never touched from another thread.
-        if (m_depth > 0 || QThread::currentThread() != thread())
-            return QCoreApplication::notify(receiver, event);
+        if (m_depth > 0 || QThread::currentThread() != this->thread())
+            return Base::notify(receiver, event);
         ++m_depth;
         ++m_metered;
         QElapsedTimer held;
@@ -99,7 +100,7 @@ public:
         const double cpuBefore = threadCpuMs();
         const QEvent::Type type = event->type();
         const char *receiverClass = receiver->metaObject()->className();
-        const bool result = QCoreApplication::notify(receiver, event);
+        const bool result = Base::notify(receiver, event);
         const double ms = double(held.nsecsElapsed()) / 1e6;
         const double cpuMs = threadCpuMs() - cpuBefore;
         m_longestMs = std::max(m_longestMs, ms);
@@ -161,6 +162,7 @@ private:
     Dispatched m_sinceMark;
     int m_traceMs = qEnvironmentVariableIntValue("BENCH_TRACE_EVENTS");
 };
+using MeteredApplication = MeteredLoop<QCoreApplication>;
 
 // One figure line: "figure: <name> value=<number> unit=<unit> n=<size>".
 inline void printFigure(const char *name, double value, const char *unit, long long n = -1)

@@ -223,7 +223,10 @@ QCoro::Task<bool> fetchToFile(std::shared_ptr<HttpCancelToken> token, HttpHeader
     const bool written = part.finish();
     const qint64 size = QFileInfo(part.path()).size();
     task->downloadedBytes = size;
-    post(*task);
+    // A stopped transfer reports nothing more: the page has already shown the
+    // user's pause or delete, and a late "downloading" would undo it.
+    if (!token->isCancelled())
+        post(*task);
 
     QString refusal;
     const QString contentType = response.header(u"content-type"_s).value_or(QString());

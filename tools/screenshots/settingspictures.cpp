@@ -4,6 +4,9 @@
 #include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/enums.h"
+#include "data/downloadtaskqueries.h"
+#include "downloads/songdownload.h"
+#include "servers/musicserversettings.h"
 #include "data/songqueries.h"
 #include "ui/appstate/appnotifiers.h"
 #include "ui/appstate/versionupdatenotifier.h"
@@ -98,6 +101,61 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
         }
         server->serverType = kind;
     }
+    // The online quality as a Navidrome server offers it: the wait switch.
+    const std::shared_ptr<ServerConfig> server = AppSettings::musicServer().currentServerConfig();
+    if (server) {
+        const MusicServerType kind = server->serverType;
+        server->serverType = MusicServerType::navidrome;
+        Router::instance().go(u"/settings/audio_quality"_s);
+        co_await settleFrames(window);
+        const bool saved = savePicture(window, dir, u"settings_audio_quality_navidrome"_s);
+        server->serverType = kind;
+        if (!saved)
+            co_return -1;
+        ++written;
+    }
+
+    // Replay gain on, with its preference and preamplifier sections.
+    AppSettings::replayGain().enable = true;
+    AppSettings::replayGain().preAmplification = -2.5;
+    Router::instance().go(u"/settings/replay_gain"_s);
+    co_await settleFrames(window);
+    const bool gainSaved = savePicture(window, dir, u"settings_replay_gain_on"_s);
+    AppSettings::replayGain() = ReplayGainSettings();
+    if (!gainSaved)
+        co_return -1;
+    ++written;
+
+    // The downloads page while one of its tasks downloads. The tasks are
+    // only rows: the runner is not started for them.
+    QList<DownloadTask> tasks;
+    const QList<LibrarySong> few = (co_await getAllLibrarySongs(SortType::addTimeAsc)).mid(3, 4);
+    for (qsizetype i = 0; i < few.size(); ++i) {
+        DownloadTask task;
+        task.id = few[i].id;
+        task.title = few[i].artists.join(u", "_s) + u" - "_s + few[i].title;
+        task.suffix = u"flac"_s;
+        task.createTime = QDateTime::currentDateTimeUtc().addSecs(i);
+        task.status = i == 3 ? DownloadStatus::failed : DownloadStatus::pending;
+        tasks << task;
+    }
+    co_await insertDownloadTasks(tasks);
+    Router::instance().go(u"/downloads"_s);
+    co_await settleFrames(window);
+    if (!tasks.isEmpty()) {
+        DownloadTask running = tasks.first();
+        running.status = DownloadStatus::downloading;
+        running.downloadedBytes = 4250;
+        running.totalBytes = 10000;
+        AppRuntime::eventBus().post(DownloadTaskEvent(running));
+    }
+    co_await settleFrames(window);
+    const bool downloadsSaved = savePicture(window, dir, u"downloads_running"_s);
+    co_await clearDownloadTasks();
+    if (!downloadsSaved)
+        co_return -1;
+    ++written;
+
     Router::instance().go(u"/"_s);
     co_await settleFrames(window);
 

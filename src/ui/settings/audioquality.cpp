@@ -1,6 +1,8 @@
 #include "audioquality.h"
 
+#include "core/appsettings.h"
 #include "core/localization.h"
+#include "core/settingsstore.h"
 #include "servers/musicserversettings.h"
 
 #include <QVariantMap>
@@ -81,4 +83,37 @@ QVariantList audioQualityMenuEntries(AudioQuality current)
                                {u"selected"_s, quality == current}};
     }
     return entries;
+}
+
+bool aacTranscodeOffered(MusicServerType serverType)
+{
+    return int(serverType) < int(MusicServerType::audioStation);
+}
+
+bool waitForTranscodeOffered(MusicServerType serverType)
+{
+    return serverType == MusicServerType::navidrome;
+}
+
+QStringList toggledAutoDownloadKeys(QStringList keys, const QString &key, bool on)
+{
+    if (on) {
+        if (!keys.contains(key))
+            keys.append(key);
+    } else {
+        keys.removeAll(key);
+    }
+    return keys;
+}
+
+const TransformSettings &heldTransformSettings()
+{
+    static const TransformSettings defaults;
+    return AppSettings::isLoaded() ? AppSettings::transform() : defaults;
+}
+
+void changeTransformSettings(const std::function<void(TransformSettings &)> &edit)
+{
+    if (AppSettings::isLoaded())
+        changeSettings<TransformSettings>(edit);
 }

@@ -87,10 +87,10 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
     // which tiles are there.
     if (const auto server = AppSettings::musicServer().currentServerConfig()) {
         const MusicServerType kind = server->serverType;
-        for (const auto &[shown, name] :
+        for (const auto &[drawnKind, name] :
              {std::pair(MusicServerType::navidrome, u"settings_navidrome"_s),
               std::pair(MusicServerType::plex, u"settings_plex"_s)}) {
-            server->serverType = shown;
+            server->serverType = drawnKind;
             Router::instance().go(u"/"_s);
             co_await settleFrames(window);
             Router::instance().go(u"/settings"_s);
@@ -101,6 +101,7 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
         }
         server->serverType = kind;
     }
+
     // The online quality as a Navidrome server offers it: the wait switch.
     const std::shared_ptr<ServerConfig> server = AppSettings::musicServer().currentServerConfig();
     if (server) {

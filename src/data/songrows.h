@@ -35,6 +35,8 @@ struct SongRow {
     std::optional<int> track;
     std::optional<int> discNumber;
     bool starred = false;
+
+    bool operator==(const SongRow &) const = default;
 };
 Q_DECLARE_TYPEINFO(SongRow, Q_RELOCATABLE_TYPE);
 

@@ -5,8 +5,9 @@
 class PlayerManager;
 
 // Gives the engine its storage steps: the queue's trim of the streaming cache,
-// and the engine whose current song a finished download or a deletion of
-// local files refreshes. Once, before initPlayerManager.
+// the offline check of which queued songs have a local file to play, and the
+// engine whose current song a finished download or a deletion of local files
+// refreshes. Once, before initPlayerManager.
 void installStorageSteps(PlayerManager &manager);
 
 // The engine given to installStorageSteps; none before.

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "buildinfo.h"
+#include "core/appruntime.h"
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "core/logging.h"
@@ -23,6 +24,7 @@
 #include "playback/castplayback.h"
 #include "playback/lastplaylist.h"
 #include "playback/localplayback.h"
+#include "playback/playbackfailedevent.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playback/playtracker.h"
@@ -45,6 +47,7 @@
 #include "ui/appstate/versionupdatenotifier.h"
 #include "ui/library/hitokotoquote.h"
 #include "ui/overlay/modulepanels.h"
+#include "ui/overlay/toastlist.h"
 #include "ui/player/sleeptimerstate.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/shellnowplayingsurfaces.h"
@@ -156,6 +159,9 @@ void installPlayerSteps()
     installMediaSession(manager, &surfaces, QDBusConnection::sessionBus(), raiseMainWindow);
     setPlayerStateSource(new EnginePlayerStateSource(manager, qApp));
     installSleepTimerBarText(manager);
+    // A failure that stopped playing is never silent.
+    AppRuntime::eventBus().listen<PlaybackFailedEvent>(
+        qApp, [](const PlaybackFailedEvent &event) { showErrorToast(event.text); });
 }
 AppLifecycleWatcher *lifecycleWatcher = nullptr;
 QCoro::Task<> initStoragePaths()

@@ -1,8 +1,10 @@
 #include "localplayer.h"
 
+#include "core/appruntime.h"
 #include "core/localization.h"
 #include "core/logging.h"
 #include "core/tasks.h"
+#include "playback/playbackfailedevent.h"
 #include "playback/playqueuemanager.h"
 #include "playback/proxy/cachingsource.h"
 
@@ -55,7 +57,9 @@ LocalPlayer::LocalPlayer(PlayQueueManager &queueManager, MpvPlayer::Options plat
     connect(&platform, &MpvPlayer::playingChanged, this,
             [this](bool playing) { events().post(PlayerEvent::ofPlaying(playing)); });
     connect(&platform, &MpvPlayer::playbackError, this,
-            [this](const QString &error) { handleLocalPlaybackError(error); });
+            [this](const QString &error, bool outputFailed) {
+                handleLocalPlaybackError(error, outputFailed);
+            });
 
     PlayerDuration start(0);
     if (const std::optional<QueueState> &state = queueManager.state()) {
@@ -130,23 +134,65 @@ void LocalPlayer::onCurrentIndex(std::optional<int> index, bool byPlayback)
     logInfo(u"当前播放歌曲索引："_s + (index ? QString::number(*index) : u"null"_s));
     // The player went on to a later entry by itself: the queue follows. An
     // entry removed before the playing one moves its index down, which is
-    // no move of the player's.
-    if (byPlayback && index && *index > 0)
+    // no move of the player's; nor is the move past a failure that stops.
+    if (byPlayback && index && *index > 0 && !m_haltingAfterFailure)
         fireAndForget(queueManager().skipToNext(), u"切换下一首失败："_s);
 }
 
-void LocalPlayer::handleLocalPlaybackError(const QString &error)
+void LocalPlayer::handleLocalPlaybackError(const QString &error, bool outputFailed)
 {
     logError(u"播放异常："_s + error);
+    // The entries libmpv opens while the stop is on its way fail alike.
+    if (m_haltingAfterFailure)
+        return;
+    if (outputFailed) {
+        // Every song would fail the same way: going on through the queue
+        // would only walk past songs that are fine.
+        m_errorCount = 0;
+        m_errorResetTimer.stop();
+        logError(u"音频输出无法打开，停止播放"_s);
+        fireAndForget(haltAfterFailure(error), u"停止播放失败："_s);
+        return;
+    }
     if (m_errorCount >= 3) {
         m_errorCount = 0;
         m_errorResetTimer.stop();
         logError(u"重试失败，停止播放"_s);
-        fireAndForget(stop(), u"停止播放失败："_s);
+        fireAndForget(haltAfterFailure(error), u"停止播放失败："_s);
         return;
     }
     ++m_errorCount;
     m_errorResetTimer.start();
+}
+
+QCoro::Task<> LocalPlayer::haltAfterFailure(QString error)
+{
+    const QPointer<LocalPlayer> alive(this);
+    m_haltingAfterFailure = true;
+    // Told once, whatever the stop meets.
+    AppRuntime::eventBus().post(
+        PlaybackFailedEvent(pickText(u"播放失败："_s + error, u"Playback failed: "_s + error)));
+    std::exception_ptr failure;
+    try {
+        co_await stop();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_haltingAfterFailure = false;
+    // libmpv may have gone on to the next entry before it stopped; the next
+    // play retries the queue's current song instead.
+    if (const std::optional<QueueItem> current = queueManager().currentItem()) {
+        for (int i = 0; i < m_platform->entryCount(); ++i) {
+            if (m_platform->entryAt(i).item->id == (*current)->id) {
+                m_platform->selectStoppedEntry(i);
+                break;
+            }
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 PlayerDuration LocalPlayer::reportedDuration(std::optional<PlayerDuration> platform) const

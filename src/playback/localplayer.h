@@ -63,7 +63,10 @@ public:
 private:
     QCoro::Task<> initLocalPlayer(PlayerDuration startPosition);
     QCoro::Task<> pauseAndShowPosition();
-    void handleLocalPlaybackError(const QString &error);
+    void handleLocalPlaybackError(const QString &error, bool outputFailed);
+    // Stops after a failure, tells the user why, and puts the queue's current
+    // song first in the playlist again.
+    QCoro::Task<> haltAfterFailure(QString error);
     void postPosition();
     PlayerDuration reportedDuration(std::optional<PlayerDuration> platform) const;
     QList<PlaylistEntry> sourcesFor(const QList<QueueItem> &items) const;
@@ -73,6 +76,7 @@ private:
     SystemVolume m_systemVolume;
     std::optional<QString> m_loadedSongId;
     int m_errorCount = 0;
+    bool m_haltingAfterFailure = false;
     // Counts pauses and stops, so a play that waited for the playlist can
     // tell it was overtaken.
     quint64 m_halts = 0;

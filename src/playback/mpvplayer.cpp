@@ -169,7 +169,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         publish();
         // A file that failed to open is skipped by libmpv; it still counts.
         if (failed)
-            Q_EMIT playbackError(message);
+            Q_EMIT playbackError(message, end->error == MPV_ERROR_AO_INIT_FAILED);
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
@@ -418,6 +418,14 @@ QCoro::Task<> MpvPlayer::append(QList<PlaylistEntry> entries,
     publish();
     for (const QFuture<int> &reply : replies)
         co_await MpvClient::check(reply, "loadfile");
+}
+
+void MpvPlayer::selectStoppedEntry(int index)
+{
+    if (index < 0 || index >= m_entries.size() || m_playing)
+        return;
+    m_currentKey = m_entries.at(index).key;
+    publish();
 }
 
 QCoro::Task<> MpvPlayer::removeAt(int index)

@@ -49,6 +49,8 @@ public:
     bool isValid() const { return m_client.isValid(); }
 
     int entryCount() const { return int(m_entries.size()); }
+    // After a stop: makes the entry at `index` the one the next play opens.
+    void selectStoppedEntry(int index);
     const PlaylistEntry &entryAt(int index) const { return m_entries.at(index).entry; }
     QStringList entryItemIds() const;
     // `firstStart` opens the first of them at that position rather than at
@@ -93,7 +95,9 @@ Q_SIGNALS:
     void currentIndexChanged(std::optional<int> index, bool byPlayback);
     void playingChanged(bool playing);
     // A file that could not be played; libmpv goes on to the next entry itself.
-    void playbackError(const QString &message);
+    // `outputFailed`: the audio output could not be opened, so the file is not
+    // to blame and the next one fails alike.
+    void playbackError(const QString &message, bool outputFailed);
 
 private:
     struct Slot {

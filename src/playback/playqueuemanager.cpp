@@ -135,8 +135,13 @@ PlayQueueManager::PlayQueueManager(PlayerManager &playerManager, QObject *parent
         this, [this](const AppLifecycleEvent &event) { onLifecycle(event.state); });
     m_itemUpdatedSubscription =
         bus.listen<LibraryItemUpdatedEvent>(this, [this](const LibraryItemUpdatedEvent &event) {
-            if (const auto *song = std::get_if<LibrarySong>(&event.record))
+            // A batch change names every changed song, the record only the first.
+            if (event.songs) {
+                for (const LibrarySong &song : *event.songs)
+                    onLibraryItemUpdated(song);
+            } else if (const auto *song = std::get_if<LibrarySong>(&event.record)) {
                 onLibraryItemUpdated(*song);
+            }
         });
 }
 

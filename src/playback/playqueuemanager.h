@@ -56,6 +56,8 @@ public:
     PlayQueueHooks &hooks() { return m_hooks; }
 
     const std::optional<QueueState> &state() const { return m_state; }
+    // Changes with every change of the queue's shape (see m_revision).
+    quint64 revision() const { return m_revision; }
     // Installs a queue (the restore at start-up does this); posts nothing.
     void setState(std::optional<QueueState> state);
     // The playback position kept with the queue (milliseconds), as the queue

@@ -21,28 +21,38 @@ QCoro::Task<> saveQueueState(PlayerManager &manager)
     PlayQueueManager &queue = manager.queueManager();
     if (!queue.state())
         co_return;
+    // Taken once, before the order numbers are written: a queue installed
+    // while they are is not the one they number, nor is the output's
+    // position then that of this queue's current item.
+    QueueState state = *queue.state();
+    const quint64 revision = queue.revision();
+    const std::optional<QueueItem> current = state.currentItem();
+    std::optional<PlayerDuration> position;
+    if (Player *output = manager.playerFor())
+        position = output->position();
+
     QStringList ids;
-    if (queue.state()->items.size() <= kMaxSavedQueueItems) {
-        ids.reserve(queue.state()->items.size());
-        for (const QueueItem &item : queue.state()->items)
+    if (state.items.size() <= kMaxSavedQueueItems) {
+        ids.reserve(state.items.size());
+        for (const QueueItem &item : state.items)
             ids.append(item->id);
     }
     co_await saveQueueOrder(ids);
-    if (!alive || !queue.state())
+    if (!alive)
         co_return;
 
-    if (Player *output = manager.playerFor()) {
-        if (const std::optional<PlayerDuration> position = output->position()) {
-            queue.setSavedPosition(
-                std::chrono::duration_cast<std::chrono::milliseconds>(*position).count());
-            if (const std::optional<QueueItem> current = queue.currentItem())
-                co_await storeLongAudioPosition(*current, *position);
-            if (!alive || !queue.state())
-                co_return;
-        }
+    if (position) {
+        state.position = std::chrono::duration_cast<std::chrono::milliseconds>(*position).count();
+        if (queue.revision() == revision && queue.state() &&
+            queue.state()->currentIndex == state.currentIndex)
+            queue.setSavedPosition(state.position);
+        if (current)
+            co_await storeLongAudioPosition(*current, *position);
+        if (!alive)
+            co_return;
     }
-    lastPlaylist() = *queue.state();
-    saveSetting(u"last_playlist"_s, queueStateToJson(*queue.state()));
+    lastPlaylist() = state;
+    saveSetting(u"last_playlist"_s, queueStateToJson(state));
 }
 
 std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype songCount)

@@ -42,10 +42,14 @@ struct CoverSource {
 
 QCoro::Task<std::optional<QString>> fetchFrom(CoverSource source, bool forceRefresh)
 {
+    // A server gives no cover address for an item without an id.
+    if (source.url.isEmpty())
+        co_return std::nullopt;
     if (forceRefresh)
         ImageCache::instance().removeFile(cacheKeyForUrl(source.url));
-    return fetchCoverFile(source.url, rejectedCoverExtensions(), source.headers,
-                          source.resolveRedirect);
+    std::optional<QString> file = co_await fetchCoverFile(source.url, rejectedCoverExtensions(),
+                                                          source.headers, source.resolveRedirect);
+    co_return file;
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "playback/lastplaylist.h"
+#include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/localization.h"
 #include "data/localsongqueries.h"
 #include "logcapture.h"
 #include "playback/localplayback.h"
 #include "playback/localplayer.h"
+#include "playback/playbackfailedevent.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
@@ -12,6 +15,7 @@
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -71,6 +75,9 @@ class TestLocalPlayer : public QObject {
     }
     QStringList entries() { return player().platformPlayer().entryItemIds(); }
     int logCount(const QString &needle) const { return int(m_log.lines().filter(needle).size()); }
+    // The failures told to the user.
+    QStringList m_failures;
+    Subscription m_failureSubscription;
     bool completedAt(const QString &id)
     {
         return currentId() == id && player().processingState() == PlayerProcessingState::completed;
@@ -81,6 +88,10 @@ private Q_SLOTS:
     {
         m_world = std::make_unique<PlaybackWorld>();
         m_manager = std::make_unique<PlayerManager>();
+        setAppLanguage(u"zh"_s);
+        m_failures.clear();
+        m_failureSubscription = AppRuntime::eventBus().listen<PlaybackFailedEvent>(
+            this, [this](const PlaybackFailedEvent &e) { m_failures.append(e.text); });
     }
 
     void cleanup()
@@ -91,6 +102,7 @@ private Q_SLOTS:
             for (const QString &line : lines.mid(std::max<qsizetype>(0, lines.size() - 120)))
                 qWarning().noquote() << line;
         }
+        m_failureSubscription.cancel();
         m_manager.reset();
         m_world.reset();
         AppSettings::saveQueueDebounced().cancel();
@@ -254,7 +266,9 @@ private Q_SLOTS:
     {
         QFETCH(int, failing);
         QFETCH(bool, stops);
-        LocalPlayer &output = start();
+        // In real time: the output without a clock plays a song of seconds
+        // in a moment, before anyone could see it playing.
+        LocalPlayer &output = start(true);
         QList<QueueItem> items;
         // The songs that answer last long enough to be seen playing on a
         // busy machine.
@@ -271,6 +285,11 @@ private Q_SLOTS:
             QCOMPARE(logCount(u"播放异常："_s) - errorsBefore, 4);
             QTRY_COMPARE_WITH_TIMEOUT(output.processingState(), PlayerProcessingState::idle,
                                       kWaitMs);
+            // The user is told once, with libmpv's reason.
+            QCOMPARE(m_failures.size(), 1);
+            QVERIFY2(m_failures.first().startsWith(u"播放失败："_s),
+                     qPrintable(m_failures.first()));
+            QVERIFY(m_failures.first().size() > QString(u"播放失败："_s).size());
         } else {
             // The first song that answers plays.
             QTRY_VERIFY_WITH_TIMEOUT(currentId() == u"C"_s &&
@@ -279,10 +298,48 @@ private Q_SLOTS:
                                          output.processingState() != PlayerProcessingState::idle,
                                      kWaitMs);
             QCOMPARE(logCount(u"重试失败，停止播放"_s), stopsBefore);
+            QVERIFY(m_failures.isEmpty());
             const int errors = logCount(u"播放异常："_s) - errorsBefore;
             QVERIFY2(errors >= 2 && errors <= 3, qPrintable(QString::number(errors)));
         }
         QVERIFY(m_world->server().requestsTo(u"/stream/A"_s).size() >= 1);
+    }
+
+    // Without a working audio output every song fails alike: playback stops
+    // at the first failure, on the song the user chose, and says why once;
+    // the next play tries that song again.
+    void anOutputThatCannotOpenStopsOnTheChosenSong()
+    {
+        QTemporaryDir dir;
+        // The file output cannot open a file in a folder that does not exist.
+        const QByteArray target = QFile::encodeName(dir.filePath(u"gone/out.wav"_s));
+        installLocalPlayback(*m_manager, {{"ao", "pcm"}, {"ao-pcm-file", target}});
+        QVERIFY(!runTask(m_manager->initPlayerManager()).failed());
+        LocalPlayer &output = player();
+        QList<QueueItem> items;
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s})
+            items.append(m_world->addTone(id, u"wav"_s, 1.0));
+        const QString skip = u"切换到下一首歌曲"_s;
+        const int skipsBefore = logCount(skip);
+
+        QVERIFY(playQueue(items));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_failures.isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(output.processingState(), PlayerProcessingState::idle, kWaitMs);
+        QVERIFY(!output.playing());
+        QCOMPARE(m_failures.size(), 1);
+        QCOMPARE(m_failures.first(), u"播放失败：audio output initialization failed"_s);
+        QCOMPARE(currentId(), u"A"_s);
+        QCOMPARE(logCount(skip), skipsBefore);
+        const std::optional<int> index = output.platformPlayer().currentIndex();
+        QVERIFY(index);
+        QCOMPARE(output.platformPlayer().entryAt(*index).item->id, u"A"_s);
+
+        // Pressing play again meets the same output: one more notice, same song.
+        QVERIFY(!runTask(output.play()).failed());
+        QTRY_COMPARE_WITH_TIMEOUT(m_failures.size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(output.processingState(), PlayerProcessingState::idle, kWaitMs);
+        QCOMPARE(currentId(), u"A"_s);
+        QCOMPARE(logCount(skip), skipsBefore);
     }
 
     // A length the file cannot have is replaced by the song's own.

@@ -148,6 +148,30 @@ private Q_SLOTS:
         }
     }
 
+    // The save writes the order numbers first and waits for them; a queue
+    // installed meanwhile is the next save's, never stored with this one's
+    // numbers.
+    void aQueueInstalledDuringTheSaveWaitsForItsOwnSave()
+    {
+        const QList<QueueItem> first = addSongs(3, u"a"_s);
+        const QList<QueueItem> second = addSongs(2, u"b"_s);
+        PlayerManager manager;
+        manager.queueManager().setState(
+            QueueState(first, 1, {2, 0, 1}, u"album=a"_s, PlayMode::shuffle));
+        QCoro::Task<> save = saveQueueState(manager);
+        manager.queueManager().setState(QueueState(second, 0, {}, u"album=b"_s, PlayMode::all));
+        QVERIFY(!runTask(std::move(save)).failed());
+
+        const std::optional<QJsonObject> stored = storedQueue();
+        QVERIFY(stored);
+        QCOMPARE(stored->value(u"id"_s).toString(), u"album=a"_s);
+        QCOMPARE(stored->value(u"effectiveIndices"_s).toArray().size(), 3);
+        QCOMPARE(stored->value(u"currentIndex"_s).toInt(), 1);
+        QCOMPARE(lastPlaylist()->id, u"album=a"_s);
+        QCOMPARE(awaitTask(getLocalSong(u"a2"_s))->lastQueueOrder, 2);
+        QCOMPARE(awaitTask(getLocalSong(u"b0"_s))->lastQueueOrder, std::nullopt);
+    }
+
     // A saved queue that does not fit its songs neither restores nor keeps
     // the player from starting: the queue starts empty and the log says why.
     void aDamagedSavedQueueStartsEmpty_data()

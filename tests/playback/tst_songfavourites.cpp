@@ -150,6 +150,10 @@ private Q_SLOTS:
             updated.append(s.id);
         updated.sort();
         QCOMPARE(updated, (QStringList{u"A"_s, u"C"_s}));
+        // Every queued song among them shows its star, not only the first.
+        const QList<QueueItem> &queued = m_manager->queueManager().state()->items;
+        QVERIFY(!queued.at(1)->starred);
+        QVERIFY(queued.at(2)->starred);
     }
 
     // The server starred A before it refused B: the library shows A starred,

@@ -245,6 +245,8 @@ private Q_SLOTS:
             QVERIFY(cover.startsWith(m_fake->baseUrl() + u"rest/getCoverArt?"_s));
             const QueryParams params = queryOf(cover);
             QCOMPARE(params.mid(6), (QueryParams{{u"id"_s, u"al7"_s}, {u"size"_s, u"600"_s}}));
+            // Nothing to ask for without an id.
+            QCOMPARE(m_session->api->getCoverUrl(QString(), u"t"_s, u"a"_s, {}, type), QString());
         }
         const TaskOutcome<HttpResponse> image = runTask(m_session->client.get(
             QUrl(m_session->api->getCoverUrl(u"al7"_s, {}, {}, {}, CoverType::album),

@@ -53,6 +53,7 @@ private Q_SLOTS:
         QCOMPARE(back.localSong->lyricOffset, 250);
         QCOMPARE(back.localSong->savedLyrics, u"[00:01.00]mine"_s);
         QCOMPARE(back.folderId, u"/music"_s);
+        QCOMPARE(back.syncId, u"sync-1"_s);
     }
 
     void withoutAFreshRecordTheStoredOneStays_data()

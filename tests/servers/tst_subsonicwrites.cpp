@@ -301,20 +301,31 @@ private Q_SLOTS:
     void coverUrls_data()
     {
         QTest::addColumn<CoverType>("type");
+        QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("id");
-        QTest::newRow("artist") << CoverType::artist << u"ar-7"_s;
-        QTest::newRow("album") << CoverType::album << u"al-7"_s;
-        QTest::newRow("song") << CoverType::song << u"7"_s;
+        QTest::newRow("artist") << CoverType::artist << u"7"_s << u"ar-7"_s;
+        QTest::newRow("album") << CoverType::album << u"7"_s << u"al-7"_s;
+        QTest::newRow("song") << CoverType::song << u"7"_s << u"7"_s;
+        // An album without an id has no cover: no request for "al-".
+        QTest::newRow("album without id") << CoverType::album << QString() << QString();
+        QTest::newRow("artist without id") << CoverType::artist << u" "_s << QString();
     }
 
     void coverUrls()
     {
         QFETCH(CoverType, type);
+        QFETCH(QString, item);
         QFETCH(QString, id);
 
         FakeSubsonic fake;
         SubsonicSession session(fake);
-        const QUrl url(session.api->getCoverUrl(u"7"_s, u"Title"_s, u"Artist"_s, u"cv9"_s, type));
+        const QString text =
+            session.api->getCoverUrl(item, u"Title"_s, u"Artist"_s, u"cv9"_s, type);
+        if (id.isEmpty()) {
+            QCOMPARE(text, QString());
+            return;
+        }
+        const QUrl url(text);
         QCOMPARE(url.path(), u"/rest/getCoverArt"_s);
         const QUrlQuery query(url);
         QCOMPARE(query.queryItemValue(u"id"_s), id);

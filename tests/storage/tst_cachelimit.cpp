@@ -10,6 +10,8 @@
 #include "logcapture.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
+#include "playback/queueitem.h"
+#include "playback/queuestate.h"
 #include "servers/musicserversettings.h"
 #include "storage/audiocachelimit.h"
 #include "storage/storagepaths.h"
@@ -187,6 +189,39 @@ private Q_SLOTS:
         // Five songs or fewer: nothing goes.
         QVERIFY(!runTask(trimStreamingCache()).failed());
         QCOMPARE(namesIn(StoragePaths::audioCacheDir()), expected);
+    }
+
+    // Offline, the queue goes to songs that can play without the server:
+    // downloaded ones and those the audio cache holds whole.
+    void offlineTheQueueFindsCachedAndDownloadedSongs()
+    {
+        makeFile(songs(u"cached.flac"_s), 10);
+        makeFile(songs(u"partial.mp3.part"_s), 10);
+        const QString download = QDir(StoragePaths::musicDir()).filePath(u"Downloaded.mp3"_s);
+        makeFile(download, 10);
+        QList<QueueItem> items;
+        for (const QString &id :
+             {u"playing"_s, u"none"_s, u"partial"_s, u"cached"_s, u"downloaded"_s}) {
+            Song song;
+            song.id = id;
+            song.suffix = id == u"cached"_s ? u"flac"_s : u"mp3"_s;
+            LibrarySong library(song);
+            library.localSong = LocalSong(id);
+            if (id == u"downloaded"_s)
+                library.localSong->cachedFilePath = download;
+            items.append(queueItemFromSong(library));
+        }
+        const QueueState queue(items, 0, {}, u"t"_s, PlayMode::all);
+
+        PlayerManager manager;
+        installStorageSteps(manager);
+        NavigationRules rules = queueNavigationRules();
+        rules.offline = true;
+        QCOMPARE(queue.nextIndex(rules), std::optional(3));
+        QStringList upcoming;
+        for (const QueueItem &item : queue.upcomingItems(5, rules))
+            upcoming << item->id;
+        QCOMPARE(upcoming, (QStringList{u"playing"_s, u"cached"_s, u"downloaded"_s}));
     }
 
     void theStorageFigures()

@@ -325,7 +325,9 @@ private Q_SLOTS:
         QVERIFY(!model.refreshing());
     }
 
-    // Sections without items are left out; Recently Added says "No Data".
+    // Sections without items are left out; Recently Added says "No Data",
+    // but only once the first load has ended: a stored library that is still
+    // being read is no empty one.
     void theViewHidesEmptySections()
     {
         QQmlEngine engine;
@@ -341,8 +343,19 @@ private Q_SLOTS:
             auto *item = view->findChild<QQuickItem *>(QString::fromLatin1(name));
             return item && item->isVisible();
         };
+        auto *footer = view->findChild<QQuickItem *>(u"listEndFooter"_s);
+        QVERIFY(footer);
         QVERIFY(shown("sectionRecentAlbums"));
+        QVERIFY(shown("sectionLoading"));
+        QVERIFY(!shown("noData"));
+        QCOMPARE(footer->opacity(), 0.0);
+
+        home->recentAlbums = QList<LibraryAlbum>{};
+        home->notify();
+        QVERIFY(shown("sectionRecentAlbums"));
+        QVERIFY(!shown("sectionLoading"));
         QVERIFY(shown("noData"));
+        QCOMPARE(footer->opacity(), 1.0);
         for (const char *name : {"sectionSuggestions", "sectionRecentlyPlayed", "sectionMostPlayed",
                                  "sectionRandomAlbums"})
             QVERIFY2(!shown(name), name);

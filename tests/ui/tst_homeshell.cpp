@@ -98,6 +98,9 @@ private Q_SLOTS:
         QTest::newRow("artists") << u"artists"_s << QVariantMap() << 4;
         QTest::newRow("downloads") << u"downloads"_s << QVariantMap() << 9;
         QTest::newRow("settings highlight nothing") << u"settings"_s << QVariantMap() << 1;
+        // Search, song details and the now-playing page have no route name.
+        QTest::newRow("a route without a name")
+            << u"(unnamed)"_s << QVariantMap{{u"keyword"_s, u"x"_s}} << 1;
     }
     void sidebarIndexOfTheRoute()
     {
@@ -109,8 +112,10 @@ private Q_SLOTS:
             sidebarPlaylists({playlist(u"p1"_s, u"alice"_s), playlist(u"p2"_s, u"bob"_s),
                               playlist(u"p3"_s, u"alice"_s)},
                              false, u"alice"_s);
-        const std::optional<RouteSettings> r =
+        std::optional<RouteSettings> r =
             name.isNull() ? std::nullopt : std::optional<RouteSettings>(route(name, arguments));
+        if (name == u"(unnamed)"_s)
+            r->name.reset();
         QCOMPARE(sidebarIndexForRoute(r, listed), index);
     }
 

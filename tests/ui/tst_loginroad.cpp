@@ -18,7 +18,9 @@
 #include "testenvironment.h"
 #include "ui/login/serverloginpagemodel.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -174,6 +176,30 @@ public:
     }
 
     Q_INVOKABLE QStringList qmlWarnings() const { return m_guard->warnings(); }
+
+    // The inputs and buttons shown under `root` that a screen reader would
+    // announce without a name, as the accessibility layer reports them.
+    Q_INVOKABLE QStringList unnamedControls(QQuickItem *root) const
+    {
+        static const QList<QAccessible::Role> controls = {
+            QAccessible::EditableText, QAccessible::Button,      QAccessible::PushButton,
+            QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::ComboBox};
+        QStringList unnamed;
+        QList<QQuickItem *> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item || !item->isVisible())
+                continue;
+            pending.append(item->childItems());
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+            if (face && controls.contains(face->role()) &&
+                face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << (item->objectName().isEmpty()
+                                ? QString::fromLatin1(item->metaObject()->className())
+                                : item->objectName());
+        }
+        return unnamed;
+    }
 
 Q_SIGNALS:
     void loginEventsChanged();

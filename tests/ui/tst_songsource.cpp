@@ -546,6 +546,19 @@ private Q_SLOTS:
         QCOMPARE(rows.first().artists, fromFull.artists);
         QCOMPARE(rows.first().suffix, fromFull.suffix);
         QCOMPARE(rows.first().size, fromFull.size);
+
+        // Read again after a change in the library (a favourite here): the
+        // list the user scrolled keeps its rows, the changed one changes in place.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        awaitTask(setSongStar(u"s100"_s));
+        model.load();
+        QTRY_COMPARE(loaded.size(), 3);
+        QCOMPARE(model.count(), 250);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 149);
+        QVERIFY(role(model, 149, SongSourceModel::StarredRole).toBool());
     }
 };
 

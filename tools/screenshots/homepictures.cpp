@@ -48,6 +48,25 @@ QCoro::Task<int> takeHomePictures(QQmlEngine *engine, QQuickWindow *window, QDir
         std::fprintf(stderr, "no home data notifier\n");
         co_return -1;
     }
+    // A restart over a stored library: the first frame of the home page, its
+    // sections not read yet.
+    home->recentAlbums.reset();
+    home->suggestedSongs.reset();
+    home->recentlyPlayedSongs.reset();
+    home->mostPlayedSongs.reset();
+    home->recentlyPlayedAlbums.reset();
+    home->mostPlayedAlbums.reset();
+    home->randomAlbums.reset();
+    Router::instance().go(u"/settings/about"_s);
+    co_await settleFrame(window);
+    home->notify();
+    Router::instance().go(u"/"_s);
+    co_await QCoro::sleepFor(20ms);
+    window->update();
+    co_await QCoro::sleepFor(30ms);
+    if (!savePicture(window, dir, u"home_restart_first_frame"_s))
+        co_return -1;
+
     co_await givePlays();
     co_await home->loadHomeSections();
     Router::instance().go(u"/"_s);
@@ -70,5 +89,5 @@ QCoro::Task<int> takeHomePictures(QQmlEngine *engine, QQuickWindow *window, QDir
     co_await settleFrame(window);
     const bool saved = savePicture(window, dir, u"home_sections_end"_s);
     list->setProperty("contentY", 0.0);
-    co_return saved ? 3 : -1;
+    co_return saved ? 4 : -1;
 }

@@ -55,13 +55,24 @@ PlexResource plexServer(const QString &name, const QString &product)
 
 QCoro::Task<int> takeLoginPictures(QQuickWindow *window, QDir dir)
 {
+    // The first frame as a start draws it: the window still taking its size.
+    const QSize size = window->size();
+    window->resize(size + QSize(200, 120));
+    co_await QCoro::sleepFor(30ms);
+    window->resize(size);
+    co_await QCoro::sleepFor(30ms);
+    window->update();
+    co_await QCoro::sleepFor(20ms);
+    if (!savePicture(window, dir, u"login_first_frame"_s))
+        co_return -1;
+
     ServerLoginPageModel *model = pageModel(window);
     if (!model) {
         std::fprintf(stderr, "no login page on screen\n");
         co_return -1;
     }
     ServerLoginController *controller = model->controller();
-    int written = 0;
+    int written = 1;
     const auto shot = [&](const QString &name) {
         if (!savePicture(window, dir, name))
             return false;

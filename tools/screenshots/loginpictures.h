@@ -9,9 +9,10 @@
 class QQuickWindow;
 
 // Pictures of every step of the login page shown over the window while login
-// is required: the kind chooser, the form (also with its rejections and in a
-// portrait window), the address sheet, the login under way, its failure, the
-// verification code page, the media library picker and the success view.
+// is required: its first frame as the window takes its size, the kind
+// chooser, the form (also with its rejections and in a portrait window), the
+// address sheet, the login under way, its failure, the verification code
+// page, the media library picker and the success view.
 // The steps after the form are set on the page's controller; nothing is sent.
 // Gives the number written, or -1 when one could not be written.
 QCoro::Task<int> takeLoginPictures(QQuickWindow *window, QDir dir);

@@ -113,6 +113,25 @@ QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
             ++written;
         }
     }
+    // The list of every song scrolled: rows under the pinned bar and the
+    // player bar, then its end clear of the player bar.
+    if (song) {
+        Router::instance().go(songListPageLocation({u"all_music"_s, u"Songs"_s, u""_s, u""_s}));
+        co_await settledPage(window);
+        QQuickItem *list = visibleNamed(window->contentItem(), u"songSourceView"_s);
+        if (list) {
+            const double origin = list->property("originY").toDouble();
+            list->setProperty("contentY", origin + 64 * 12 + 30);
+            co_await QCoro::sleepFor(300ms);
+            if (!savePicture(window, dir, u"songlistpage_scrolled"_s))
+                co_return -1;
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            co_await QCoro::sleepFor(300ms);
+            if (!savePicture(window, dir, u"songlistpage_scrolled_end"_s))
+                co_return -1;
+            written += 2;
+        }
+    }
     // The colour row of the lyric settings, over the page, its second colour chosen.
     if (QQuickItem *area = window->findChild<QQuickItem *>(u"pageArea"_s)) {
         QQmlComponent component(qmlEngine(area));

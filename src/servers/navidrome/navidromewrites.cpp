@@ -2,6 +2,7 @@
 
 #include "navidromeapi.h"
 
+#include "core/utils.h"
 #include "servers/navidrome/navidromereplies.h"
 #include "servers/subsonic/subsonicrest.h"
 
@@ -130,6 +131,8 @@ QString NavidromeApi::getCoverUrl(const QString &id, const std::optional<QString
     Q_UNUSED(artist);
     Q_UNUSED(coverArtId);
     Q_UNUSED(type);
+    if (isBlank(id))
+        return QString();
     QueryParams query = restSignature();
     query.append({{u"id"_s, id}, {u"size"_s, u"600"_s}});
     return subsonicRestUrl(*this, u"getCoverArt"_s, query);

@@ -2,6 +2,7 @@
 
 #include "subsonicapi.h"
 
+#include "core/utils.h"
 #include "servers/subsonic/subsonicmapping.h"
 #include "servers/subsonic/subsonicrest.h"
 
@@ -156,6 +157,9 @@ QString SubsonicApi::getCoverUrl(const QString &id, const std::optional<QString>
     Q_UNUSED(title);
     Q_UNUSED(artist);
     Q_UNUSED(coverArtId);
+    // Without an id there is no cover to ask for ("al-" is answered with an error).
+    if (isBlank(id))
+        return QString();
     QString coverId = id;
     if (type == CoverType::artist)
         coverId = u"ar-"_s + id;

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Velloria
 
 // A home section of cards: a bold title over one horizontal row of covers
-// with their titles. Without items it shows "No Data" when asked to.
+// with their titles. Without items it shows "No Data" when asked to, and a
+// busy mark instead while its first load has not ended.
 Column {
     id: section
 
@@ -11,6 +12,7 @@ Column {
     // {coverKey, title, subtitle}
     property var items: []
     property bool showEmptyText: false
+    property bool loading: false
     signal tapped(int index)
 
     spacing: 8
@@ -26,13 +28,21 @@ Column {
     }
 
     Item {
-        objectName: "noData"
-        visible: section.items.length === 0 && section.showEmptyText
         width: parent.width
         height: visible ? 164 : 0
+        visible: section.items.length === 0 && section.showEmptyText
+
+        BusyIndicator {
+            objectName: "sectionLoading"
+            anchors.centerIn: parent
+            visible: section.loading
+            running: visible
+        }
 
         Text {
+            objectName: "noData"
             anchors.centerIn: parent
+            visible: !section.loading
             text: AppTexts.pick("暂无数据", "No Data")
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: 14

@@ -5,7 +5,8 @@ import Velloria
 // The home sections in one scrolling list: the toolbar (when given), the
 // search entry or a 16-pixel gap, Recently Added, Suggestions, Recently
 // Played, Frequently Played, Random Albums and the list's end. Sections
-// without items are left out, except Recently Added, which says "No Data".
+// without items are left out, except Recently Added, which says "No Data"
+// once loaded and shows a busy mark until then.
 // With `refreshable`, pulling the list down draws a new suggestion batch.
 Item {
     id: view
@@ -92,6 +93,7 @@ Item {
                 title: AppTexts.pick("最新专辑", "Recently Added")
                 items: sectionsModel.recentAlbums
                 showEmptyText: true
+                loading: !sectionsModel.recentAlbumsLoaded
                 onTapped: index => sectionsModel.openAlbum("recentAlbums", index)
             }
 
@@ -136,9 +138,11 @@ Item {
                 onTapped: index => sectionsModel.openAlbum("randomAlbums", index)
             }
 
+            // The list's end means nothing before the sections have loaded.
             ListEndFooter {
                 width: parent.width
                 aboveBar: true
+                opacity: sectionsModel.recentAlbumsLoaded ? 1 : 0
             }
         }
     }

@@ -148,6 +148,11 @@ QVariantList HomeSectionsModel::recentAlbums() const
     return m_notifier ? rows(sectionList(m_notifier->recentAlbums), albumCard) : QVariantList();
 }
 
+bool HomeSectionsModel::recentAlbumsLoaded() const
+{
+    return m_notifier && m_notifier->recentAlbums.has_value();
+}
+
 QVariantList HomeSectionsModel::suggestions() const
 {
     if (!m_notifier)

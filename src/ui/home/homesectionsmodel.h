@@ -34,6 +34,7 @@ class HomeSectionsModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int suggestionColumns READ suggestionColumns NOTIFY availableWidthChanged)
     Q_PROPERTY(bool songMode READ songMode NOTIFY changed)
     Q_PROPERTY(QVariantList recentAlbums READ recentAlbums NOTIFY changed)
+    Q_PROPERTY(bool recentAlbumsLoaded READ recentAlbumsLoaded NOTIFY changed)
     Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY changed)
     Q_PROPERTY(QVariantList recentlyPlayed READ recentlyPlayed NOTIFY changed)
     Q_PROPERTY(QVariantList mostPlayed READ mostPlayed NOTIFY changed)
@@ -54,6 +55,9 @@ public:
     bool refreshing() const { return m_refreshing; }
 
     QVariantList recentAlbums() const;
+    // Whether the first load of the sections has given Recently Added its
+    // list; until then the page is loading, not empty.
+    bool recentAlbumsLoaded() const;
     // The first columns x 3 songs; empty (the section hidden) without any.
     QVariantList suggestions() const;
     QVariantList recentlyPlayed() const;

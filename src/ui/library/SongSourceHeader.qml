@@ -21,7 +21,9 @@ Item {
     signal selectAll()
 
     readonly property color labelColor: Theme.dark ? "white" : "black"
-    readonly property color fill: Metrics.defaultTheme ? Qt.rgba(1, 1, 1, 0.1) : Theme.appBar
+    // Opaque under every theme: the rows scroll under the pinned bar, and
+    // their text must not show through its title.
+    readonly property color fill: Theme.appBar
 
     height: 68
 

@@ -409,6 +409,25 @@ bool SongSourceModel::replaceSong(const LibrarySong &song)
     return true;
 }
 
+void SongSourceModel::updateChangedRows(const QList<int> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    if (m_filter || !m_needle.isEmpty()) {
+        // A changed row may pass the filter or the search now, or no more.
+        m_filtered.clear();
+        m_typed.clear();
+        const std::vector<int> next = visiblePositions(false);
+        if (next != m_visible) {
+            applyVisible(next);
+            return;
+        }
+    }
+    for (size_t k = 0; k < m_visible.size(); ++k)
+        if (std::binary_search(positions.begin(), positions.end(), m_visible[k]))
+            Q_EMIT dataChanged(index(int(k)), index(int(k)));
+}
+
 const SongRow *SongSourceModel::visibleRow(int index) const
 {
     if (index < 0 || size_t(index) >= m_visible.size())
@@ -444,18 +463,25 @@ QCoro::Task<> SongSourceModel::loadRows(quint64 generation)
         const bool all = type == SongSourceType::allMusic;
         const SortType sort = all ? sorts.allSongSortType : sorts.starredSongSortType;
         // Both reads are issued at once: the worker answers the first page
-        // while the whole list is still to be read.
-        QCoro::Task<QList<SongRow>> page =
-            all ? getAllSongRows(sort, firstPageSize) : getStarredSongRows(sort, firstPageSize);
+        // while the whole list is still to be read. A list on screen is read
+        // again whole: its first page alone would drop the rows the user has
+        // scrolled to.
+        std::optional<QCoro::Task<QList<SongRow>>> page;
+        if (m_rows.isEmpty())
+            page.emplace(all ? getAllSongRows(sort, firstPageSize)
+                             : getStarredSongRows(sort, firstPageSize));
         QCoro::Task<QList<SongRow>> whole = all ? getAllSongRows(sort) : getStarredSongRows(sort);
-        QList<SongRow> first = co_await std::move(page);
-        if (!self || generation != m_generation)
-            co_return;
-        m_songs.reset();
-        installRows(std::move(first), false);
+        if (page) {
+            QList<SongRow> first = co_await std::move(*page);
+            if (!self || generation != m_generation)
+                co_return;
+            m_songs.reset();
+            installRows(std::move(first), false);
+        }
         QList<SongRow> rows = co_await std::move(whole);
         if (!self || generation != m_generation)
             co_return;
+        m_songs.reset();
         installRows(std::move(rows), true);
     } else {
         QList<LibrarySong> songs = co_await readFullSongs(type, id);
@@ -485,7 +511,17 @@ void SongSourceModel::installRows(QList<SongRow> rows, bool complete)
                    m_visible.size() == size_t(shown);
     for (qsizetype i = 0; extends && i < shown; ++i)
         extends = rows.at(i).id == m_rows.at(i).id;
-    if (extends) {
+    if (extends && rows.size() == shown) {
+        // The same songs read again (a favourite or a play changed): the
+        // rows that differ change in place, and the view keeps its place.
+        QList<int> changed;
+        for (qsizetype i = 0; i < shown; ++i)
+            if (!(rows.at(i) == m_rows.at(i)))
+                changed.append(int(i));
+        disposeOffLoop(m_rows);
+        m_rows = std::move(rows);
+        updateChangedRows(changed);
+    } else if (extends) {
         disposeOffLoop(m_rows);
         m_rows = std::move(rows);
         m_filtered.resize(size_t(m_rows.size()));

@@ -191,6 +191,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> loadRows(quint64 generation);
     void installRows(QList<SongRow> rows, bool complete);
+    // The rows at these positions of m_rows (ascending) hold new values.
+    void updateChangedRows(const QList<int> &positions);
     // Works the visible positions out again; `narrowing` keeps to the
     // positions visible now (the search text only grew).
     void updateVisible(bool narrowing);

@@ -66,12 +66,15 @@ FocusScope {
 
         Item {
             id: pages
+            // The turn is animated, not the position: a window that is still
+            // taking its size (the first frame) shows the page in place.
+            property real turn: loginModel.pageIndex
             width: content.width * 2
             height: content.height
-            x: -loginModel.pageIndex * content.width
+            x: -turn * content.width
             enabled: loginModel.stateName === "idle"
 
-            Behavior on x {
+            Behavior on turn {
                 NumberAnimation {
                     id: pageTurn
                     duration: 300
@@ -83,7 +86,7 @@ FocusScope {
             ServerTypeChooser {
                 width: content.width
                 height: content.height
-                visible: pages.x > -content.width + 0.5
+                visible: pages.turn < 1
                 onChosen: type => loginModel.selectServerType(type)
             }
 
@@ -93,7 +96,7 @@ FocusScope {
                 width: content.width
                 height: content.height
                 // Made anew each time the form comes in: it is prefilled then.
-                active: loginModel.pageIndex === 1 || pages.x < -0.5
+                active: loginModel.pageIndex === 1 || pages.turn > 0
                 focus: active
                 sourceComponent: LoginForm {
                     pageModel: loginModel
@@ -107,10 +110,13 @@ FocusScope {
             height: content.height
             model: loginModel
             color: header.color
-            y: loginModel.stateName === "idle" ? content.height : 0
-            visible: y < content.height - 0.5
+            // 0 below the content, 1 over it; as with the turn, a resize
+            // moves it at once.
+            property real raised: loginModel.stateName === "idle" ? 0 : 1
+            y: (1 - raised) * content.height
+            visible: raised > 0
 
-            Behavior on y {
+            Behavior on raised {
                 NumberAnimation {
                     id: progressSlide
                     duration: 300

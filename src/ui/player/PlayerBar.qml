@@ -9,8 +9,6 @@ Item {
     id: bar
     objectName: inShell ? "shellPlayerBar" : "panelPlayerBar"
     property bool inShell: true
-    // The page behind the bar, blurred under its fill; none draws no blur.
-    property Item blurSource: null
     // Opens the play queue; set where the queue sheet lives.
     property var openQueue: null
     // The panel's bar always sits on the dark backdrop.
@@ -56,28 +54,19 @@ Item {
         width: parent.width
         height: 64
 
-        FrostedBackdrop {
+        // Opaque: the rows scrolling under the bar must not show through its
+        // titles. The tint fades in from transparent over the theme's surface.
+        Rectangle {
+            objectName: "playerBarBase"
             anchors.fill: parent
-            visible: bar.inShell && bar.blurSource !== null
-            source: bar.blurSource
-            // Where the box lies in the page behind; read again as the window resizes.
-            readonly property point origin: {
-                bar.y; bar.height; bar.parent ? bar.parent.y : 0; bar.blurSource ? bar.blurSource.height : 0
-                return bar.blurSource ? bar.mapToItem(bar.blurSource, 0, box.y)
-                                      : Qt.point(0, 0)
-            }
-            windowX: origin.x
-            windowY: origin.y
-            sigmaX: 5
-            sigmaY: 5
+            visible: bar.inShell
+            color: Theme.colors.surface
         }
-
         Rectangle {
             objectName: "playerBarFill"
             anchors.fill: parent
             visible: bar.inShell
             color: barState.withLightness(bar.tint, bar.dark ? 0.1 : 0.9)
-            opacity: 0.75
         }
 
         Item {

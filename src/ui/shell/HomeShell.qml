@@ -95,7 +95,6 @@ Item {
             PlayerBar {
                 width: parent.width
                 inShell: true
-                blurSource: routerView
                 openQueue: shell.openPlayQueue
             }
         }

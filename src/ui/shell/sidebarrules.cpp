@@ -75,7 +75,14 @@ QList<SongList> sidebarPlaylists(const QList<SongList> &all, bool showAll,
 int sidebarIndexForRoute(const std::optional<RouteSettings> &route,
                          const QList<SongList> &playlists)
 {
-    if (!route || !route->name || *route->name == u"/"_s)
+    if (!route)
+        return 0;
+    // A page without a route name (search, song details, settings, now
+    // playing) is no sidebar entry: highlighting "/" would also make tapping
+    // that entry a no-op.
+    if (!route->name)
+        return 1;
+    if (*route->name == u"/"_s)
         return 0;
     const QString &name = *route->name;
     if (name == u"songs"_s) {

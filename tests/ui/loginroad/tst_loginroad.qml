@@ -104,6 +104,39 @@ Item {
             compare(World.qmlWarnings(), []);
         }
 
+        // A window taking its size (as at the first frame of a start) shows
+        // the page in place: neither the progress view nor the page view
+        // slides through the resize.
+        function test_aResizeMovesNothing() {
+            const progress = named("loginProgressView");
+            for (const size of [[400, 300], [1280, 900], [1000, 640]]) {
+                root.width = size[0];
+                root.height = size[1];
+                verify(!page().moving, size.join("x"));
+                verify(!progress.visible, size.join("x"));
+                compare(named("serverTypeChooser").x, 0);
+            }
+            tap("serverTypeRow0");
+            tryVerify(() => !page().moving);
+            root.width = 700;
+            verify(!page().moving);
+            compare(named("loginForm").mapToItem(named("loginContent"), 0, 0).x, 0);
+            root.width = 1000;
+        }
+
+        // A screen reader names every field and button of each kind's form.
+        function test_everyControlIsNamed() {
+            compare(World.unnamedControls(page()), []);
+            for (let kind = 0; kind < 6; ++kind) {
+                tap("serverTypeRow" + kind);
+                tryCompare(page().model, "pageIndex", 1);
+                shown("passwordFieldInput");
+                compare(World.unnamedControls(page()), [], "kind " + kind);
+                tap("reselectButton");
+                tryCompare(page().model, "pageIndex", 0);
+            }
+        }
+
         function test_subsonicWrongPasswordThenSuccess() {
             fillForm(0, World.subsonicUrl, World.subsonicUser, "wrong-pass-7741");
             tap("loginButton");

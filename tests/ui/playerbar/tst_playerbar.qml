@@ -37,6 +37,17 @@ Item {
             AppRouter.go("/")
         }
 
+        // The rows of the page scroll under the shell's bar: nothing of them
+        // shows through, from the first frame on (the tint fades in over the base).
+        function test_theShellBarIsOpaque() {
+            const base = findChild(shellBar, "playerBarBase")
+            verify(base !== null && base.visible)
+            compare(base.color.a, 1)
+            compare(base.width, shellBar.width)
+            for (let item = base; item !== scene; item = item.parent)
+                compare(item.opacity, 1)
+        }
+
         function test_titleTapOpensThenClosesAndShowsTheSong() {
             const title = findChild(panelBar, "playerBarTitle")
             verify(title !== null)

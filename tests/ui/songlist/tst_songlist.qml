@@ -78,6 +78,16 @@ Item {
             view.locateCurrent()
         }
 
+        // Rows scrolled under the pinned "Play All" bar never show through it.
+        function test_thePinnedBarIsOpaqueOverScrolledRows() {
+            view.contentY = view.originY + 64 * 10 + 30
+            const bar = view.headerItem
+            compare(bar.mapToItem(view, 0, 0).y, 0)
+            verify(view.itemAtIndex(10).mapToItem(view, 0, 0).y < bar.height)
+            verify(bar.z > view.itemAtIndex(10).z)
+            compare(bar.fill.a, 1)
+        }
+
         function test_tapPlaysFromTheRow() {
             mouseClick(tile(4))
             compare(PlayLog.rows, [4])

@@ -3,10 +3,13 @@
 // statements it issues: one per batch of ids, never one per file), the cache
 // limit's walk and eviction, and how long the list-play entry of the limit
 // holds its caller. 20,000 cache files, 2,000 of their songs also downloaded.
+// Then the latest-log page's read of a 200 MB log file: its time and the bytes
+// it read.
 // Prints one "figure:" line per measurement.
 
 #include "servers/musicserversettings.h"
 #include "core/appsettings.h"
+#include "core/logtail.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -144,5 +148,34 @@ int main(int argc, char **argv)
 
     libraryDatabase()->waitForIdle();
     setLibraryDatabase(nullptr);
+
+    // A log of 200 MB in lines of about 100 bytes, as a busy day writes them.
+    constexpr qint64 kLogBytes = 200LL * 1024 * 1024;
+    const QString logPath = work.filePath(u"logs/velloria-2024-05-01.log"_s);
+    QDir().mkpath(work.filePath(u"logs"_s));
+    {
+        QFile log(logPath);
+        if (!log.open(QIODevice::WriteOnly))
+            qFatal("cannot write the log");
+        QByteArray block;
+        for (int i = 0; block.size() < 1024 * 1024; ++i)
+            block += "INFO    | 12:00:00.000 (+0:00:01.000000) | 跳转链接：http://h/rest/ping?t=" +
+                     QByteArray::number(i) + "\n";
+        for (qint64 written = 0; written < kLogBytes; written += block.size())
+            log.write(block);
+    }
+    qint64 tailBytes = 0;
+    const double tailMs = bestMs([&] {
+        const std::optional<LogTail> tail = readLogTail(latestLogFile(work.filePath(u"logs"_s)));
+        if (!tail || tail->text.count(u'\n') != 999)
+            qFatal("the tail is not 1000 lines");
+        tailBytes = tail->bytesRead;
+    });
+    std::printf("figure: latest_log_tail value=%.1f unit=ms n=%lld\n", tailMs,
+                static_cast<long long>(QFileInfo(logPath).size()));
+    std::printf("figure: latest_log_tail_read value=%lld unit=bytes n=%lld\n",
+                static_cast<long long>(tailBytes),
+                static_cast<long long>(QFileInfo(logPath).size()));
+    QFile::remove(logPath);
     return 0;
 }

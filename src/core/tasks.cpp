@@ -1,6 +1,7 @@
 #include "tasks.h"
 
 #include "logging.h"
+#include "masking.h"
 
 namespace {
 QCoro::Task<> runLogged(QCoro::Task<> task, QString failureMessage)
@@ -8,7 +9,8 @@ QCoro::Task<> runLogged(QCoro::Task<> task, QString failureMessage)
     try {
         co_await std::move(task);
     } catch (const std::exception &e) {
-        logError(failureMessage + QString::fromUtf8(e.what()));
+        // Error texts may quote a request's URL with its tokens.
+        logError(failureMessage + maskSecrets(QString::fromUtf8(e.what())));
     } catch (...) {
         logError(failureMessage);
     }

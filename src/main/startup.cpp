@@ -43,8 +43,10 @@
 #include "ui/appstate/engineplayerstatesource.h"
 #include "ui/appstate/homedatanotifier.h"
 #include "ui/appstate/latestversion.h"
+#include "ui/appstate/quotenotifier.h"
 #include "ui/appstate/versionupdatenotifier.h"
 #include "ui/library/playlisteditview.h"
+#include "ui/library/hitokotoquote.h"
 #include "ui/overlay/modulepanels.h"
 #include "ui/overlay/toastlist.h"
 #include "ui/player/sleeptimerstate.h"
@@ -385,6 +387,7 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     }
     // Only the app itself asks the maker's host; views loaded elsewhere never do.
     VersionUpdateNotifier::setChecker(checkLatestVersion);
+    QuoteNotifier::setRefresher(refreshHitokotoQuote);
     // The home sections read the library only in the app itself.
     HomeDataNotifier::setSectionsLoader(HomeDataNotifier::libraryLoader);
     if (!createRootView(*engine))

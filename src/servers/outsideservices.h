@@ -12,6 +12,8 @@ struct OutsideServices {
     QString googleTranslate = QStringLiteral("https://translate.googleapis.com/");
     QString baiduTranslate = QStringLiteral("https://fanyi-api.baidu.com/api/trans/vip/translate");
     QString quoteService = QStringLiteral("https://v1.hitokoto.cn/");
+    // How long one quote fetch may take: a stalled service leaves no quote.
+    int quoteTimeoutMs = 10 * 1000;
     // Where this build's "latest_version.json" is published; empty: no check.
     QString latestVersionFile =
         QStringLiteral("https://download.velloria.app/velloria/latest_version.json");

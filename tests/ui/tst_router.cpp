@@ -329,6 +329,44 @@ private Q_SLOTS:
         QCOMPARE(changes.last().at(1).toList().size(), 2);
     }
 
+    // A page without a route stands above the page that pushed it, keeps its
+    // location, gets the given properties and pops like any other.
+    void pageWithoutARoute()
+    {
+        LogCapture log;
+        EventBus bus;
+        RouteEvents seen(bus);
+        Router router(bus);
+        router.go(u"/settings/feedback"_s);
+        QObject shared;
+        QSignalSpy changes(&router, &Router::stackChanged);
+        QVERIFY(router.pushPage(u"HitokotoTypePage"_s,
+                                {{u"contentState"_s, QVariant::fromValue(&shared)}}));
+        QCOMPARE(router.depth(), 3);
+        QCOMPARE(router.location(), u"/settings/feedback"_s);
+        const QVariantMap shown = changes.last().at(1).toList().first().toMap();
+        QCOMPARE(shown.value(u"url"_s).toString(), u"qrc:/Velloria/HitokotoTypePage.qml"_s);
+        const QVariantMap properties = shown.value(u"properties"_s).toMap();
+        QCOMPARE(properties.value(u"contentState"_s).value<QObject *>(), &shared);
+        QCOMPARE(properties.value(u"pageType"_s).toString(), u"HitokotoTypePage"_s);
+        QVERIFY(router.pushPage(u"HitokotoTypePage"_s)); // a page of its own again
+        QCOMPARE(router.depth(), 4);
+        QVERIFY(router.pop());
+        QVERIFY(router.pop());
+        QCOMPARE(router.depth(), 2);
+
+        for (const QString &bad : {u"NoSuchPage"_s, u"../Main"_s, QString()})
+            QVERIFY(!router.pushPage(bad));
+        QCOMPARE(router.depth(), 2);
+        QVERIFY(log.contains(u"未知的页面：NoSuchPage"_s));
+        drain(bus);
+        // go, two pushes, two pops.
+        QCOMPARE(seen.events.size(), 5);
+        QCOMPARE(seen.events[1].type, RouteChangedType::didPush);
+        QCOMPARE(seen.events[1].route.name, std::nullopt);
+        QCOMPARE(seen.events[1].previous->location, u"/settings/feedback"_s);
+    }
+
     void unknownLocationIsLoggedAndChangesNothing()
     {
         LogCapture log;

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "dialogpictures.h"
+#include "helppagespictures.h"
 #include "homepictures.h"
 #include "loginpictures.h"
 #include "menuspictures.h"
@@ -172,6 +173,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeNowPlayingPictures(window, dir); },
         [=] { return takeMenuPictures(engine, window, dir); },
         [=] { return takeSongListPagePictures(window, dir); },
+        [=] { return takeHelpPagesPictures(engine, window, dir); },
     };
 }
 

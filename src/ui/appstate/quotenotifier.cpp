@@ -29,6 +29,12 @@ void QuoteNotifier::setQuote(std::optional<QString> quote)
     Q_EMIT changed();
 }
 
+void QuoteNotifier::finishRefresh(quint64 ticket, std::optional<QString> quote)
+{
+    if (ticket == m_tickets)
+        setQuote(std::move(quote));
+}
+
 void QuoteNotifier::refresh()
 {
     if (g_refresher)

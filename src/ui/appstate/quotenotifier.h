@@ -9,7 +9,8 @@
 #include <optional>
 
 // The quote the list footers show. Made, it starts one fetch; the fetch stores
-// the quote and notifies.
+// the quote and notifies. Of refreshes that overlap, the one started last
+// decides: a slow fetch that was overtaken stores nothing.
 class QuoteNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +30,10 @@ public:
     bool hasQuote() const { return m_quote.has_value(); }
     // Stores the fetched quote (none when the fetch found none) and notifies.
     void setQuote(std::optional<QString> quote);
+    // A refresh takes a ticket when it starts and hands it in with its quote;
+    // a ticket that a later refresh has replaced changes nothing.
+    quint64 beginRefresh() { return ++m_tickets; }
+    void finishRefresh(quint64 ticket, std::optional<QString> quote);
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
@@ -36,4 +41,5 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> m_quote;
+    quint64 m_tickets = 0;
 };

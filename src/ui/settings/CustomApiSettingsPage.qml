@@ -30,6 +30,10 @@ RoutePage {
                 appIdField, appKeyField, googleField, baiduField]
     }
 
+    // Back on top (from the log page, say): the lyric service may have been
+    // called meanwhile.
+    StackView.onActivated: apiState.refreshLastRequest()
+
     // The fields are filled once, when the page is made; typing goes to the
     // page's state as edits.
     Component.onCompleted: {

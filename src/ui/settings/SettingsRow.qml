@@ -12,11 +12,14 @@ AbstractButton {
     property string title: ""
     property string value: ""
     property string description: ""
+    // The description as styled text of the page's own, with links.
+    property bool richDescription: false
     property bool navigation: false
     property bool tappable: true
     property bool lastRow: false
     // Controls shown at the right end, after the value (a switch).
     property alias accessory: trailing.data
+    signal linkActivated(string link)
 
     width: parent ? parent.width : 0
     implicitHeight: Math.max(48, texts.implicitHeight + 24)
@@ -62,10 +65,18 @@ AbstractButton {
                 width: parent.width
                 visible: row.description.length > 0
                 text: row.description
-                textFormat: Text.PlainText
+                textFormat: row.richDescription ? Text.StyledText : Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
                 color: Theme.colors.onSurfaceVariant
+                linkColor: Theme.colors.primary
+                onLinkActivated: link => row.linkActivated(link)
+
+                HoverHandler {
+                    enabled: row.richDescription
+                    cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor
+                                                               : Qt.ArrowCursor
+                }
             }
         }
 

@@ -302,3 +302,12 @@ void CustomApiSettingsPageState::openLink(const QString &address) const
 {
     openExternalLink(address);
 }
+
+void CustomApiSettingsPageState::refreshLastRequest()
+{
+    const bool held = lastHttpExchange().has_value();
+    if (held == m_hasLastRequest)
+        return;
+    m_hasLastRequest = held;
+    Q_EMIT hasLastRequestChanged();
+}

@@ -45,7 +45,7 @@ class CustomApiSettingsPageState : public QObject {
     Q_PROPERTY(bool unsavedEdits READ unsavedEdits NOTIFY unsavedEditsChanged)
     Q_PROPERTY(QString pathPreview READ pathPreview NOTIFY unsavedEditsChanged)
     // The lyric service has been called: its last exchange can be shown.
-    Q_PROPERTY(bool hasLastRequest READ hasLastRequest CONSTANT)
+    Q_PROPERTY(bool hasLastRequest READ hasLastRequest NOTIFY hasLastRequestChanged)
     Q_PROPERTY(ModalOverlayNotifier *overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
 public:
     // The keys of the text fields, in the order Save stores them.
@@ -83,12 +83,16 @@ public:
     // The description links: the custom-API documentation, the Baidu platform.
     Q_INVOKABLE void openDocumentation() const;
     Q_INVOKABLE void openLink(const QString &address) const;
+    // Looks again whether an exchange is held: the lyric service may have
+    // been called since the page was made (the page shows again).
+    Q_INVOKABLE void refreshLastRequest();
     static QString documentationAddress();
 
 Q_SIGNALS:
     void changed();
     void unsavedEditsChanged();
     void overlayChanged();
+    void hasLastRequestChanged();
     // The fields show what was stored (an emptied address is the default again).
     void fieldsSaved();
 

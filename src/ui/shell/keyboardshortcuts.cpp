@@ -1,5 +1,6 @@
 #include "keyboardshortcuts.h"
 
+#include "core/localization.h"
 #include "router.h"
 #include "ui/appstate/globalflags.h"
 
@@ -66,6 +67,44 @@ QString KeyboardShortcuts::backKeys() const
 QString KeyboardShortcuts::nowPlayingKeys() const
 {
     return u"Alt+Space, Ctrl+Shift+P"_s;
+}
+
+QVariantList shortcutsPageSections(bool chinese)
+{
+    const auto pick = [chinese](const QString &zh, const QString &en) { return chinese ? zh : en; };
+    const auto row = [](const QString &action, const QString &keys,
+                        const QString &description = QString()) {
+        return QVariantMap{
+            {u"action"_s, action}, {u"keys"_s, keys}, {u"description"_s, description}};
+    };
+    const QString space = pick(u"空格键"_s, u"Space"_s);
+    // The menu bar's keys (Space and Ctrl with the arrows and L), then the
+    // window's own (Alt with Space and Left), then the home page's Find key.
+    const QVariantList app = {
+        row(pick(u"播放/暂停"_s, u"Play/Pause"_s), space),
+        row(pick(u"上一首"_s, u"Previous"_s), u"Ctrl + ←"_s),
+        row(pick(u"下一首"_s, u"Next"_s), u"Ctrl + →"_s),
+        row(pick(u"音量加"_s, u"Volume Up"_s), u"Ctrl + ↑"_s),
+        row(pick(u"音量减"_s, u"Volume Down"_s), u"Ctrl + ↓"_s),
+        row(pick(u"收藏/取消收藏"_s, u"Favorite/Unfavorite"_s), u"Ctrl + L"_s),
+        row(pick(u"进入播放页面"_s, u"Enter Playing Page"_s), u"Alt + "_s + space),
+        row(pick(u"返回上级页面"_s, u"Back to Previous Page"_s), u"Alt + ←"_s,
+            pick(u"请注意：应用内弹出虚拟键盘后，空格键可能不会生效。"_s,
+                 u"Note: The space key may not work when the virtual keyboard pops up in the "
+                 "app."_s)),
+    };
+    const QVariantList home = {
+        row(pick(u"进入搜索页面"_s, u"Enter Search Page"_s), u"Ctrl + F"_s),
+    };
+    return {
+        QVariantMap{{u"title"_s, pick(u"应用内快捷键"_s, u"App Shortcuts"_s)}, {u"rows"_s, app}},
+        QVariantMap{{u"title"_s, pick(u"主页快捷键"_s, u"Home Shortcuts"_s)}, {u"rows"_s, home}},
+    };
+}
+
+QVariantList KeyboardShortcuts::pageSections() const
+{
+    return shortcutsPageSections(isChineseLocale());
 }
 
 bool KeyboardShortcuts::handleGlobalKeyEvent(int key, int modifiers)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QVariantList>
 
 class GlobalFlags;
 class Router;
@@ -17,6 +18,10 @@ class Router;
 bool handleGlobalKeyEvent(int key, Qt::KeyboardModifiers modifiers, Router &router,
                           GlobalFlags &flags);
 
+// What the shortcuts page lists of the keys the menu bar and the window
+// bind, as sections {title, rows: [{action, keys, description}]}.
+QVariantList shortcutsPageSections(bool chinese);
+
 // The same for the window's key scope, with the key texts the menus show.
 class KeyboardShortcuts : public QObject {
     Q_OBJECT
@@ -24,11 +29,13 @@ class KeyboardShortcuts : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString backKeys READ backKeys CONSTANT)
     Q_PROPERTY(QString nowPlayingKeys READ nowPlayingKeys CONSTANT)
+    Q_PROPERTY(QVariantList pageSections READ pageSections CONSTANT)
 public:
     static KeyboardShortcuts *create(QQmlEngine *, QJSEngine *);
 
     QString backKeys() const;
     QString nowPlayingKeys() const;
+    QVariantList pageSections() const;
 
     Q_INVOKABLE bool handleGlobalKeyEvent(int key, int modifiers);
 

@@ -7,6 +7,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+SystemUrlOpener &systemOpener()
+{
+    static SystemUrlOpener opener;
+    return opener;
+}
+} // namespace
+
+bool openSystemUrl(const QUrl &url)
+{
+    if (const SystemUrlOpener &opener = systemOpener())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setSystemUrlOpener(SystemUrlOpener opener)
+{
+    systemOpener() = std::move(opener);
+}
+
 QUrl externalLinkUrl(const QString &address)
 {
     QString text = address;
@@ -29,7 +49,7 @@ void openExternalLink(const QString &address)
         logError(u"链接跳转失败：不支持的链接 "_s + shown);
         return;
     }
-    if (!QDesktopServices::openUrl(url))
+    if (!openSystemUrl(url))
         logError(u"链接跳转失败：系统未能打开 "_s + shown);
 }
 

@@ -70,7 +70,12 @@ QCoro::Task<> toggleCurrentSongFavorite(PlayerManager &manager, ModalOverlayNoti
 
 QString faqAddress()
 {
-    return websiteAddress() + u"/faq"_s;
+    return websiteAddress() + u"/docs/problems"_s;
+}
+
+QString operationGuideAddress()
+{
+    return websiteAddress() + u"/docs/guides/operations"_s;
 }
 
 QString projectRepositoryAddress()

@@ -31,6 +31,7 @@ QCoro::Task<> toggleCurrentSongFavorite(PlayerManager &manager, ModalOverlayNoti
 
 // The four help addresses of the Help menu (the implementer's pages).
 QString faqAddress();
+QString operationGuideAddress();
 QString projectRepositoryAddress();
 void openFaqPage();
 void openProjectRepository();

@@ -2,6 +2,10 @@
 
 #include "core/appruntime.h"
 #include "core/logging.h"
+#include "ui/overlay/modulepanels.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +80,8 @@ QVariantMap Router::pageForView(const RoutePage &page)
         {u"routePath"_s, page.routePath},
         {u"pageType"_s, page.pageType},
     };
+    for (auto it = page.pageProperties.cbegin(); it != page.pageProperties.cend(); ++it)
+        properties.insert(it.key(), it.value());
     return {{u"url"_s, page.pageUrl}, {u"key"_s, page.key}, {u"properties"_s, properties}};
 }
 
@@ -153,6 +159,30 @@ bool Router::push(const QString &location)
     next << page;
     setStack(next);
     Q_EMIT stackChanged(int(next.size() - 1), {pageForView(page)}, page.animated);
+    m_observer.didPush(page, previous);
+    return true;
+}
+
+bool Router::pushPage(const QString &pageType, const QVariantMap &properties)
+{
+    // A type name only: never a path that leads out of the module.
+    static const QRegularExpression typeName(u"^[A-Z][A-Za-z0-9]*$"_s);
+    const QUrl url = moduleComponentUrl(pageType);
+    if (!typeName.match(pageType).hasMatch() || !QFile::exists(u':' + url.path())) {
+        logWarning(u"未知的页面："_s + pageType);
+        return false;
+    }
+    const RoutePage previous = m_stack.constLast();
+    RoutePage page;
+    page.key = pageType + u"#p"_s + QString::number(++m_pushCount);
+    page.location = previous.location;
+    page.pageType = pageType;
+    page.pageUrl = url.toString();
+    page.pageProperties = properties;
+    QList<RoutePage> next = m_stack;
+    next << page;
+    setStack(next);
+    Q_EMIT stackChanged(int(next.size() - 1), {pageForView(page)}, false);
     m_observer.didPush(page, previous);
     return true;
 }

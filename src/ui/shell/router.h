@@ -48,6 +48,10 @@ public:
     Q_INVOKABLE bool go(const QString &location);
     // Adds the location's page above the top page (as detail links do).
     Q_INVOKABLE bool push(const QString &location);
+    // Adds a page that has no route of its own above the top page, given
+    // `properties` (a state it shares with the page below). The location stays
+    // that of the page below; false for a page the module does not hold.
+    Q_INVOKABLE bool pushPage(const QString &pageType, const QVariantMap &properties = {});
     // Back to the page below; the last page stays.
     Q_INVOKABLE bool pop();
     Q_INVOKABLE bool canPop() const { return m_stack.size() > 1; }

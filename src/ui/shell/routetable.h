@@ -58,6 +58,8 @@ struct RoutePage {
     QString pageType;
     QString pageUrl; // the page's QML, or the placeholder page
     bool animated = false;
+    // What a page pushed without a route is given, as it is (its shared state).
+    QVariantMap pageProperties;
 
     bool operator==(const RoutePage &) const = default;
 };

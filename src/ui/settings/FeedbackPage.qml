@@ -64,17 +64,18 @@ RoutePage {
             width: parent.width - 32
             spacing: 12
 
-            Button {
+            DialogButton {
                 objectName: "sendMailButton"
                 width: parent.width
-                highlighted: true
                 text: AppTexts.pick("通过邮件发送", "Send by Email")
                 Accessible.name: text
                 onClicked: feedback.sendFeedbackMail()
             }
-            Button {
+            DialogButton {
                 objectName: "issueButton"
                 width: parent.width
+                fillColor: Theme.colors.surfaceVariant
+                labelColor: Theme.colors.onSurface
                 text: AppTexts.pick("在 Github 上提 Issue", "Issue on Github")
                 Accessible.name: text
                 onClicked: feedback.openIssuePage()

@@ -285,7 +285,9 @@ private Q_SLOTS:
             QCOMPARE(logCount(u"播放异常："_s) - errorsBefore, 4);
             QTRY_COMPARE_WITH_TIMEOUT(output.processingState(), PlayerProcessingState::idle,
                                       kWaitMs);
-            // The user is told once, with libmpv's reason.
+            // The user is told once, with libmpv's reason; the event bus
+            // delivers on a later turn of the loop.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_failures.isEmpty(), kWaitMs);
             QCOMPARE(m_failures.size(), 1);
             QVERIFY2(m_failures.first().startsWith(u"播放失败："_s),
                      qPrintable(m_failures.first()));

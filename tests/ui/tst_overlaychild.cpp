@@ -70,6 +70,10 @@ private Q_SLOTS:
 
     void rendersWhatItIsFedAndEndsWithItsInput()
     {
+        // The sanitizer's leak check at the child's exit alone takes about a
+        // second on an idle machine, several under load: more than the host
+        // gives a child to end. The child inherits this; the test does not.
+        qputenv("ASAN_OPTIONS", "detect_leaks=0");
         const QString bin = qEnvironmentVariable("VELLORIA_BIN_DIR") + u"/velloria"_s;
         OverlayProcessHost host(bin, {u"--desktop-lyrics-overlay"_s});
         QVERIFY(*runTask(host.checkPermission()).value);

@@ -15,6 +15,7 @@
 #include "ui/library/artisttabmodels.h"
 #include "ui/library/songsourcemodel.h"
 #include "ui/overlay/toastlist.h"
+#include "ui/shell/routetable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -416,10 +417,12 @@ private Q_SLOTS:
         QCOMPARE(albums.count(), 2);
         QCOMPARE(albums.albums().first().id, u"new"_s);
         const QString location = albums.albumLocation(0);
-        QVERIFY(location.startsWith(u"/songs?"_s));
-        QVERIFY(location.contains(u"type=album"_s));
-        QVERIFY(location.contains(u"id=new"_s));
-        QVERIFY(location.contains(u"pageSubTitle=year%3A+2020"_s));
+        const ParsedLocation parsed = parseLocation(location);
+        QCOMPARE(parsed.path, u"/songs"_s);
+        QCOMPARE(parsed.query, (QVariantMap{{u"type"_s, u"album"_s},
+                                            {u"pageTitle"_s, u"Album new"_s},
+                                            {u"pageSubTitle"_s, u"year: 2020"_s},
+                                            {u"id"_s, u"new"_s}}));
         QCOMPARE(albums.albumLocation(5), QString());
     }
 

@@ -11,19 +11,19 @@ RoutePage {
     id: page
     objectName: "artistDetailPage"
     Accessible.role: Accessible.Pane
-    Accessible.name: detail.name
+    Accessible.name: artistModel.name
 
     ArtistDetailModel {
-        id: detail
+        id: artistModel
     }
 
-    Component.onCompleted: detail.routeArgs = page.routeArgs
+    Component.onCompleted: artistModel.routeArgs = page.routeArgs
 
     PageScaffold {
         id: scaffold
         anchors.fill: parent
         title: AppTexts.pick("歌手", "Artist")
-        backgroundColor: detail.backgroundColor
+        backgroundColor: artistModel.backgroundColor
         actions: [
             ToolbarButton {
                 id: moreButton
@@ -37,7 +37,7 @@ RoutePage {
                     id: moreMenu
                     objectName: "artistMoreMenu"
                     Repeater {
-                        model: detail.menuItems
+                        model: artistModel.menuItems
                         MenuItem {
                             required property var modelData
                             objectName: "artistMenu_" + (modelData.action !== "" ? modelData.action : "title")
@@ -45,7 +45,7 @@ RoutePage {
                             enabled: modelData.enabled
                             font.bold: modelData.kind === "title"
                             icon.width: 0
-                            onTriggered: detail.triggerMenu(modelData.action)
+                            onTriggered: artistModel.triggerMenu(modelData.action)
                         }
                     }
                 }
@@ -63,7 +63,8 @@ RoutePage {
                 width: body.width * 2 / 5
                 height: body.height
                 contentWidth: width
-                contentHeight: header.expandedHeight + biography.height + 70
+                contentHeight: header.expandedHeight + (biography.visible ? biography.implicitHeight : 0)
+                               + 70
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
@@ -74,9 +75,8 @@ RoutePage {
                     y: header.expandedHeight
                     x: 16
                     width: leftColumn.width - 32
-                    visible: detail.biography !== ""
-                    height: visible ? implicitHeight : 0
-                    text: detail.biography
+                    visible: artistModel.biography !== ""
+                    text: artistModel.biography
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
@@ -95,12 +95,12 @@ RoutePage {
                     expandedHeight: 310
                     collapsedHeight: 110
                     shrinkOffset: Math.max(0, leftColumn.contentY)
-                    background: detail.backgroundColor !== undefined ? detail.backgroundColor
+                    background: artistModel.backgroundColor !== undefined ? artistModel.backgroundColor
                                                                      : Theme.colors.surface
                     content: ArtistHeaderView {
-                        detail: detail
+                        detail: artistModel
                         expansion: header.expandRatio
-                        baseSize: detail.headerBaseSize(body.width)
+                        baseSize: artistModel.headerBaseSize(body.width)
                     }
                 }
             }
@@ -117,7 +117,7 @@ RoutePage {
                     width: parent.width
                     background: null
                     Repeater {
-                        model: detail.tabTitles
+                        model: artistModel.tabTitles
                         TabButton {
                             required property string modelData
                             required property int index
@@ -151,21 +151,21 @@ RoutePage {
                         objectName: "artistAlbumsLoader"
                         active: true
                         sourceComponent: ArtistAlbumsTab {
-                            queryId: detail.queryId
+                            queryId: artistModel.queryId
                         }
                     }
                     Loader {
                         objectName: "artistSongsLoader"
                         active: tabs.songsShown
                         sourceComponent: ArtistSongsTab {
-                            detail: detail
+                            detail: artistModel
                         }
                     }
                     Loader {
                         objectName: "similarArtistsLoader"
-                        active: detail.hasSimilarTab && tabs.similarShown
+                        active: artistModel.hasSimilarTab && tabs.similarShown
                         sourceComponent: SimilarArtistsTab {
-                            artistId: detail.artistId
+                            artistId: artistModel.artistId
                         }
                     }
                 }

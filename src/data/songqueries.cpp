@@ -200,6 +200,78 @@ findSongsForPlaylistEntry(QString path, std::optional<QString> artist, QString t
     });
 }
 
+QCoro::Task<QList<std::optional<QString>>> matchPlaylistEntries(QList<PlaylistEntryQuery> entries)
+{
+    return onLibrary(u"matchPlaylistEntries"_s, [entries =
+                                                     std::move(entries)](SqliteConnection &c) {
+        // The entries go into a temporary table with its own indexes, so the
+        // songs are read once against all of them and the song table needs
+        // no index (which every full save would pay for).
+        c.execute(u"create temp table if not exists playlist_entry (entry integer primary key, "
+                  "path text, title text not null, artist_pattern text)"_s);
+        c.execute(u"create index if not exists temp.playlist_entry_path "
+                  "on playlist_entry (path)"_s);
+        c.execute(u"create index if not exists temp.playlist_entry_title "
+                  "on playlist_entry (title)"_s);
+        c.execute(u"delete from temp.playlist_entry"_s);
+        {
+            SqlTransaction transaction(c);
+            const std::shared_ptr<SqlStatement> insert =
+                c.prepare(u"insert into temp.playlist_entry values (?, ?, ?, ?)"_s);
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const PlaylistEntryQuery &entry = entries.at(i);
+                insert->bindInteger(0, i);
+                if (entry.path)
+                    insert->bindText(1, *entry.path);
+                else
+                    insert->bindNull(1);
+                insert->bindText(2, entry.title);
+                if (entry.artist)
+                    insert->bindText(3, QString(u"%/"_s + *entry.artist + u"/%"_s));
+                else
+                    insert->bindNull(3);
+                insert->runBound();
+            }
+            transaction.commit();
+        }
+        struct Best {
+            bool byPath = false;
+            qint64 rowId = 0;
+            QString id;
+        };
+        QList<std::optional<Best>> best(entries.size());
+        {
+            // CROSS JOIN keeps song the outer loop: one scan, an index probe per song.
+            StatementUse use(
+                c,
+                u"select e.entry, s.rowid, s._id, 1 from song s cross join temp.playlist_entry e "
+                "on e.path = s.path "
+                "union all "
+                "select e.entry, s.rowid, s._id, 0 from song s cross join temp.playlist_entry e "
+                "on e.title = s.title "
+                "where e.artist_pattern is null or s.artist like e.artist_pattern"_s,
+                {});
+            while (use.step()) {
+                const SqlStatement &row = use.row();
+                const qsizetype entry = row.integer(0);
+                if (entry < 0 || entry >= best.size())
+                    continue;
+                Best candidate{row.integer(3) != 0, row.integer(1), row.text(2)};
+                std::optional<Best> &current = best[entry];
+                if (!current || (candidate.byPath && !current->byPath) ||
+                    (candidate.byPath == current->byPath && candidate.rowId < current->rowId))
+                    current = std::move(candidate);
+            }
+        }
+        c.execute(u"delete from temp.playlist_entry"_s);
+        QList<std::optional<QString>> ids;
+        ids.reserve(best.size());
+        for (const std::optional<Best> &match : best)
+            ids.append(match ? std::optional<QString>(match->id) : std::nullopt);
+        return ids;
+    });
+}
+
 QCoro::Task<qint64> countStarredSongs()
 {
     return onLibrary(u"countStarredSongs"_s, [](SqliteConnection &c) {

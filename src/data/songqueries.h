@@ -42,6 +42,17 @@ QCoro::Task<QList<LibrarySong>> getCachedSongs();
 // title (by the artist, when one is given). Without local state.
 QCoro::Task<QList<LibrarySong>>
 findSongsForPlaylistEntry(QString path, std::optional<QString> artist, QString title);
+// One entry of an imported playlist file.
+struct PlaylistEntryQuery {
+    std::optional<QString> path;
+    std::optional<QString> artist;
+    QString title;
+};
+// The song each entry means, or none: a song with the entry's path, else one
+// with its title (and, given an artist, that artist among the song's under
+// LIKE's rules). A path match comes first, then the oldest row. One pass over
+// the songs for all entries, however many.
+QCoro::Task<QList<std::optional<QString>>> matchPlaylistEntries(QList<PlaylistEntryQuery> entries);
 QCoro::Task<qint64> countStarredSongs();
 QCoro::Task<qint64> countLocalSongs();
 

@@ -344,6 +344,45 @@ private Q_SLOTS:
         QCOMPARE(*byArtist.first().localSong, LocalSong(u"b"_s));
     }
 
+    void playlistEntriesMatchInOnePass()
+    {
+        LibraryTestDatabase db;
+        // Saved in this order, so their row ids rise a, b, c, d, e.
+        LibrarySong a = song(u"a"_s, u"Song"_s), b = song(u"b"_s, u"Song"_s),
+                    c = song(u"c"_s, u"Song"_s), d = song(u"d"_s, u"Blank"_s),
+                    e = song(u"e"_s, u"Other"_s);
+        b.artists = {u"AC/DC"_s};
+        c.path = u"x/c.mp3"_s;
+        c.artists = {u"Jay"_s, u"Zed"_s};
+        d.path = u""_s;
+        e.artists = {u"AxB"_s};
+        for (const LibrarySong &s : {a, b, c, d, e})
+            awaitTask(saveLibrarySong(s));
+        using Q = PlaylistEntryQuery;
+        const QList<Q> entries = {
+            // A title match on a lower row loses to the path match.
+            Q{u"x/c.mp3"_s, std::nullopt, u"Song"_s},
+            // Without a path, the oldest song of the title.
+            Q{std::nullopt, std::nullopt, u"Song"_s},
+            // The artist narrows the title, compared without ASCII case.
+            Q{std::nullopt, u"zed"_s, u"Song"_s},
+            Q{std::nullopt, u"DC"_s, u"Song"_s},
+            // "_" stays a wildcard, as LIKE has it.
+            Q{std::nullopt, u"A_B"_s, u"Other"_s},
+            Q{u"nowhere"_s, u"Nobody"_s, u"Song"_s},
+            // A missing path never matches a song with an empty one.
+            Q{std::nullopt, std::nullopt, u"song"_s},
+            Q{u"x/c.mp3"_s, u"Nobody"_s, u"?"_s},
+        };
+        const QList<std::optional<QString>> expected = {u"c"_s, u"a"_s,       u"c"_s,       u"b"_s,
+                                                        u"e"_s, std::nullopt, std::nullopt, u"c"_s};
+        QCOMPARE(awaitTask(matchPlaylistEntries(entries)), expected);
+        // The temporary table is emptied, so a second call sees only its own.
+        QCOMPARE(awaitTask(matchPlaylistEntries({Q{std::nullopt, std::nullopt, u"Blank"_s}})),
+                 (QList<std::optional<QString>>{u"d"_s}));
+        QCOMPARE(awaitTask(matchPlaylistEntries({})), QList<std::optional<QString>>{});
+    }
+
     void writesAndTheirEffects()
     {
         LibraryTestDatabase db;

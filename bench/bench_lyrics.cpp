@@ -5,6 +5,7 @@
 #include "core/appsettings.h"
 #include "lyrics/lyriclinetracker.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "lyricstext/lyricreadermodel.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
@@ -88,6 +89,17 @@ int main(int argc, char **argv)
            "ms");
     figure("reader_model_1mb",
            medianMs(kRuns, [&] { sink += LyricReaderModel(pair.value(0), pair.value(1)).size(); }),
+           "ms");
+
+    // A server's lyric of one 1 MB line: cut where it enters, then split as
+    // the now-playing views ask for it.
+    const QString oneLine = u"[00:01.000]"_s + QString(1024 * 1024, u'啊');
+    figure(
+        "bound_and_split_1mb_line",
+        medianMs(kRuns,
+                 [&] { sink += splitLyricTranslation(boundLyric(oneLine).text).value(0).size(); }),
+        "ms");
+    figure("bound_1mb_lyric", medianMs(kRuns, [&] { sink += boundLyric(lyric).text.size(); }),
            "ms");
 
     // 5,000 lines, looked up at positions spread over the whole song.

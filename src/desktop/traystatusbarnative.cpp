@@ -8,8 +8,17 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
+
+QString trayToolTipText(const QString &text)
+{
+    QString cut = text.left(kMaxTrayToolTipChars);
+    if (cut.size() < text.size() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(cut, Qt::WhiteSpaceNormal);
+}
 
 QList<QPair<QString, QString>> trayMenuEntries(const QStringList &buttons)
 {
@@ -54,7 +63,7 @@ void TrayStatusBarNative::ensureIcon()
     m_icon = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
     m_menu = std::make_unique<QMenu>();
     m_icon->setContextMenu(m_menu.get());
-    m_icon->setToolTip(m_lyric);
+    m_icon->setToolTip(trayToolTipText(m_lyric));
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
@@ -110,7 +119,7 @@ void TrayStatusBarNative::invokeMethod(const QString &method, const QVariant &ar
         // Kept for the tooltip of an icon shown later.
         m_lyric = arguments.toMap().value(u"lyric"_s).toString();
         if (m_icon)
-            m_icon->setToolTip(m_lyric);
+            m_icon->setToolTip(trayToolTipText(m_lyric));
     } else if (method == u"hideStatusItems"_s) {
         if (m_icon)
             m_icon->hide();

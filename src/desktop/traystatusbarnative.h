@@ -18,6 +18,12 @@ class QSystemTrayIcon;
 // its shown text. Ids the tray does not know are left out.
 QList<QPair<QString, QString>> trayMenuEntries(const QStringList &buttons);
 
+// The tooltip for a lyric or title: tray hosts render tooltips as rich text,
+// so the server's text is escaped into a paragraph of its own, and cut, since
+// a tooltip holds a line or two.
+QString trayToolTipText(const QString &text);
+inline constexpr qsizetype kMaxTrayToolTipChars = 200;
+
 // The Linux native side of the status-bar item: a tray icon whose tooltip is
 // the lyric and whose menu holds the buttons. The width is the menu bar's
 // matter on other systems; a tray has none.

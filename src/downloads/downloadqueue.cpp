@@ -12,6 +12,7 @@
 #include "data/songqueries.h"
 #include "data/songrecords.h"
 #include "lyrics/lyriclookup.h"
+#include "lyricstext/lyricbounds.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "servers/musicserverapi.h"
@@ -175,7 +176,12 @@ QCoro::Task<> lookUpLyric(LibrarySong song)
         logError(u"获取歌词失败："_s + failureText(e));
         co_return;
     }
-    if (!found.second.isEmpty() && !isBlank(found.second.first().lyric))
+    if (found.second.isEmpty() || isBlank(found.second.first().lyric))
+        co_return;
+    // Kept only whole: a lyric over the bounds would come back cut with every play.
+    if (boundLyric(found.second.first().lyric).cut)
+        logWarning(u"歌词过长，不保存：歌曲 "_s + songId);
+    else
         co_await setSavedLyrics(songId, found.second.first().lyric);
 }
 

@@ -7,10 +7,12 @@
 #include "core/localization.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/offloop.h"
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "data/songrecords.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "servers/httpclient.h"
 #include "servers/musicserverapi.h"
 #include "servers/requestlog.h"
@@ -174,8 +176,14 @@ QCoro::Task<> fetchMissingLyrics(CurrentItemLyrics *queue, LibrarySong song, QSt
         const QString songId = song.id;
         const LyricSearchResult found = co_await searchLyrics(std::move(song));
         if (hasLyric(found.second) && stillCurrent() && isBlank(queue->currentItemLyrics())) {
-            const QString lyric = found.second.first().lyric;
-            co_await setSavedLyrics(songId, lyric);
+            const BoundedLyric bounded = boundLyric(found.second.first().lyric);
+            const QString lyric = bounded.text;
+            // A lyric over the bounds is shown cut but never kept: it would come
+            // back with the song, and a better one may be found next time.
+            if (bounded.cut)
+                logWarning(u"歌词过长，已截断且不保存：歌曲 "_s + songId);
+            else
+                co_await setSavedLyrics(songId, lyric);
             // The save waited too: the lyric stays the song's, but another
             // item that became current meanwhile does not take it.
             if (stillCurrent() && isBlank(queue->currentItemLyrics()))
@@ -186,9 +194,17 @@ QCoro::Task<> fetchMissingLyrics(CurrentItemLyrics *queue, LibrarySong song, QSt
     if (!stillCurrent())
         co_return;
     const std::optional<QString> lyrics = queue->currentItemLyrics();
-    queue->setCurrentItemParsedLyrics(
-        itemId, isBlank(lyrics) ? std::nullopt
-                                : std::optional<QStringList>(splitLyricTranslation(*lyrics)));
+    if (isBlank(lyrics)) {
+        queue->setCurrentItemParsedLyrics(itemId, std::nullopt);
+        co_return;
+    }
+    // Parsed off the loop: even a bounded lyric takes a while to split.
+    const auto split = [text = *lyrics, ignoreEmptyLine = ignoreEmptyLineNow()] {
+        return splitLyricTranslation(text, ignoreEmptyLine);
+    };
+    const QStringList pair = co_await runOffLoop(split);
+    if (stillCurrent() && queue->currentItemLyrics() == lyrics)
+        queue->setCurrentItemParsedLyrics(itemId, pair);
 }
 
 QCoro::Task<bool> uploadLyricsConfirmation(LyricConfirmation confirmation)
@@ -223,8 +239,11 @@ QCoro::Task<bool> uploadLyricsConfirmation(LyricConfirmation confirmation)
 QCoro::Task<> applyChosenLyrics(LyricChoiceDialog dialog, std::optional<QString> lyric,
                                 std::optional<QString> lyricsId)
 {
-    const QString text = lyric.value_or(noLyricsText());
-    if (co_await getLibrarySongById(dialog.itemId))
+    const BoundedLyric bounded = boundLyric(lyric.value_or(noLyricsText()));
+    const QString text = bounded.text;
+    if (bounded.cut)
+        logWarning(u"歌词过长，已截断且不保存：歌曲 "_s + dialog.itemId);
+    else if (co_await getLibrarySongById(dialog.itemId))
         co_await setSavedLyrics(dialog.itemId, text);
     if (dialog.setItemLyrics)
         dialog.setItemLyrics(text, splitLyricTranslation(text));

@@ -253,12 +253,16 @@ ParsedLrc parseLrc(const QString &text, bool ignoreEmptyLine)
     return parsed;
 }
 
-ParsedLrc parseLrc(const QString &text)
+bool ignoreEmptyLineNow()
 {
     // Before the settings are read (the overlay instance) the fresh default holds.
-    const bool ignoreEmptyLine = AppSettings::isLoaded() ? AppSettings::theme().ignoreEmptyLine
-                                                         : ThemeSettings().ignoreEmptyLine;
-    return parseLrc(text, ignoreEmptyLine);
+    return AppSettings::isLoaded() ? AppSettings::theme().ignoreEmptyLine
+                                   : ThemeSettings().ignoreEmptyLine;
+}
+
+ParsedLrc parseLrc(const QString &text)
+{
+    return parseLrc(text, ignoreEmptyLineNow());
 }
 
 QString lyricTimeTag(qint64 ms)
@@ -273,7 +277,12 @@ QString lyricTimeTag(qint64 ms)
 
 QStringList splitLyricTranslation(const QString &text)
 {
-    const ParsedLrc parsed = parseLrc(text);
+    return splitLyricTranslation(text, ignoreEmptyLineNow());
+}
+
+QStringList splitLyricTranslation(const QString &text, bool ignoreEmptyLine)
+{
+    const ParsedLrc parsed = parseLrc(text, ignoreEmptyLine);
     if (parsed.second.isEmpty())
         return {text, QString()};
     QStringList mainLines = parsed.first;

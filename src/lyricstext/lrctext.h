@@ -50,6 +50,8 @@ using ParsedLrc = Pair<QStringList, LrcTimedLines>;
 ParsedLrc parseLrc(const QString &text, bool ignoreEmptyLine);
 // The same, with the theme's "ignore empty lines" choice as it is now.
 ParsedLrc parseLrc(const QString &text);
+// That choice as it is now; read it on the UI loop for work done elsewhere.
+bool ignoreEmptyLineNow();
 
 // "[mm:ss.SSS]": minutes with at least two digits and never wrapped at 60,
 // seconds with two and milliseconds with three. `ms` must not be negative.
@@ -68,6 +70,8 @@ QList<LrcTimeTag> findTimeTags(QStringView text);
 // of a single line "text【translation】". A text without timed lines comes back
 // as [text, ""]. Both texts are written with lyricTimeTag, in ascending time.
 QStringList splitLyricTranslation(const QString &text);
+// The same with the choice given, for use off the UI loop.
+QStringList splitLyricTranslation(const QString &text, bool ignoreEmptyLine);
 
 // The share of a text's non-whitespace characters that are ASCII letters; 0
 // for a text of whitespace only.

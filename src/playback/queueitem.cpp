@@ -1,5 +1,7 @@
 #include "queueitem.h"
 
+#include "lyricstext/lyricbounds.h"
+
 #include "core/utils.h"
 #include "data/entities.h"
 
@@ -45,6 +47,8 @@ QueueItem queueItemFromSong(const LibrarySong &song)
     const std::optional<QString> saved =
         song.localSong ? song.localSong->savedLyrics : std::optional<QString>();
     data.lyrics = isBlank(saved) ? song.lyric : saved;
+    if (data.lyrics)
+        data.lyrics = boundedLyricText(*data.lyrics, u"歌曲 "_s + song.id);
     data.size = song.size;
     data.path = song.path.value_or(QString());
     data.cachedFilePath = song.localSong ? song.localSong->cachedFilePath : std::nullopt;

@@ -3,6 +3,7 @@
 #include "downloads/autodownload.h"
 #include "downloadworld.h"
 #include "logcapture.h"
+#include "lyricstext/lyricbounds.h"
 #include "servers/serverruntime.h"
 #include "testenvironment.h"
 
@@ -82,6 +83,21 @@ private Q_SLOTS:
         // Downloaded songs are not queued again.
         const LibrarySong stored = runTask(getLibrarySongById(u"s1"_s)).value.value().value();
         QCOMPARE(runTask(createDownloadTasks({stored}, AudioQuality::origin)).value, 0);
+    }
+
+    // A lyric over the bounds would come back cut with every play: the
+    // download goes on without it.
+    void aGiantLyricIsNotKeptWithTheDownload()
+    {
+        DownloadWorld world;
+        DownloadServerApi::lyric = u"[00:01.00]"_s + QString(kMaxLyricLineChars, u'x');
+        world.store({world.song(u"s1"_s)});
+        world.serveAudio(u"s1"_s, 7000);
+        QCOMPARE(runTask(createDownloadTasks({world.song(u"s1"_s)}, AudioQuality::origin)).value,
+                 1);
+        QTRY_VERIFY(world.queueEmpty());
+        QCOMPARE(world.musicFiles().size(), 1);
+        QVERIFY(!runTask(getLocalSong(u"s1"_s)).value.value()->savedLyrics);
     }
 
     void oneDownloadAtATime()

@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "lyrics/lyriclookup.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "lyricstext/lyricreadermodel.h"
 #include "servers/serverruntime.h"
 #include "taskrunner.h"
@@ -168,6 +169,23 @@ private Q_SLOTS:
         // The server's title is what was searched for.
         QCOMPARE(world().fake.requestsTo(u"getLyrics"_s).first().queryValue(u"title"_s),
                  u"Harbour Lights"_s);
+    }
+
+    void aGiantLyricIsShownCutAndNeverSaved()
+    {
+        FakeQueue queue;
+        const QString giant = u"[00:01.00]"_s + QString(1024 * 1024, u'啊') + u"\n[00:02.00]end"_s;
+        world().fake.server().route(u"GET"_s, u"/rest/getLyrics"_s,
+                                    FakeResponse::xml(lyricsReply(giant)));
+        LogCapture log;
+        QVERIFY(!runTask(fetchMissingLyrics(&queue, song(), u"s7"_s)).failed());
+
+        const QString shown = u"[00:01.00]"_s + QString(kMaxLyricLineChars - 10, u'啊');
+        QCOMPARE(queue.lyrics, shown + u"\n[00:02.00]end"_s);
+        QCOMPARE(queue.parsed->value(0), u"[00:01.000]"_s + shown.mid(10) + u"\n[00:02.000]end"_s);
+        const std::optional<LocalSong> stored = runTask(getLocalSong(u"s7"_s)).value.value();
+        QVERIFY(!stored || !stored->savedLyrics);
+        QVERIFY(log.contains(u"歌词过长"_s));
     }
 
     void aResultForAnItemNoLongerPlayingIsDropped()

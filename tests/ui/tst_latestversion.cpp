@@ -8,6 +8,7 @@
 #include "ui/appstate/latestversion.h"
 #include "ui/components/toolbarmodel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -136,6 +137,37 @@ private Q_SLOTS:
             QCOMPARE(**outcome.value, kGoodRecord);
         QCOMPARE(host.requestsTo(u"/velloria/latest_version.json"_s).size(), 1);
         QCOMPARE(host.lastRequest()->method, u"GET"_s);
+    }
+
+    void aHugeReplyIsNotRead()
+    {
+        FakeHttpServer host;
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        // The good file, then 60 MB of blanks: valid JSON, far too large.
+        FakeResponse reply = FakeResponse::json(kGoodFile)
+                                 .paddedWith(60LL * 1024 * 1024, ' ')
+                                 .countingSentBytes(sent);
+        host.get(u"/velloria/latest_version.json"_s, reply);
+        OutsideServices::instance().latestVersionFile =
+            host.url(u"/velloria/latest_version.json"_s).toString();
+        const auto outcome = runTask(fetchLatestVersion());
+        QVERIFY(!outcome.failed());
+        QVERIFY(!outcome.value->has_value());
+        QVERIFY(*sent < 16LL * 1024 * 1024);
+    }
+
+    void longTextsAreCut()
+    {
+        QJsonObject json = goodWith(u"version"_s, '"' + QByteArray(10000, '9') + '"');
+        QJsonArray notes;
+        for (int i = 0; i < 5000; ++i)
+            notes.append(QString(2000, u'改'));
+        json.insert(u"list"_s, notes);
+        const LatestVersionInfo info = latestVersionInfoFromJson(json);
+        QVERIFY(info.version.size() <= 64);
+        QVERIFY(info.changelog.size() <= 50);
+        for (const QString &line : info.changelog)
+            QVERIFY(line.size() <= 500);
     }
 
     void aHostThatNeverAnswersGivesNone()

@@ -5,6 +5,7 @@
 #include "data/songqueries.h"
 #include "librarytestdatabase.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playbackfakes.h"
@@ -139,6 +140,13 @@ private Q_SLOTS:
         // A blank text is no lyric.
         model.setLyricPair({u"  \n "_s, QString()});
         QCOMPARE(model.plainText(), LyricPanelModel::noLyricsText());
+        QCOMPARE(model.plainLines(), QStringList{LyricPanelModel::noLyricsText()});
+        // The view gets the first lines of a long text, each cut.
+        QStringList many(LyricPanelModel::kMaxPlainLines + 5, u"la"_s);
+        many.first() = QString(kMaxLyricLineChars + 5, u'w');
+        model.setLyricPair({many.join(u'\n'), QString()});
+        QCOMPARE(model.plainLines().size(), LyricPanelModel::kMaxPlainLines);
+        QCOMPARE(model.plainLines().first(), QString(kMaxLyricLineChars, u'w'));
     }
 
     void theStyleFollowsTheThemeSettings()
@@ -219,6 +227,21 @@ private Q_SLOTS:
         QTRY_COMPARE(awaitTask(getLibrarySongById(s.id))->localSong->lyricOffset,
                      std::optional<int>(1000));
         m_manager->queueManager().setState(std::nullopt);
+    }
+
+    // A lyric kept from before the bounds comes back cut, never whole.
+    void aStoredMegabyteLineIsCutWhereItEntersTheQueue()
+    {
+        Song s;
+        s.id = u"giant"_s;
+        s.lyric = u"[00:01.000]"_s + QString(1024 * 1024, u'x');
+        LibrarySong song(s);
+        const QueueItem fromRecord = queueItemFromSong(song);
+        QCOMPARE(fromRecord->lyrics->size(), kMaxLyricLineChars);
+        song.localSong = LocalSong(s.id);
+        song.localSong->savedLyrics = u"[00:01.000]ok\n"_s + QString(2 * kMaxLyricChars, u'y');
+        QCOMPARE(queueItemFromSong(song)->lyrics,
+                 u"[00:01.000]ok\n"_s + QString(kMaxLyricLineChars, u'y'));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "fakehttpserver.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "lyricstext/lyricbounds.h"
 #include "servers/musicserversettings.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -116,6 +117,12 @@ private Q_SLOTS:
         QTest::newRow("saved lyric over the own one")
             << songWith(u"[00:01.000]own"_s, u"[00:03.000]saved"_s, std::nullopt) << QString()
             << true << false << false << u"[00:03.000]saved"_s;
+        const QString tag = u"[00:01.000]"_s;
+        QTest::newRow("a saved line over the bounds is shown cut")
+            << songWith(u"[00:01.000]own"_s, tag + QString(kMaxLyricLineChars * 3, u'x'),
+                        std::nullopt)
+            << QString() << false << false << false
+            << tag + QString(kMaxLyricLineChars - tag.size(), u'x');
         QTest::newRow("neither") << songWith(std::nullopt, std::nullopt, 500) << QString() << true
                                  << true << true << QString();
         QTest::newRow("translation shown, then shifted")

@@ -180,6 +180,19 @@ private Q_SLOTS:
         QCOMPARE(trayMenuEntries({u"love"_s}).first().second, u"收藏"_s);
     }
 
+    void theTooltipShowsServerTextLiterally()
+    {
+        const QString tip =
+            trayToolTipText(u"<img src=\"http://127.0.0.1:1/x.png\"> & <b>la</b>"_s);
+        QVERIFY(!tip.contains(u"<img"_s));
+        QVERIFY(!tip.contains(u"<b>"_s));
+        QVERIFY(tip.contains(u"&lt;img src="_s));
+        QVERIFY(tip.contains(u"&gt; &amp; &lt;b&gt;la&lt;/b&gt;"_s));
+        QCOMPARE(trayToolTipText(QString()), QString());
+        const QString longLine = QString(5000, u'啦');
+        QVERIFY(trayToolTipText(longLine).count(u'啦') == kMaxTrayToolTipChars);
+    }
+
     void buttonsActOnThePlayer_data()
     {
         QTest::addColumn<QString>("type");

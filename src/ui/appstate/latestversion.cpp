@@ -5,6 +5,7 @@
 #include "servers/outsideservices.h"
 #include "servers/requestlog.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -22,12 +23,18 @@ namespace {
     throw std::invalid_argument(std::string("latest_version.json: bad or missing \"") + key + "\"");
 }
 
-QString stringOf(const QJsonObject &json, const char *key)
+// The file is the download host's, and its texts go into a dialog.
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+constexpr qsizetype kMaxVersionChars = 64;
+constexpr qsizetype kMaxLineChars = 500;
+constexpr qsizetype kMaxLines = 50;
+
+QString stringOf(const QJsonObject &json, const char *key, qsizetype maxChars)
 {
     const QJsonValue value = json.value(QLatin1StringView(key));
     if (!value.isString())
         refuse(key);
-    return value.toString();
+    return value.toString().left(maxChars);
 }
 
 int wholeNumberOf(const QJsonObject &json, const char *key)
@@ -52,9 +59,24 @@ QStringList stringsOf(const QJsonObject &json, const char *key)
     for (const QJsonValue &entry : value.toArray()) {
         if (!entry.isString())
             refuse(key);
-        lines << entry.toString();
+        if (lines.size() < kMaxLines)
+            lines << entry.toString().left(kMaxLineChars);
     }
     return lines;
+}
+
+// The general client reads answers of up to 64 MB; this file is a few lines.
+// Its requests are traced as the general client's are.
+HttpClient &versionClient()
+{
+    static HttpClient *client = [] {
+        auto *made = new HttpClient(QCoreApplication::instance());
+        made->setConnectTimeout(3000);
+        made->setMaxBodyBytes(kMaxReplyBytes);
+        made->addInterceptor(std::make_shared<RequestLogInterceptor>(nullptr));
+        return made;
+    }();
+    return *client;
 }
 
 } // namespace
@@ -67,9 +89,9 @@ QString latestVersionDownloadPage()
 LatestVersionInfo latestVersionInfoFromJson(const QJsonObject &json)
 {
     LatestVersionInfo info;
-    info.version = stringOf(json, "version");
+    info.version = stringOf(json, "version", kMaxVersionChars);
     info.build = wholeNumberOf(json, "build");
-    stringOf(json, "updateAt"); // required, its value unused
+    stringOf(json, "updateAt", 0); // required, its value unused
     info.changelog = stringsOf(json, "list");
     info.enChangelog = stringsOf(json, "enList");
     return info;
@@ -87,7 +109,7 @@ QCoro::Task<std::optional<LatestVersionInfo>> fetchLatestVersion()
     request.responseType = HttpResponseType::bytes;
     request.timeoutMs = services.latestVersionTimeoutMs;
     try {
-        const HttpResponse response = co_await generalHttpClient().send(std::move(request));
+        const HttpResponse response = co_await versionClient().send(std::move(request));
         const QJsonDocument document = QJsonDocument::fromJson(response.body);
         if (!document.isObject())
             co_return std::nullopt;

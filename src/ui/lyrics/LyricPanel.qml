@@ -64,23 +64,31 @@ Item {
                 accent: panel.selectionColor
             }
 
-            // An untimed lyric reads as plain text; none reads "No lyrics".
-            Flickable {
+            // An untimed lyric reads as plain text; none reads "No lyrics". A
+            // list, so that only the lines in view are laid out.
+            ListView {
+                id: plainLines
                 objectName: "lyricPlainText"
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
+                // Centred while it fits; a longer text scrolls past its end by half a view.
+                height: Math.min(parent.height, contentHeight)
+                bottomMargin: contentHeight > parent.height ? parent.height / 2 : 0
                 visible: !lyric.hasLines
-                contentWidth: width
-                contentHeight: Math.max(height, plain.implicitHeight + height / 2)
+                model: visible ? lyric.plainLines : []
+                reuseItems: true
                 clip: true
-                Text {
-                    id: plain
-                    width: parent.width
-                    y: Math.max(0, (parent.height - implicitHeight) / 2)
-                    text: lyric.plainText
+                delegate: Text {
+                    required property string modelData
+                    width: plainLines.width
+                    text: modelData
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignHCenter
                     color: "white"
                     opacity: lyric.style.otherOpacity

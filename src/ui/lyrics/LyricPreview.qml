@@ -39,6 +39,8 @@ Item {
                 text: line.modelData.mainText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 color: line.current && preview.style ? preview.style.currentColor
                                                      : (preview.style ? preview.style.otherColor : "gray")
@@ -53,6 +55,8 @@ Item {
                 text: line.modelData.translation
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 color: line.current && preview.style ? preview.style.currentColor
                                                      : (preview.style ? preview.style.otherColor : "gray")
@@ -70,6 +74,8 @@ Item {
         text: preview.plainText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
+        // A preview: the top of an untimed lyric is enough.
+        maximumLineCount: 100
         horizontalAlignment: Text.AlignHCenter
         color: preview.style ? preview.style.otherColor : "gray"
         elide: Text.ElideRight

@@ -57,6 +57,8 @@ Item {
                 text: line.mainText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 color: line.playing ? (reader.style ? reader.style.currentColor : "white") : "white"
                 opacity: line.playing ? 1 : (reader.style ? reader.style.otherOpacity : 0.6)
@@ -70,6 +72,8 @@ Item {
                 text: line.translation
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 color: line.playing ? (reader.style ? reader.style.currentColor : "white") : "white"
                 opacity: reader.style ? (line.playing ? reader.style.currentTranslationOpacity

@@ -8,6 +8,7 @@
 #include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "core/utils.h"
+#include "lyricstext/lyricbounds.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/volumecontroller.h"
@@ -54,6 +55,7 @@ LyricPanelModel::LyricPanelModel(PlayerManager &manager, QObject *parent)
     if (const Player *player = manager.playerFor())
         if (const auto position = player->position())
             m_positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(*position).count();
+    updatePlainLines();
     readStyle();
 }
 
@@ -91,7 +93,9 @@ QString LyricPanelModel::noLyricsText()
 
 void LyricPanelModel::setLyricPair(const QStringList &pair)
 {
-    QStringList normal{pair.value(0), pair.value(1)};
+    // Whoever fed the pair, the views lay out bounded lines only: a line of
+    // megabytes would hold the window while it wraps.
+    QStringList normal{boundLyric(pair.value(0)).text, boundLyric(pair.value(1)).text};
     const QString joined = normal.join(u'\n');
     m_pair = normal;
     if (joined == m_joined)
@@ -101,6 +105,7 @@ void LyricPanelModel::setLyricPair(const QStringList &pair)
     // An empty half reads as "No lyrics", which has no time and adds no line.
     m_model = LyricReaderModel(normal[0].isEmpty() ? noLyricsText() : normal[0],
                                normal[1].isEmpty() ? noLyricsText() : normal[1]);
+    updatePlainLines();
     endResetModel();
     Q_EMIT lyricChanged();
     updateCurrentIndex();
@@ -118,6 +123,13 @@ void LyricPanelModel::setAdjuster(LyricOffsetAdjuster *adjuster)
                 &LyricPanelModel::updateCurrentIndex);
     Q_EMIT adjusterChanged();
     updateCurrentIndex();
+}
+
+void LyricPanelModel::updatePlainLines()
+{
+    m_plainLines = plainText().split(u'\n');
+    if (m_plainLines.size() > kMaxPlainLines)
+        m_plainLines.resize(kMaxPlainLines);
 }
 
 QString LyricPanelModel::plainText() const

@@ -33,6 +33,9 @@ class LyricPanelModel : public QAbstractListModel {
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY lyricChanged)
     // What shows when there are no timed lines: the whole text, or "No lyrics".
     Q_PROPERTY(QString plainText READ plainText NOTIFY lyricChanged)
+    // The same by lines, for a view that lays out only the lines it shows;
+    // at most kMaxPlainLines of them.
+    Q_PROPERTY(QStringList plainLines READ plainLines NOTIFY lyricChanged)
     Q_PROPERTY(LyricViewStyle style READ style NOTIFY styleChanged)
     Q_PROPERTY(bool hasCurrentItem READ hasCurrentItem NOTIFY currentItemChanged)
 public:
@@ -53,6 +56,8 @@ public:
     int currentIndex() const { return m_currentIndex; }
     bool hasLines() const { return !m_model.isEmpty(); }
     QString plainText() const;
+    static constexpr qsizetype kMaxPlainLines = 1000;
+    QStringList plainLines() const { return m_plainLines; }
     LyricViewStyle style() const { return m_style; }
     bool hasCurrentItem() const;
     const LyricReaderModel &readerModel() const { return m_model; }
@@ -83,11 +88,13 @@ Q_SIGNALS:
 
 private:
     void updateCurrentIndex();
+    void updatePlainLines();
     void readStyle();
 
     PlayerManager &m_manager;
     QStringList m_pair{QString(), QString()};
     QString m_joined = QStringLiteral("\n");
+    QStringList m_plainLines;
     LyricReaderModel m_model;
     QPointer<LyricOffsetAdjuster> m_adjuster;
     qint64 m_positionMs = 0;

@@ -8,6 +8,7 @@
 #include "data/songqueries.h"
 #include "lyrics/lyriclookup.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "playback/playermanager.h"
 #include "playback/playertypes.h"
 #include "playback/playqueuemanager.h"
@@ -90,7 +91,7 @@ QVariant LyricSearchDialogState::data(const QModelIndex &index, int role) const
         return lines;
     }
     case PlainTextRole:
-        return m_previews.at(index.row()).isEmpty() ? info.lyric : QString();
+        return m_previews.at(index.row()).isEmpty() ? m_plainTexts.at(index.row()) : QString();
     default:
         return {};
     }
@@ -170,9 +171,12 @@ void LyricSearchDialogState::setResults(QList<LyricsInfo> results)
     m_results = std::move(results);
     m_previews.clear();
     m_previews.reserve(m_results.size());
+    m_plainTexts.clear();
     for (const LyricsInfo &info : std::as_const(m_results)) {
-        const QStringList pair = splitLyricTranslation(info.lyric);
+        const QString bounded = boundLyric(info.lyric).text;
+        const QStringList pair = splitLyricTranslation(bounded);
         m_previews.emplace_back(pair.value(0), pair.value(1));
+        m_plainTexts.append(bounded);
     }
     endResetModel();
     Q_EMIT resultsChanged();

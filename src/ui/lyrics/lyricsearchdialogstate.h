@@ -131,6 +131,8 @@ private:
     std::optional<DataSourceType> m_source;
     QList<LyricsInfo> m_results;
     std::vector<LyricReaderModel> m_previews;
+    // An untimed result's text as shown, bounded; the result keeps its own.
+    QStringList m_plainTexts;
     qint64 m_previewMs = idlePreviewMs;
     LyricViewStyle m_style;
 };

@@ -7,6 +7,7 @@
 #include "data/localsongqueries.h"
 #include "data/songqueries.h"
 #include "lyricstext/lrctext.h"
+#include "lyricstext/lyricbounds.h"
 #include "ui/overlay/errortoast.h"
 #include "ui/shell/router.h"
 
@@ -35,9 +36,10 @@ QString lyricsInfoBaseText(const std::optional<LibrarySong> &song)
 {
     if (!song)
         return {};
+    const QString source = u"歌曲 "_s + song->id;
     if (song->localSong && song->localSong->savedLyrics)
-        return *song->localSong->savedLyrics;
-    return song->lyric.value_or(QString());
+        return boundedLyricText(*song->localSong->savedLyrics, source);
+    return boundedLyricText(song->lyric.value_or(QString()), source);
 }
 
 QString composeLyricsInfoText(const std::optional<LibrarySong> &song, const QString &translated,

@@ -18,18 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = visibleNamed(child, name))
-            return found;
-    return nullptr;
-}
-
 // Until the page has loaded and a frame shows it.
 QCoro::Task<QQuickItem *> settledArtistPage(QQuickWindow *window)
 {

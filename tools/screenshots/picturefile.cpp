@@ -1,6 +1,7 @@
 #include "picturefile.h"
 
 #include <QImage>
+#include <QQuickItem>
 
 #include <cstdio>
 
@@ -13,4 +14,16 @@ bool savePicture(QQuickWindow *window, const QDir &dir, const QString &name)
         return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
+}
+
+QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = visibleNamed(child, name))
+            return found;
+    return nullptr;
 }

@@ -56,51 +56,58 @@ RoutePage {
             id: body
             anchors.fill: parent
 
-            Flickable {
+            Item {
                 id: leftColumn
                 objectName: "artistLeftColumn"
-                x: 0
                 width: body.width * 2 / 5
                 height: body.height
-                contentWidth: width
-                contentHeight: header.expandedHeight + (biography.visible ? biography.implicitHeight : 0)
-                               + 70
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                ScrollBar.vertical: ScrollBar {}
 
-                Text {
-                    id: biography
-                    objectName: "artistBiography"
-                    y: header.expandedHeight
-                    x: 16
-                    width: leftColumn.width - 32
-                    visible: artistModel.biography !== ""
-                    text: artistModel.biography
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 14
-                    lineHeight: 1.6
-                    color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g,
-                                   Theme.colors.onSurface.b, 0.8)
-                }
-
-                // Pinned: it rides on the scroll position and shrinks by it.
+                // Shrinks as the biography below it scrolls.
                 CollapsingHeader {
                     id: header
                     objectName: "artistHeader"
-                    y: leftColumn.contentY
-                    z: 1
                     width: leftColumn.width
                     expandedHeight: 310
                     collapsedHeight: 110
-                    shrinkOffset: Math.max(0, leftColumn.contentY)
-                    background: artistModel.backgroundColor !== undefined ? artistModel.backgroundColor
-                                                                     : Theme.colors.surface
+                    shrinkOffset: Math.max(0, bioScroller.contentY)
+                    background: "transparent"
                     content: ArtistHeaderView {
                         detail: artistModel
                         expansion: header.expandRatio
                         baseSize: artistModel.headerBaseSize(body.width)
+                    }
+                }
+
+                Flickable {
+                    id: bioScroller
+                    objectName: "artistBioScroller"
+                    anchors.top: header.bottom
+                    anchors.bottom: parent.bottom
+                    width: leftColumn.width
+                    contentWidth: width
+                    // Room to scroll the header shut, whatever the text's length.
+                    contentHeight: Math.max(height + header.expandedHeight - header.collapsedHeight,
+                                            (biography.visible ? biography.implicitHeight : 0) + 70)
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    interactive: biography.visible
+                    ScrollBar.vertical: ScrollBar {}
+
+                    TextEdit {
+                        id: biography
+                        objectName: "artistBiography"
+                        x: 16
+                        width: bioScroller.width - 32
+                        visible: artistModel.biography !== ""
+                        text: artistModel.biography
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font.pixelSize: 14
+                        color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g,
+                                       Theme.colors.onSurface.b, 0.8)
+                        Accessible.name: AppTexts.pick("简介", "Biography")
                     }
                 }
             }
@@ -119,12 +126,35 @@ RoutePage {
                     Repeater {
                         model: artistModel.tabTitles
                         TabButton {
+                            id: tabButton
                             required property string modelData
                             required property int index
                             objectName: "artistTab" + index
                             text: modelData
                             Accessible.name: modelData
-                            width: implicitWidth + 24
+                            width: implicitWidth
+                            implicitWidth: tabLabel.implicitWidth + 32
+                            implicitHeight: 44
+                            contentItem: Text {
+                                id: tabLabel
+                                text: tabButton.text
+                                textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: 15
+                                font.weight: tabButton.checked ? Font.Bold : Font.Normal
+                                color: tabButton.checked ? Theme.tabSelectedLabel : Theme.tabLabel
+                            }
+                            background: Item {
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: tabLabel.implicitWidth
+                                    height: Theme.tabIndicatorHeight
+                                    visible: tabButton.checked
+                                    color: Theme.tabIndicator
+                                }
+                            }
                         }
                     }
                 }

@@ -20,6 +20,8 @@
 #include "ui/shell/routetable.h"
 
 #include <QColor>
+#include <QCoroFuture>
+#include <QtConcurrent>
 #include <QPointer>
 
 #include <algorithm>
@@ -71,6 +73,12 @@ QCoro::Task<> changeOnServer(std::shared_ptr<MusicServerApi> api, int value,
         co_await api->star(ids);
     else
         co_await api->unstar(ids);
+}
+
+// Whether the duplicate and the unorganised song tools have anything to show.
+std::pair<bool, bool> toolsFindSomething(QList<LibrarySong> songs)
+{
+    return {!findDuplicateGroups(songs).isEmpty(), !findUnorganizedSongs(songs).isEmpty()};
 }
 
 } // namespace
@@ -218,8 +226,13 @@ QCoro::Task<> ArtistDetailModel::loadArtistDetail()
         m_artist.albumCount = int(albums);
     }
     fireAndForget(fetchArtistBiography(), u"获取歌手简介失败："_s);
-    m_hasDuplicates = !findDuplicateGroups(songs).isEmpty();
-    m_hasUnorganized = !findUnorganizedSongs(songs).isEmpty();
+    // Thousands of songs keep the rules busy longer than a frame: on a worker.
+    QFuture<std::pair<bool, bool>> rules = QtConcurrent::run(&toolsFindSomething, songs);
+    const std::pair<bool, bool> found = co_await rules;
+    if (!self || m_artist.id != id)
+        co_return;
+    m_hasDuplicates = found.first;
+    m_hasUnorganized = found.second;
     m_loaded = true;
     Q_EMIT changed();
 }

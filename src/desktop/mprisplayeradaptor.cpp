@@ -21,6 +21,26 @@ QString MprisPlayerAdaptor::loopStatus() const
     return m_service->loopStatus();
 }
 
+void MprisPlayerAdaptor::setLoopStatus(const QString &status)
+{
+    m_service->setLoopStatus(status);
+}
+
+void MprisPlayerAdaptor::setShuffle(bool shuffle)
+{
+    m_service->setShuffle(shuffle);
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_service->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_service->setVolume(volume);
+}
+
 double MprisPlayerAdaptor::rate() const
 {
     return m_service->rate();

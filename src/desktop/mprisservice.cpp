@@ -1,18 +1,24 @@
 #include "mprisservice.h"
 
+#include "core/appruntime.h"
+#include "core/appsettings.h"
 #include "core/clock.h"
+#include "core/events.h"
 #include "core/logging.h"
 #include "core/tasks.h"
 #include "mprisplayeradaptor.h"
 #include "mprisrootadaptor.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
+#include "playback/volumecontroller.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +52,8 @@ MprisService::MprisService(AppAudioHandler &handler, QObject *parent)
     });
     connect(&m_handler.playerManager().events(), &PlayerEvents::position, this,
             &MprisService::onPosition);
+    m_volumeSubscription = AppRuntime::eventBus().listen<VolumeChangedEvent>(
+        this, [this](const VolumeChangedEvent &) { scheduleChanges(); });
     m_sent = snapshot();
 }
 
@@ -134,9 +142,41 @@ QString MprisService::loopStatus() const
     return u"None"_s;
 }
 
+void MprisService::setLoopStatus(const QString &status)
+{
+    if (status == u"Track"_s)
+        m_handler.playerManager().queueManager().setPlayMode(PlayMode::one);
+    else if (status == u"Playlist"_s)
+        m_handler.playerManager().queueManager().setPlayMode(PlayMode::all);
+    else
+        logDebug(u"忽略系统媒体控制的循环模式："_s + status.left(32));
+}
+
 bool MprisService::shuffle() const
 {
     return m_handler.playbackState().shuffleMode == MediaShuffleMode::all;
+}
+
+void MprisService::setShuffle(bool on)
+{
+    if (on)
+        m_handler.playerManager().queueManager().setPlayMode(PlayMode::shuffle);
+    else if (shuffle())
+        m_handler.playerManager().queueManager().setPlayMode(PlayMode::all);
+}
+
+double MprisService::volume() const
+{
+    return AppSettings::isLoaded() ? AppSettings::player().volume : PlayerSettings().volume;
+}
+
+void MprisService::setVolume(double volume)
+{
+    if (!std::isfinite(volume)) {
+        logWarning(u"拒绝无效的音量："_s + QString::number(volume));
+        return;
+    }
+    setPlayerVolume(volume);
 }
 
 double MprisService::rate() const
@@ -251,7 +291,11 @@ void MprisService::seek(qlonglong offset)
 {
     if (!canSeek())
         return;
-    const qlonglong target = std::max<qlonglong>(0, position() + offset);
+    // Any 64-bit offset may come over the bus: the sum saturates, never wraps.
+    qlonglong sum = 0;
+    if (__builtin_add_overflow(position(), offset, &sum))
+        sum = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
+    const qlonglong target = std::max<qlonglong>(0, sum);
     const PlayerDuration length = trackLength();
     if (length.count() > 0 && target > length.count()) {
         next();
@@ -282,6 +326,7 @@ MprisService::Snapshot MprisService::snapshot() const
     s.loopStatus = loopStatus();
     s.shuffle = shuffle();
     s.rate = rate();
+    s.volume = volume();
     s.item = m_handler.mediaItem();
     s.canGoNext = canGoNext();
     s.canGoPrevious = canGoPrevious();
@@ -309,6 +354,7 @@ void MprisService::sendChanges()
     note(now.loopStatus != m_sent.loopStatus, "LoopStatus", now.loopStatus);
     note(now.shuffle != m_sent.shuffle, "Shuffle", now.shuffle);
     note(now.rate != m_sent.rate, "Rate", now.rate);
+    note(now.volume != m_sent.volume, "Volume", now.volume);
     note(now.item != m_sent.item, "Metadata", metadata());
     note(now.canGoNext != m_sent.canGoNext, "CanGoNext", now.canGoNext);
     note(now.canGoPrevious != m_sent.canGoPrevious, "CanGoPrevious", now.canGoPrevious);

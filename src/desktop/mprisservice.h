@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appaudiohandler.h"
+#include "core/eventbus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -44,7 +45,15 @@ public:
 
     QString playbackStatus() const;
     QString loopStatus() const;
+    // "Track" plays one song over, "Playlist" the queue; "None" has no play
+    // mode of its own and is ignored.
+    void setLoopStatus(const QString &status);
     bool shuffle() const;
+    // Off returns to playing the queue in order.
+    void setShuffle(bool shuffle);
+    // The volume setting, 0 to 1; a value outside is clamped, a non-finite one refused.
+    double volume() const;
+    void setVolume(double volume);
     double rate() const;
     // Out-of-range and non-finite rates are refused; 0 pauses.
     void setRate(double rate);
@@ -78,6 +87,7 @@ private:
         QString loopStatus;
         bool shuffle = false;
         double rate = 1.0;
+        double volume = 1.0;
         std::optional<MediaItem> item;
         bool canGoNext = false;
         bool canGoPrevious = false;
@@ -104,4 +114,5 @@ private:
     PlayerDuration m_lastPosition{0};
     qint64 m_lastPositionAt = 0;
     bool m_lastPlaying = false;
+    Subscription m_volumeSubscription;
 };

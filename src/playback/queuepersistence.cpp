@@ -60,8 +60,8 @@ std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype son
     const qsizetype length = saved.effectiveIndices.size();
     if (songCount == 0)
         return u"数据库中没有队列歌曲"_s;
-    // A song deleted, queued twice, without local state, or a queue too long
-    // to keep its order: the songs found are not the songs saved.
+    // A song deleted, without local state, or a queue too long to keep its
+    // order: the songs found are not the songs saved.
     if (songCount != length)
         return u"队列歌曲数量 "_s + QString::number(songCount) + u" 与播放顺序长度 "_s +
                QString::number(length) + u" 不一致"_s;
@@ -78,6 +78,29 @@ std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype son
     return std::nullopt;
 }
 
+QList<QueueItem> savedQueueItems(const QueueState &saved, const QList<LibrarySong> &songs)
+{
+    QList<QueueItem> items;
+    if (saved.savedSongIds.isEmpty()) {
+        items.reserve(songs.size());
+        for (const LibrarySong &song : songs)
+            items.append(queueItemFromSong(song));
+        return items;
+    }
+    // Each song came once, at the order number of its last place.
+    QHash<QString, const LibrarySong *> byId;
+    for (const LibrarySong &song : songs)
+        byId.insert(song.id, &song);
+    items.reserve(saved.savedSongIds.size());
+    for (const QString &id : saved.savedSongIds) {
+        const LibrarySong *song = byId.value(id);
+        if (!song)
+            return {}; // a song gone: this is no longer the queue saved
+        items.append(queueItemFromSong(*song));
+    }
+    return items;
+}
+
 QCoro::Task<> restoreLastQueue(PlayQueueManager &queue)
 {
     const std::optional<QueueState> saved = lastPlaylist();
@@ -91,17 +114,16 @@ QCoro::Task<> restoreLastQueue(PlayQueueManager &queue)
     const QList<LibrarySong> songs = co_await getQueueSongs();
     if (!alive)
         co_return;
-    logInfo(u"上次播放队列歌曲数量："_s + QString::number(songs.size()));
-    if (const std::optional<QString> reason = unrestorableReason(*saved, songs.size())) {
+    const QList<QueueItem> items = savedQueueItems(*saved, songs);
+    logInfo(u"上次播放队列歌曲数量："_s + QString::number(items.size()));
+    if (const std::optional<QString> reason = unrestorableReason(*saved, items.size())) {
         // The saved text and the order numbers stay until the next save.
         logWarning(u"播放列表未恢复："_s + *reason);
         co_return;
     }
     QueueState state = *saved;
-    state.items.clear();
-    state.items.reserve(songs.size());
-    for (const LibrarySong &song : songs)
-        state.items.append(queueItemFromSong(song));
+    state.items = items;
+    state.savedSongIds.clear();
     queue.setState(std::move(state));
     fireAndForget(queue.refreshCurrentItem(), u"获取歌曲信息失败："_s);
     logInfo(u"播放列表恢复完成"_s);

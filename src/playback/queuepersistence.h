@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/queuestate.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -7,13 +9,9 @@
 
 class PlayerManager;
 class PlayQueueManager;
-struct QueueState;
 
 // The play queue survives a restart: its shape as the "last_playlist" JSON
 // in the preferences, its songs as order numbers in the library database.
-
-// A queue longer than this keeps no order numbers, so it is not restored.
-inline constexpr int kMaxSavedQueueItems = 2000;
 
 // Stores the installed queue with the current output's position; nothing
 // without a queue. The order numbers are written first.
@@ -23,6 +21,11 @@ QCoro::Task<> saveQueueState(PlayerManager &manager);
 // database again in the same number and its order and position fit them;
 // otherwise the queue stays empty and the reason is logged.
 QCoro::Task<> restoreLastQueue(PlayQueueManager &queue);
+
+// The items of a saved queue from the songs that hold an order number: by the
+// saved song ids when the queue repeats a song, else in order-number order.
+// Empty when a saved id has no song.
+QList<QueueItem> savedQueueItems(const QueueState &saved, const QList<LibrarySong> &songs);
 
 // Why a saved queue cannot be installed over `songCount` songs; none when it can.
 std::optional<QString> unrestorableReason(const QueueState &saved, qsizetype songCount);

@@ -2,6 +2,8 @@
 
 #include "core/jsontext.h"
 
+#include <QSet>
+
 using namespace JsonText;
 
 namespace {
@@ -24,6 +26,19 @@ SongListPageArgs pageArgsFrom(const Json &object)
     return args;
 }
 
+bool repeatsASong(const QList<QueueItem> &items)
+{
+    QSet<QString> seen;
+    seen.reserve(items.size());
+    for (const QueueItem &item : items) {
+        const qsizetype before = seen.size();
+        seen.insert(item->id);
+        if (seen.size() == before)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray queueStateToJson(const QueueState &state)
@@ -31,13 +46,19 @@ QByteArray queueStateToJson(const QueueState &state)
     Json indices = Json::array();
     for (int index : state.effectiveIndices)
         indices.push_back(index);
-    return dump(
-        Json{{"id", utf8(state.id)},
-             {"effectiveIndices", indices},
-             {"currentIndex", state.currentIndex ? Json(*state.currentIndex) : Json(nullptr)},
-             {"position", state.position},
-             {"playMode", int(state.playMode)},
-             {"pageInfo", state.pageInfo ? pageArgsJson(*state.pageInfo) : Json(nullptr)}});
+    Json object{{"id", utf8(state.id)},
+                {"effectiveIndices", indices},
+                {"currentIndex", state.currentIndex ? Json(*state.currentIndex) : Json(nullptr)},
+                {"position", state.position},
+                {"playMode", int(state.playMode)},
+                {"pageInfo", state.pageInfo ? pageArgsJson(*state.pageInfo) : Json(nullptr)}};
+    if (state.items.size() <= kMaxSavedQueueItems && repeatsASong(state.items)) {
+        Json ids = Json::array();
+        for (const QueueItem &item : state.items)
+            ids.push_back(utf8(item->id));
+        object["songIds"] = std::move(ids);
+    }
+    return dump(object);
 }
 
 QueueState queueStateFromJson(QByteArrayView text)
@@ -66,5 +87,11 @@ QueueState queueStateFromJson(QByteArrayView text)
     if (page)
         requireObject(*page, "pageInfo");
     state.pageInfo = pageArgsFrom(page ? *page : Json::object());
+    if (const Json *ids = find(object, "songIds")) {
+        if (!ids->is_array())
+            fail("songIds", "a list of texts");
+        for (const Json &id : *ids)
+            state.savedSongIds.append(textValue(id, "songIds"));
+    }
     return state;
 }

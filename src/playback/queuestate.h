@@ -55,6 +55,9 @@ struct QueueState {
     qint64 position = 0; // milliseconds into the current item
     PlayMode playMode = PlayMode::all;
     std::optional<SongListPageArgs> pageInfo;
+    // Of a saved queue that holds a song more than once only: the song ids in
+    // items order, since a song's row keeps one order number.
+    QStringList savedSongIds;
 
     // The item index at the current position.
     std::optional<int> currentItemIndex() const;
@@ -84,7 +87,11 @@ NavigationRules queueNavigationRules();
 // until then an item counts as local when its cachedFilePath is a file.
 void setLocalFileCheck(std::function<bool(const QueueItem &)> check);
 
-// The "last_playlist" JSON text.
+// A queue longer than this keeps no order numbers, so it is not restored.
+inline constexpr int kMaxSavedQueueItems = 2000;
+
+// The "last_playlist" JSON text; a queue that repeats a song also names its
+// songs ("songIds"), up to the longest queue that is saved at all.
 QByteArray queueStateToJson(const QueueState &state);
 // Throws std::runtime_error on a missing "id" or "position", a value of another
 // kind or a play mode outside PlayMode.

@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "core/logging.h"
+#include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
@@ -29,6 +30,15 @@ ReplayGainVolume replayGainVolume(double volume, const ReplayGainSettings &setti
     const double factor =
         std::clamp(std::pow(10.0, (gain + settings.preAmplification) / 20.0), 0.0, 1.0);
     return {volume * factor, true};
+}
+
+void setPlayerVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 1.0);
+    AppSettings::player().volume = volume;
+    logInfo(u"音量调整为："_s + QString::number(volume));
+    savePlayerSettings();
+    AppRuntime::eventBus().post(VolumeChangedEvent{});
 }
 
 VolumeController::VolumeController(PlayerManager &manager, QObject *parent)

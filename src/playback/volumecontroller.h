@@ -19,6 +19,10 @@ struct ReplayGainVolume {
 ReplayGainVolume replayGainVolume(double volume, const ReplayGainSettings &settings,
                                   const QueueItem &item);
 
+// Stores the volume setting (clamped to 0..1), saves it and posts
+// VolumeChangedEvent, after which the output follows.
+void setPlayerVolume(double volume);
+
 // Sets the output volume of the current song from the volume setting and its
 // replay gain, whenever the song changes and whenever VolumeChangedEvent says
 // the volume or the replay-gain settings did. The views only change the

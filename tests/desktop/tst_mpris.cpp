@@ -20,6 +20,7 @@
 #include <QDBusVariant>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -299,6 +300,38 @@ private Q_SLOTS:
         // Past the end is the next song.
         method(u"Seek"_s, {qlonglong(200'000'000)});
         QTRY_COMPARE(m_manager->currentQueueIndex(), std::optional(1));
+        // The sum saturates: the largest offset is still past the end, the
+        // smallest still before the start.
+        m_player->currentPosition = 10s;
+        method(u"Seek"_s, {std::numeric_limits<qlonglong>::max()});
+        QTRY_COMPARE(m_manager->currentQueueIndex(), std::optional(2));
+        m_player->calls.clear();
+        m_player->currentPosition = 10s;
+        method(u"Seek"_s, {std::numeric_limits<qlonglong>::min()});
+        QTRY_COMPARE(m_player->calls, QStringList{u"seek 0"_s});
+    }
+
+    void loopShuffleAndVolumeCanBeSet()
+    {
+        queue(PlayMode::all, 0, true);
+        QCOMPARE(setProperty(u"LoopStatus"_s, u"Track"_s).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(property(u"LoopStatus"_s).toString(), u"Track"_s);
+        QCOMPARE(m_manager->queueManager().state()->playMode, PlayMode::one);
+        setProperty(u"Shuffle"_s, true);
+        QTRY_COMPARE(property(u"Shuffle"_s).toBool(), true);
+        QCOMPARE(m_manager->queueManager().state()->playMode, PlayMode::shuffle);
+        setProperty(u"Shuffle"_s, false);
+        QTRY_COMPARE(property(u"LoopStatus"_s).toString(), u"Playlist"_s);
+        QCOMPARE(m_manager->queueManager().state()->playMode, PlayMode::all);
+
+        m_heard->changes.clear();
+        QCOMPARE(setProperty(u"Volume"_s, 0.4).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(AppSettings::player().volume, 0.4);
+        QCOMPARE(property(u"Volume"_s).toDouble(), 0.4);
+        QTRY_VERIFY(!m_heard->changes.isEmpty());
+        QCOMPARE(m_heard->changes.last().value(u"Volume"_s).toDouble(), 0.4);
+        setProperty(u"Volume"_s, 7.0);
+        QCOMPARE(property(u"Volume"_s).toDouble(), 1.0);
     }
 
     void rateSetsTheSpeed()
@@ -319,8 +352,8 @@ private Q_SLOTS:
         QTest::newRow("set position of another track") << u"otherTrack"_s << false;
         QTest::newRow("set position past the end") << u"pastEnd"_s << false;
         QTest::newRow("set position before the start") << u"negative"_s << false;
-        QTest::newRow("loop status is read-only") << u"loop"_s << true;
-        QTest::newRow("shuffle is read-only") << u"shuffle"_s << true;
+        QTest::newRow("loop status without a play mode") << u"loop"_s << false;
+        QTest::newRow("volume not a number") << u"volumeNaN"_s << false;
         QTest::newRow("rate as a text") << u"rateText"_s << true;
         QTest::newRow("rate too fast") << u"rateHigh"_s << false;
         QTest::newRow("rate not a number") << u"rateNaN"_s << false;
@@ -349,9 +382,9 @@ private Q_SLOTS:
         else if (what == u"negative"_s)
             reply = method(u"SetPosition"_s, {track, qlonglong(-1)});
         else if (what == u"loop"_s)
-            reply = setProperty(u"LoopStatus"_s, u"Track"_s);
-        else if (what == u"shuffle"_s)
-            reply = setProperty(u"Shuffle"_s, true);
+            reply = setProperty(u"LoopStatus"_s, u"None"_s);
+        else if (what == u"volumeNaN"_s)
+            reply = setProperty(u"Volume"_s, std::nan(""));
         else if (what == u"rateText"_s)
             reply = setProperty(u"Rate"_s, u"fast"_s);
         else if (what == u"rateHigh"_s)
@@ -367,6 +400,7 @@ private Q_SLOTS:
         QCOMPARE(property(u"LoopStatus"_s).toString(), u"Playlist"_s);
         QCOMPARE(property(u"Shuffle"_s).toBool(), false);
         QCOMPARE(property(u"Rate"_s).toDouble(), 1.0);
+        QCOMPARE(property(u"Volume"_s).toDouble(), 1.0);
         QVERIFY2(m_player->calls.isEmpty(), qPrintable(m_player->calls.join(u", "_s)));
         QVERIFY(m_heard->seeks.isEmpty());
     }

@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::newRow("2000 songs") << 2000 << false << true;
         // Too long to keep its order numbers.
         QTest::newRow("2001 songs") << 2001 << false << false;
-        // A song's row holds one order number only.
-        QTest::newRow("a song twice") << 5 << true << false;
+        // A song's row holds one order number: the saved text names the songs.
+        QTest::newRow("a song twice") << 5 << true << true;
     }
 
     void aSavedQueueComesBack()

@@ -528,9 +528,9 @@ private Q_SLOTS:
 
     void locateAndHeaderScroll()
     {
-        QVERIFY(!locateOffsetsFor(0, 0));
-        QVERIFY(!locateOffsetsFor(1, 3));
-        QCOMPARE(locateOffsetsFor(10, 2), std::optional(LocateOffsets{9 * 64 + 84 + 38, 160}));
+        QVERIFY(!locateOffsetsFor(0));
+        QVERIFY(!locateOffsetsFor(1));
+        QCOMPARE(locateOffsetsFor(10), std::optional(LocateOffsets{9 * 64 + 38, 160}));
         SongListPageModel model;
         model.listScrolled(100);
         QVERIFY(!model.titleCollapsed());

@@ -1,3 +1,4 @@
+#include "data/folderqueries.h"
 #include "data/songqueries.h"
 #include "librarytestdatabase.h"
 #include "qmlguard.h"
@@ -32,11 +33,15 @@ public:
         m_rows.clear();
         Q_EMIT changed();
     }
+    // The key of the list the queue was started from.
+    Q_INVOKABLE void setQueueId(const QString &id) { m_queueId = id; }
+    QString queueId() const { return m_queueId; }
 Q_SIGNALS:
     void changed();
 
 private:
     QVariantList m_rows;
+    QString m_queueId = u"all_music"_s;
 };
 
 // The player as the app-wide notifiers hear it: the tests report the song that
@@ -58,6 +63,9 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         recordEngineWarnings(engine);
+        // Each test file gets an engine of its own; the library is made once.
+        if (m_database)
+            return;
         m_database = std::make_unique<LibraryTestDatabase>();
         QList<LibrarySong> songs;
         for (int i = 0; i < 30; ++i) {
@@ -76,10 +84,24 @@ public Q_SLOTS:
             s.createTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-i);
             if (i == 2)
                 s.starred = QDateTime::currentDateTimeUtc();
-            songs.append(LibrarySong(s));
+            // All in one folder that has sub-folders of its own.
+            songs.append(LibrarySong(s, std::nullopt, u"f1"_s));
         }
         awaitTask(saveLibrarySongs(songs));
-        SongSourceModel::setQueueIdReader([] { return u"all_music"_s; });
+        LibraryFolder folder;
+        folder.id = u"f1"_s;
+        folder.folderName = u"Rock"_s;
+        folder.folderPath = u"/Rock"_s;
+        awaitTask(insertLibraryFolder(folder));
+        for (int i = 0; i < 3; ++i) {
+            LibraryFolder child = folder;
+            child.id = u"f1-%1"_s.arg(i);
+            child.folderName = u"Live %1"_s.arg(i);
+            child.folderPath = u"/Rock/Live %1"_s.arg(i);
+            child.parentId = u"f1"_s;
+            awaitTask(insertLibraryFolder(child));
+        }
+        SongSourceModel::setQueueIdReader([this] { return m_log.queueId(); });
         SongSourceModel::setPlayRoute(
             [this](SongSourceModel &, std::optional<int> index) { m_log.add(index.value_or(-1)); });
         qmlRegisterSingletonInstance("VelloriaTest", 1, 0, "PlayLog", &m_log);

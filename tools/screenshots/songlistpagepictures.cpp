@@ -213,13 +213,15 @@ Rectangle {
 }
 )"),
                           QUrl(u"qrc:/Velloria/ui/components/SwatchPicture.qml"_s));
-        std::unique_ptr<QObject> made(component.create(qmlContext(area)));
+        // Parented before its bindings run, so its anchors find the page.
+        std::unique_ptr<QObject> made(component.beginCreate(qmlContext(area)));
         auto *row = qobject_cast<QQuickItem *>(made.get());
         if (!row) {
             std::fprintf(stderr, "swatch row: %s\n", qPrintable(component.errorString()));
             co_return -1;
         }
         row->setParentItem(area);
+        component.completeCreate();
         co_await QCoro::sleepFor(300ms);
         if (!savePicture(window, dir, u"colorswatches"_s))
             co_return -1;

@@ -284,6 +284,8 @@ RoutePage {
                 visible: pageModel.placeholderText === ""
                 bar: batchBar
                 customLocate: true
+                // While "locate" scrolls the list.
+                readonly property bool locating: locateAnimation.running
                 showRemove: pageModel.type === "song_list"
                 onRemoveRequested: songId => PlaylistActions.removeFromPlaylist(list.source, songId)
                 // Every song of the list, however many the search and filter show.
@@ -318,19 +320,20 @@ RoutePage {
                 onLocateRequested: {
                     const target = pageModel.locate()
                     if (target)
-                        locateAnimation.start(target.list)
+                        locateAnimation.scrollTo(target.list)
                 }
             }
 
             NumberAnimation {
                 id: locateAnimation
-                property real to: 0
                 target: list
                 property: "contentY"
                 duration: 300
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-                function start(y) {
+                // Not named start: that is the animation's own method, which
+                // a function of the same name does not replace.
+                function scrollTo(y) {
                     locateAnimation.from = list.contentY
                     locateAnimation.to = Math.min(y + list.originY,
                                                   Math.max(list.originY, list.contentHeight - list.height + list.originY))

@@ -243,12 +243,12 @@ QList<FilterSheetRow> decadeSheetRows(const std::optional<FilterCondition> &filt
     return rows;
 }
 
-std::optional<LocateOffsets> locateOffsetsFor(int position, int folderRows)
+std::optional<LocateOffsets> locateOffsetsFor(int position)
 {
     const double x = double(position - 1) * 64;
     if (x <= 0)
         return std::nullopt;
-    return LocateOffsets{x + 42.0 * folderRows + 38, kSongListHeaderScroll};
+    return LocateOffsets{x + 38, kSongListHeaderScroll};
 }
 
 double headerOffsetForListScroll(double listOffset)

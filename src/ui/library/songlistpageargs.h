@@ -67,13 +67,14 @@ QList<FilterSheetRow> decadeSheetRows(const std::optional<FilterCondition> &filt
 
 // Where "locate" scrolls to: the song list's offset and the header area's,
 // for the playing song at `position` among the visible songs; none when it
-// does not scroll (the first two rows).
+// does not scroll (the first two rows). A folder's sub-folders sit above the
+// list, outside what it scrolls, so they add nothing.
 struct LocateOffsets {
     double list = 0;
     double header = 0;
     bool operator==(const LocateOffsets &) const = default;
 };
-std::optional<LocateOffsets> locateOffsetsFor(int position, int folderRows);
+std::optional<LocateOffsets> locateOffsetsFor(int position);
 
 // The header area follows the song list up to this offset; the title
 // collapses past 152.

@@ -671,7 +671,7 @@ std::optional<LocateOffsets> SongListPageModel::locateCurrentSong() const
     const int position = m_source->currentRow();
     if (position < 0)
         return std::nullopt;
-    return locateOffsetsFor(position, int(folderRows().size()));
+    return locateOffsetsFor(position);
 }
 
 QVariant SongListPageModel::locate() const

@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "playback/player.h"
 #include "playback/playermanager.h"
+#include "playback/volumecontroller.h"
 #include "ui/player/playerbarrules.h"
 #include "ui/theme/themenotifier.h"
 
@@ -176,11 +177,7 @@ double LyricPanelModel::volume() const
 
 void LyricPanelModel::setVolume(double volume)
 {
-    volume = std::clamp(volume, 0.0, 1.0);
-    AppSettings::player().volume = volume;
-    logInfo(u"音量调整为："_s + QString::number(volume));
-    savePlayerSettings();
-    AppRuntime::eventBus().post(VolumeChangedEvent{});
+    setPlayerVolume(volume);
 }
 
 void LyricPanelModel::readStyle()

@@ -7,6 +7,7 @@
 #include "librarytestdatabase.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
+#include "ui/theme/themenotifier.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,10 +30,39 @@ public:
     {
         m_volume = AppRuntime::eventBus().listen<VolumeChangedEvent>(
             nullptr, [this](const VolumeChangedEvent &) { ++m_volumeEvents; });
+        m_settings = AppRuntime::eventBus().listen<SettingsChangedEvent>(
+            nullptr, [this](const SettingsChangedEvent &) { ++m_settingsEvents; });
+        connect(&ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
+                [this] { ++m_themeChanges; });
     }
-    ~SettingsPagesProbe() override { m_volume.cancel(); }
+    ~SettingsPagesProbe() override
+    {
+        m_volume.cancel();
+        m_settings.cancel();
+    }
 
     Q_INVOKABLE int volumeEvents() const { return m_volumeEvents; }
+    Q_INVOKABLE int settingsEvents() const { return m_settingsEvents; }
+    Q_INVOKABLE int themeChanges() const { return m_themeChanges; }
+    // The theme the root view holds: its primary colour as ARGB and its mode
+    // ("system", "light", "dark").
+    Q_INVOKABLE double rootPrimaryColor() const
+    {
+        return double(ThemeNotifier::instance().config().primaryColor);
+    }
+    Q_INVOKABLE QString rootThemeMode() const
+    {
+        return QString::fromLatin1(QMetaEnum::fromType<ThemeNotifier::ThemeMode>().valueToKey(
+            int(ThemeNotifier::instance().themeMode())));
+    }
+    Q_INVOKABLE void setRootPrimaryColor(double argb)
+    {
+        ThemeConfig config = ThemeNotifier::instance().config();
+        config.primaryColor = QRgb(qint64(argb));
+        ThemeNotifier::instance().setConfig(config);
+        m_themeChanges = 0;
+    }
+    Q_INVOKABLE void setThemeType(int type) { AppSettings::theme().themeType = ThemeType(type); }
     // The group under `key` as the preferences store holds it; empty when
     // nothing was saved.
     Q_INVOKABLE QVariantMap stored(const QString &key) const
@@ -44,9 +74,13 @@ public:
     Q_INVOKABLE void reset()
     {
         AppSettings::useFreshDefaultsForTests();
-        for (const QString &key : {u"replay_gain_settings"_s, u"transform_settings"_s})
+        for (const QString &key :
+             {u"replay_gain_settings"_s, u"transform_settings"_s, u"theme_settings"_s})
             removeSetting(key);
+        ThemeNotifier::instance().setConfig(ThemeConfig());
         m_volumeEvents = 0;
+        m_settingsEvents = 0;
+        m_themeChanges = 0;
     }
     Q_INVOKABLE void setPreAmplification(double decibels)
     {
@@ -63,7 +97,10 @@ public:
 
 private:
     Subscription m_volume;
+    Subscription m_settings;
     int m_volumeEvents = 0;
+    int m_settingsEvents = 0;
+    int m_themeChanges = 0;
 };
 
 class SettingsPagesSetup : public QObject {

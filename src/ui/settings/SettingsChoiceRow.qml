@@ -4,7 +4,9 @@ import Velloria
 
 // A settings row that shows the current choice and opens a pull-down menu of
 // all of them at the row; the current one carries a check mark and cannot be
-// chosen again. `choices` are {value, label}; `chosen` carries the value.
+// chosen again. `choices` are {value, label} and an optional `color` (or
+// `themeColor: true` for the theme's primary colour), shown as a filled dot
+// at the entry's right; `chosen` carries the value.
 SettingsRow {
     id: row
 
@@ -27,7 +29,25 @@ SettingsRow {
             objectName: "choice" + modelData.value
             text: (modelData.value === row.current ? "\u2713 " : "\u3000 ") + modelData.label
             enabled: modelData.value !== row.current
+            readonly property bool dotted: modelData.color !== undefined
+                                           || modelData.themeColor === true
+            // Room for the dot; the style's own padding otherwise.
+            rightPadding: dotted ? 36 : undefined
             onTriggered: row.chosen(modelData.value)
+
+            Rectangle {
+                objectName: "choiceDot"
+                visible: parent.dotted
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+                radius: 7
+                color: !visible ? "transparent"
+                       : parent.modelData.themeColor === true ? Theme.colors.primary
+                       : parent.modelData.color
+            }
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)

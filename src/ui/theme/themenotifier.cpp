@@ -1,6 +1,7 @@
 #include "themenotifier.h"
 
 #include "core/appruntime.h"
+#include "core/appsettings.h"
 #include "core/settingsgroups.h"
 #include "ui/appstate/globalflags.h"
 #include "ui/appstate/shellevents.h"
@@ -62,4 +63,10 @@ ThemeNotifier::ThemeMode themeModeForThemeType(ThemeType type)
         break;
     }
     return ThemeNotifier::ThemeMode::system;
+}
+
+ThemeNotifier::ThemeMode themeModeForThemeType()
+{
+    return themeModeForThemeType(AppSettings::isLoaded() ? AppSettings::theme().themeType
+                                                         : ThemeSettings().themeType);
 }

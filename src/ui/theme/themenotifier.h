@@ -58,3 +58,12 @@ struct ThemeConfig {
 
 // The theme mode of a stored theme type: the default theme is the dark one.
 ThemeNotifier::ThemeMode themeModeForThemeType(ThemeType type);
+// The mode of the theme type held in the settings.
+ThemeNotifier::ThemeMode themeModeForThemeType();
+
+// A new theme on its way from a settings page to the root view, which applies
+// it and is the only one to handle it.
+struct ThemeChangedNotification {
+    ThemeConfig config;
+    void dispatch() const { ThemeNotifier::instance().applyThemeChange(config); }
+};

@@ -5,6 +5,7 @@
 #include "fakeserverapi.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
+#include "recordingeditview.h"
 #include "servers/serverconfig.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -18,71 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every step the operations take, in order: what the window shows and the
-// syncs that bring the library in line. Questions answer as scripted.
-struct Journal {
-    QStringList steps;
-    bool confirm = true;
-    std::optional<QString> name = u"Mix"_s;
-};
-
-class RecordingView : public PlaylistEditView {
-public:
-    explicit RecordingView(Journal &journal) : m_journal(journal) {}
-    void showLoadingOverlay() override { m_journal.steps << u"loading"_s; }
-    QCoro::Task<> closeModalOverlay() override
-    {
-        m_journal.steps << u"close"_s;
-        co_return;
-    }
-    void closeOverlayWithInfoToast(const QString &text) override
-    {
-        m_journal.steps << u"info: "_s + text;
-    }
-    void closeOverlayWithSuccessToast(const QString &text) override
-    {
-        m_journal.steps << u"success: "_s + text;
-    }
-    void closeOverlayWithErrorToast(const QString &text) override
-    {
-        m_journal.steps << u"error: "_s + text;
-    }
-    QCoro::Task<bool> confirmRemoval(QString message) override
-    {
-        m_journal.steps << u"ask: "_s + message;
-        co_return m_journal.confirm;
-    }
-    QCoro::Task<std::optional<QString>> askPlaylistName(QString title, QString initial) override
-    {
-        m_journal.steps << u"name: "_s + title + u'|' + initial;
-        co_return m_journal.name;
-    }
-    QCoro::Task<> showAddToPlaylistSheet(QStringList ids) override
-    {
-        m_journal.steps << u"sheet: "_s + ids.join(u',');
-        co_return;
-    }
-    QCoro::Task<> showDeleteSongsDialog(QList<LibrarySong> songs) override
-    {
-        m_journal.steps << u"delete dialog: "_s + idsOf(songs);
-        co_return;
-    }
-    QCoro::Task<> showDownloadDialog(QList<LibrarySong> songs) override
-    {
-        m_journal.steps << u"download dialog: "_s + idsOf(songs);
-        co_return;
-    }
-
-private:
-    static QString idsOf(const QList<LibrarySong> &songs)
-    {
-        QStringList ids;
-        for (const LibrarySong &song : songs)
-            ids << song.id;
-        return ids.join(u',');
-    }
-    Journal &m_journal;
-};
+using Journal = EditJournal;
+using RecordingView = RecordingEditView;
 
 LibrarySong song(const QString &id, bool starred = false)
 {

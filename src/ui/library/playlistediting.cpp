@@ -47,10 +47,8 @@ QCoro::Task<bool> starWithEngine(bool star, QStringList ids,
                                        std::move(context));
 }
 
-PlaylistEditAccess editAccess()
+PlaylistEditAccess realEditAccess()
 {
-    if (accessHook())
-        return *accessHook();
     PlaylistEditAccess real;
     real.api = [] { return currentServerApi(); };
     real.online = [] { return isOnline(); };
@@ -69,16 +67,6 @@ QString offlineText()
 QString operationFailedText()
 {
     return pickText(u"操作失败"_s, u"Operation failed"_s);
-}
-
-// The offline guard: false after the toast when the app is offline or, when
-// the operation needs one, there is no server.
-bool passesGuard(PlaylistEditView &view, const PlaylistEditAccess &server)
-{
-    if (server.online() && server.api())
-        return true;
-    view.closeOverlayWithInfoToast(offlineText());
-    return false;
 }
 
 // Called from a catch block: the failure goes to the log with the secrets
@@ -118,10 +106,23 @@ void setPlaylistEditAccess(std::optional<PlaylistEditAccess> access)
     accessHook() = std::move(access);
 }
 
+PlaylistEditAccess playlistEditAccess()
+{
+    return accessHook() ? *accessHook() : realEditAccess();
+}
+
+bool passesOnlineGuard(PlaylistEditView &view, const PlaylistEditAccess &access)
+{
+    if (access.online() && access.api())
+        return true;
+    view.closeOverlayWithInfoToast(offlineText());
+    return false;
+}
+
 QCoro::Task<> addSongsToPlaylist(EditView view, QStringList songIds, QString playlistId)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     const std::shared_ptr<MusicServerApi> api = server.api();
     const QStringList toAdd = co_await getSongIdsNotInSongList(playlistId, songIds);
@@ -151,8 +152,8 @@ QCoro::Task<> addSongsToPlaylist(EditView view, QStringList songIds, QString pla
 
 QCoro::Task<> addSongsToFavorites(EditView view, QStringList songIds)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     bool done = false;
     if (!songIds.isEmpty())
@@ -187,8 +188,8 @@ QString removalSubject(const SongSourceModel *source, const QStringList &songIds
 QCoro::Task<> unstarSongsWithConfirm(QPointer<SongSourceModel> source, EditView view,
                                      QStringList songIds)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     // The favourites list has no id of its own, and unstarring needs none.
     if (songIds.isEmpty() || !source)
@@ -213,8 +214,8 @@ QCoro::Task<> unstarSongsWithConfirm(QPointer<SongSourceModel> source, EditView 
 QCoro::Task<> removeSongsFromPlaylist(QPointer<SongSourceModel> source, EditView view,
                                       QStringList songIds)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     if (songIds.isEmpty() || !source || source->sourceId().isEmpty())
         co_return;
@@ -305,7 +306,7 @@ std::optional<PlaylistChanges> audioStationRemovalChanges(const PositionRun &run
 
 QCoro::Task<bool> removeSongsFromAudioStationPlaylist(QString playlistId, QStringList removeIds)
 {
-    const std::shared_ptr<MusicServerApi> api = editAccess().api();
+    const std::shared_ptr<MusicServerApi> api = playlistEditAccess().api();
     if (!api)
         co_return false;
     const std::optional<PositionRun> run = audioStationRemovalRun(removeIds);
@@ -324,8 +325,8 @@ QCoro::Task<bool> removeSongsFromAudioStationPlaylist(QString playlistId, QStrin
 QCoro::Task<> createOrRenamePlaylist(EditView view, std::optional<QString> name,
                                      std::optional<QString> playlistId, QStringList songIds)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     const bool rename = playlistId.has_value();
     const QString title = rename ? pickText(u"重命名歌单"_s, u"Rename Playlist"_s)
@@ -367,8 +368,8 @@ QCoro::Task<> createOrRenamePlaylist(EditView view, std::optional<QString> name,
 QCoro::Task<> deleteCurrentPlaylist(EditView view, QString playlistId,
                                     std::function<QCoro::Task<>()> reload)
 {
-    const PlaylistEditAccess server = editAccess();
-    if (!passesGuard(*view, server))
+    const PlaylistEditAccess server = playlistEditAccess();
+    if (!passesOnlineGuard(*view, server))
         co_return;
     const bool deleted =
         co_await acceptedOrLogged(server.api()->deletePlaylist(playlistId), u"删除歌单失败："_s);

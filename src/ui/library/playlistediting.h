@@ -32,6 +32,11 @@ struct PlaylistEditAccess {
         setSongsStarred;
 };
 void setPlaylistEditAccess(std::optional<PlaylistEditAccess> access);
+// The installed access, else the app's own.
+PlaylistEditAccess playlistEditAccess();
+// The offline guard of the operations that need the server: false after the
+// toast when the app is offline or there is no server.
+bool passesOnlineGuard(PlaylistEditView &view, const PlaylistEditAccess &access);
 
 using EditView = std::shared_ptr<PlaylistEditView>;
 

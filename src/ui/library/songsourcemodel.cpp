@@ -496,8 +496,12 @@ QCoro::Task<> SongSourceModel::loadRows(quint64 generation)
 
 QCoro::Task<QList<LibrarySong>> SongSourceModel::fullSongs()
 {
-    if (m_songs)
-        co_return *m_songs;
+    if (m_songs) {
+        // A copy: the task's result is moved from what co_return names, and
+        // the held songs must stay for the next caller.
+        QList<LibrarySong> songs = *m_songs;
+        co_return songs;
+    }
     co_return co_await readFullSongs(m_type, m_id);
 }
 

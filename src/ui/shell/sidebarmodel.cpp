@@ -17,6 +17,7 @@
 #include "ui/appstate/downloadcountnotifier.h"
 #include "ui/appstate/playlistsnotifier.h"
 #include "ui/library/playlistediting.h"
+#include "ui/library/playlistfiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -250,8 +251,9 @@ void SidebarModel::runMenuAction(int action)
                       u"创建歌单失败："_s);
         return;
     case SidebarMenuAction::importPlaylist:
-        // The import comes with the playlist files.
-        logDebug(u"歌单操作暂不可用："_s + QString::number(action));
+        fireAndForget(
+            importM3uPlaylist(playlistEditView(qmlEngine(this)), filePicker(qmlEngine(this))),
+            u"导入歌单失败："_s);
         return;
     case SidebarMenuAction::togglePlaylistOwner:
         // In memory only: the choice is stored with the next save of the player settings.

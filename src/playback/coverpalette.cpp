@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -169,7 +171,10 @@ struct Target {
 
 constexpr Target kLightVibrant{0.35, 1.0, 1.0, 0.55, 0.74, 1.0};
 constexpr Target kVibrant{0.35, 1.0, 1.0, 0.3, 0.5, 0.7};
+constexpr Target kDarkVibrant{0.35, 1.0, 1.0, 0.0, 0.26, 0.45};
+constexpr Target kLightMuted{0.0, 0.3, 0.4, 0.55, 0.74, 1.0};
 constexpr Target kMuted{0.0, 0.3, 0.4, 0.3, 0.5, 0.7};
+constexpr Target kDarkMuted{0.0, 0.3, 0.4, 0.0, 0.26, 0.45};
 
 std::optional<quint32> pick(const Target &target, std::vector<Swatch> &swatches,
                             std::vector<bool> &used, long long maxPopulation)
@@ -198,11 +203,13 @@ std::optional<quint32> pick(const Target &target, std::vector<Swatch> &swatches,
 
 } // namespace
 
-CoverPalette paletteFromImage(const QImage &source)
+namespace {
+
+// The median cut's swatches of a picture, over a copy of at most kMaxSide px.
+std::vector<Swatch> swatchesOf(const QImage &source)
 {
-    CoverPalette palette;
     if (source.isNull())
-        return palette;
+        return {};
     QImage image = source;
     if (image.width() > kMaxSide || image.height() > kMaxSide)
         image = image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -230,12 +237,78 @@ CoverPalette paletteFromImage(const QImage &source)
             continue;
         colours.push_back({{r, g, b}, histogram[key]});
     }
-    std::vector<Swatch> swatches = medianCut(std::move(colours));
+    return medianCut(std::move(colours));
+}
+
+long long largestPopulation(const std::vector<Swatch> &swatches)
+{
+    long long most = 1;
+    for (const Swatch &s : swatches)
+        most = std::max(most, s.population);
+    return most;
+}
+
+// WCAG relative luminance of an opaque colour.
+double luminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) +
+           0.0722 * linear(qBlue(colour));
+}
+
+QRgb over(QRgb foreground, int alpha, QRgb background)
+{
+    const auto mix = [alpha](int f, int b) { return (f * alpha + b * (255 - alpha)) / 255; };
+    return qRgb(mix(qRed(foreground), qRed(background)),
+                mix(qGreen(foreground), qGreen(background)),
+                mix(qBlue(foreground), qBlue(background)));
+}
+
+// The lowest alpha at which `foreground` over `background` reaches `ratio`,
+// or none when even opaque it does not.
+std::optional<int> lowestAlpha(QRgb foreground, QRgb background, double ratio)
+{
+    if (contrastRatio(foreground, background) < ratio)
+        return std::nullopt;
+    int low = 0, high = 255;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (contrastRatio(over(foreground, mid, background), background) >= ratio)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
+} // namespace
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb titleTextColor(QRgb background, double minimumContrast)
+{
+    background = qRgb(qRed(background), qGreen(background), qBlue(background));
+    for (const QRgb text : {qRgb(255, 255, 255), qRgb(0, 0, 0)})
+        if (const std::optional<int> alpha = lowestAlpha(text, background, minimumContrast))
+            return qRgba(qRed(text), qGreen(text), qBlue(text), *alpha);
+    // Against any colour one of the two reaches about 4.6 : 1.
+    return luminance(background) > 0.18 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+}
+
+CoverPalette paletteFromImage(const QImage &source)
+{
+    CoverPalette palette;
+    std::vector<Swatch> swatches = swatchesOf(source);
     if (swatches.empty())
         return palette;
-    long long maxPopulation = 1;
-    for (const Swatch &s : swatches)
-        maxPopulation = std::max(maxPopulation, s.population);
+    const long long maxPopulation = largestPopulation(swatches);
     std::vector<bool> used(swatches.size(), false);
     palette.lightVibrant = pick(kLightVibrant, swatches, used, maxPopulation);
     palette.vibrant = pick(kVibrant, swatches, used, maxPopulation);
@@ -243,33 +316,91 @@ CoverPalette paletteFromImage(const QImage &source)
     return palette;
 }
 
+CoverSwatches swatchesFromImage(const QImage &source)
+{
+    CoverSwatches result;
+    std::vector<Swatch> swatches = swatchesOf(source);
+    if (swatches.empty())
+        return result;
+    const long long maxPopulation = largestPopulation(swatches);
+    std::vector<bool> used(swatches.size(), false);
+    result.lightVibrant = pick(kLightVibrant, swatches, used, maxPopulation);
+    result.vibrant = pick(kVibrant, swatches, used, maxPopulation);
+    result.darkVibrant = pick(kDarkVibrant, swatches, used, maxPopulation);
+    result.lightMuted = pick(kLightMuted, swatches, used, maxPopulation);
+    result.muted = pick(kMuted, swatches, used, maxPopulation);
+    result.darkMuted = pick(kDarkMuted, swatches, used, maxPopulation);
+    const auto dominant =
+        std::max_element(swatches.begin(), swatches.end(), [](const Swatch &a, const Swatch &b) {
+            return a.population < b.population;
+        });
+    result.dominant = qRgb(dominant->r, dominant->g, dominant->b);
+    return result;
+}
+
 namespace {
 // The worker's answer; a failure travels back as text, since the thread pool
 // passes other exceptions on without their message.
-struct Decoded {
-    std::optional<CoverPalette> palette;
+template <typename Result> struct Decoded {
+    std::optional<Result> palette;
     QString error;
 };
 
-Decoded paletteOfFile(const QString &file)
+QImage readSmall(const QString &file, QString &error)
 {
     QImageReader reader(file);
     // Decoding at a small size saves most of the work for large covers.
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxSide * 2 || size.height() > kMaxSide * 2))
         reader.setScaledSize(size.scaled(kMaxSide * 2, kMaxSide * 2, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
-        return {std::nullopt, reader.errorString()};
+        error = reader.errorString();
+    return image;
+}
+
+Decoded<CoverPalette> paletteOfFile(const QString &file)
+{
+    QString error;
+    const QImage image = readSmall(file, error);
+    if (image.isNull())
+        return {std::nullopt, error};
     return {paletteFromImage(image), QString()};
+}
+
+Decoded<CoverSwatches> swatchesOfFile(const QString &file)
+{
+    QString error;
+    const QImage image = readSmall(file, error);
+    if (image.isNull())
+        return {std::nullopt, error};
+    return {swatchesFromImage(image), QString()};
 }
 } // namespace
 
 QCoro::Task<CoverPalette> extractCoverPalette(QString file)
 {
-    const Decoded decoded = co_await QtConcurrent::run(paletteOfFile, file);
+    const Decoded<CoverPalette> decoded = co_await QtConcurrent::run(paletteOfFile, file);
     if (!decoded.palette)
         throw std::runtime_error("cannot read the cover " + file.toStdString() + ": " +
+                                 decoded.error.toStdString());
+    co_return *decoded.palette;
+}
+
+QCoro::Task<CoverSwatches> extractCoverSwatches(QString file, std::chrono::milliseconds limit)
+{
+    QFutureWatcher<Decoded<CoverSwatches>> watcher;
+    watcher.setFuture(QtConcurrent::run(swatchesOfFile, file));
+    if (!watcher.isFinished()) {
+        // The worker runs on after a timeout; its answer is dropped.
+        const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, limit);
+        if (!finished && !watcher.isFinished())
+            throw std::runtime_error("reading the picture " + file.toStdString() +
+                                     " took too long");
+    }
+    const Decoded<CoverSwatches> decoded = watcher.result();
+    if (!decoded.palette)
+        throw std::runtime_error("cannot read the picture " + file.toStdString() + ": " +
                                  decoded.error.toStdString());
     co_return *decoded.palette;
 }

@@ -112,6 +112,76 @@ private Q_SLOTS:
         html.close();
         QVERIFY(runTask(extractCoverPalette(page)).failureAs<std::runtime_error>());
     }
+
+    // One block per target: each finds its own, none takes a swatch twice,
+    // and the largest block is the dominant one.
+    void sixTargets()
+    {
+        const QColor darkVibrant = hsl(240, 0.9, 0.25), darkMuted = hsl(30, 0.2, 0.2);
+        const QColor lightMuted = hsl(200, 0.2, 0.8), muted = hsl(90, 0.2, 0.5);
+        const QColor vibrant = hsl(0, 0.9, 0.5), lightVibrant = hsl(120, 0.9, 0.75);
+        QImage image = stripes({vibrant, lightVibrant, darkVibrant, lightMuted, muted, darkMuted});
+        {
+            QPainter painter(&image);
+            painter.fillRect(0, 0, 120, 240, vibrant);
+            painter.fillRect(120 * 6 - 60, 0, 60, 240, Qt::white); // shrinks the last block
+        }
+        const CoverSwatches found = swatchesFromImage(image.copy(0, 0, 120 * 6, 240));
+        QVERIFY2(near(found.vibrant, vibrant), qPrintable(text(found.vibrant)));
+        QVERIFY2(near(found.lightVibrant, lightVibrant), qPrintable(text(found.lightVibrant)));
+        QVERIFY2(near(found.darkVibrant, darkVibrant), qPrintable(text(found.darkVibrant)));
+        QVERIFY2(near(found.lightMuted, lightMuted), qPrintable(text(found.lightMuted)));
+        QVERIFY2(near(found.muted, muted), qPrintable(text(found.muted)));
+        QVERIFY2(near(found.darkMuted, darkMuted), qPrintable(text(found.darkMuted)));
+        QVERIFY(found.dominant);
+        // The three player targets stay what they were.
+        const CoverPalette player = paletteFromImage(image);
+        QCOMPARE(player.vibrant, found.vibrant);
+        QCOMPARE(swatchesFromImage(stripes({Qt::black, Qt::white})), CoverSwatches());
+        const CoverSwatches grey = swatchesFromImage(stripes({hsl(0, 0, 0.5)}));
+        QCOMPARE(grey.muted, grey.dominant);
+        QCOMPARE(grey.vibrant, std::nullopt);
+    }
+
+    void titleColourReadsOnItsSwatch_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<int>("text"); // 255 white, 0 black
+        QTest::newRow("black") << QColor(Qt::black) << 255;
+        QTest::newRow("navy") << QColor(20, 30, 90) << 255;
+        QTest::newRow("mid grey") << QColor(119, 119, 119) << 255;
+        QTest::newRow("yellow") << QColor(250, 230, 60) << 0;
+        QTest::newRow("white") << QColor(Qt::white) << 0;
+    }
+    void titleColourReadsOnItsSwatch()
+    {
+        QFETCH(QColor, background);
+        QFETCH(int, text);
+        const QRgb bg = background.rgb();
+        const QRgb title = titleTextColor(bg);
+        QCOMPARE(qRed(title), text);
+        const auto blended = [bg](QRgb fg, int alpha) {
+            const auto mix = [alpha](int f, int b) {
+                return (f * alpha + b * (255 - alpha)) / 255;
+            };
+            return qRgb(mix(qRed(fg), qRed(bg)), mix(qGreen(fg), qGreen(bg)),
+                        mix(qBlue(fg), qBlue(bg)));
+        };
+        QVERIFY(contrastRatio(blended(title, qAlpha(title)), bg) >= 3.0);
+        // The lowest such alpha: one step less no longer reads.
+        if (qAlpha(title) > 0)
+            QVERIFY(contrastRatio(blended(title, qAlpha(title) - 1), bg) < 3.0);
+    }
+
+    void aSlowPictureRunsIntoTheLimit()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"c.png"_s);
+        QVERIFY(stripes({hsl(0, 0.9, 0.5)}, 1200, 1600).save(file));
+        // A limit of nothing: the worker cannot have answered on this turn.
+        QVERIFY(runTask(extractCoverSwatches(file, std::chrono::milliseconds(0))).failed());
+        QVERIFY(awaitTask(extractCoverSwatches(file)).vibrant);
+    }
 };
 
 VELLORIA_TEST_GUI_MAIN(TestCoverPalette)

@@ -1,6 +1,7 @@
 #include "core/eventbus.h"
 #include "logcapture.h"
 #include "testenvironment.h"
+#include "ui/library/artistopening.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
@@ -207,9 +208,15 @@ private Q_SLOTS:
         a.artistImageUrl = u"http://127.0.0.1/a.jpg"_s;
         a.indexType = u"T"_s;
         a.starred = QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9, 123));
-        const QString location = buildLocation(u"/artist_info"_s, artistToRouteQuery(a));
+        const PageColors colours{true, 0xFF102030, std::nullopt, 0x80FFFFFF};
+        const QString location = artistDetailLocation(LibraryArtist(a), colours);
         const RoutePage page = buildRoutePage(*matchRoute(location));
         const LibraryArtist back = artistFromRouteQuery(page.arguments);
+        QCOMPARE(artistColorsFromRouteQuery(page.arguments), colours);
+        // Unset numbers travel as nothing, an unset size as none.
+        QCOMPARE(back.size, std::nullopt);
+        QCOMPARE(back.albumCount, 2);
+        QCOMPARE(back.indexType, a.indexType);
         QCOMPARE(back.id, a.id);
         QCOMPARE(back.name, a.name);
         QCOMPARE(back.biography, a.biography);
@@ -220,8 +227,6 @@ private Q_SLOTS:
         QCOMPARE(back.starred, a.starred);
 
         QCOMPARE(artistColorsFromRouteQuery({}), PageColors());
-        const PageColors colours{true, 0xFF102030, std::nullopt, 0x80FFFFFF};
-        QCOMPARE(artistColorsFromRouteQuery(pageColorsToQuery(colours)), colours);
         const PageColors odd = artistColorsFromRouteQuery({{u"isDark"_s, u"yes"_s},
                                                            {u"backgroundColor"_s, u"red"_s},
                                                            {u"titleColor"_s, u"-1"_s},

@@ -7,6 +7,7 @@
 // when no server is configured yet, then goes to each route in turn. Run it
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
 
+#include "artistpictures.h"
 #include "core/clock.h"
 #include "dialogpictures.h"
 #include "helppagespictures.h"
@@ -21,6 +22,8 @@
 #include "core/logging.h"
 #include "core/secretstore.h"
 #include "core/secretvault.h"
+#include "data/albumqueries.h"
+#include "data/albumrecords.h"
 #include "data/encodings.h"
 #include "data/songqueries.h"
 #include "lyricsinfopictures.h"
@@ -35,6 +38,7 @@
 #include "songmenupictures.h"
 #include "startup.h"
 #include "ui/appstate/homedatanotifier.h"
+#include "ui/library/artistopening.h"
 #include "ui/shell/routequery.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
@@ -119,13 +123,16 @@ QCoro::Task<QList<std::pair<QString, QString>>> sampleLocations()
         } else if ((route.path == u"artist_info"_s || route.path == u"duplicate_detection"_s ||
                     route.path == u"unorganized_detail"_s) &&
                    song && !song->artistIds.isEmpty()) {
-            Artist artist;
-            artist.id = song->artistIds.first();
-            artist.name = song->artists.value(0);
-            QVariantMap query = artistToRouteQuery(artist);
-            if (route.path == u"artist_info"_s)
-                query.insert(pageColorsToQuery({}));
-            location = buildLocation(location, query);
+            LibraryArtist artist =
+                (co_await getLibraryArtistById(song->artistIds.first())).value_or(LibraryArtist());
+            if (artist.id.isEmpty()) {
+                artist.id = song->artistIds.first();
+                artist.name = song->artists.value(0);
+            }
+            location =
+                route.path == u"artist_info"_s
+                    ? artistDetailLocation(artist, PageColors())
+                    : buildLocation(location, libraryArtistToRouteParams(artist).toVariantMap());
         } else if (route.path == u"duplicate_detail"_s) {
             QStringList ids;
             for (qsizetype i = 0; i < std::min<qsizetype>(3, songs.size()); ++i)
@@ -174,6 +181,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeMenuPictures(engine, window, dir); },
         [=] { return takeSongListPagePictures(window, dir); },
         [=] { return takeHelpPagesPictures(engine, window, dir); },
+        [=] { return takeArtistPictures(window, dir, light); },
     };
 }
 

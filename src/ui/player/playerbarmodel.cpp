@@ -12,7 +12,7 @@
 #include "ui/appstate/globalflags.h"
 #include "ui/components/coverimageprovider.h"
 #include "ui/overlay/errortoast.h"
-#include "ui/shell/routequery.h"
+#include "ui/library/artistopening.h"
 #include "ui/shell/router.h"
 
 #include <QPointer>
@@ -309,18 +309,7 @@ void PlayerBarModel::openAlbumOfCurrentSong()
 
 void PlayerBarModel::openArtistDetailOfSong()
 {
-    const std::optional<QueueItem> item = m_manager.currentQueueItem();
-    if (!item) {
-        logInfo(u"没有正在播放的歌曲，不打开歌手页"_s);
-        return;
-    }
-    GlobalFlags::instance().setNowPlayingOpen(false);
-    Artist artist;
-    artist.id = (*item)->artistId.section(u'/', 0, 0);
-    artist.name = (*item)->artist.section(u'/', 0, 0);
-    QVariantMap query = artistToRouteQuery(artist);
-    query.insert(pageColorsToQuery({}));
-    Router::instance().push(buildLocation(u"/artist_info"_s, query));
+    fireAndForget(::openArtistDetailOfSong(artistOpenView(qmlEngine(this))), u"打开歌手失败："_s);
 }
 
 void PlayerBarModel::componentComplete()

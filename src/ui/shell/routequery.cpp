@@ -69,12 +69,6 @@ std::optional<QRgb> colour(const QVariantMap &q, const QString &key)
     return QRgb(number);
 }
 
-void insertIf(QVariantMap &q, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        q.insert(key, *value);
-}
-
 template <typename T>
 void insertNumber(QVariantMap &q, const QString &key, const std::optional<T> &v)
 {
@@ -100,27 +94,6 @@ LibraryArtist artistFromRouteQuery(const QVariantMap &q)
     a.playDate = dateTime(q, u"play_date"_s);
     a.starred = dateTime(q, u"starred"_s);
     return LibraryArtist(std::move(a));
-}
-
-QVariantMap artistToRouteQuery(const Artist &a)
-{
-    QVariantMap q;
-    q.insert(u"_id"_s, a.id);
-    q.insert(u"name"_s, a.name);
-    insertIf(q, u"biography"_s, a.biography);
-    q.insert(u"album_count"_s, QString::number(a.albumCount));
-    insertNumber(q, u"song_count"_s, a.songCount);
-    insertNumber(q, u"play_count"_s, a.playCount);
-    insertNumber(q, u"rating"_s, a.rating);
-    if (a.size)
-        q.insert(u"size"_s, QString::number(*a.size, 'g', 17));
-    insertIf(q, u"artist_image_url"_s, a.artistImageUrl);
-    q.insert(u"index_type"_s, a.indexType);
-    if (a.playDate)
-        q.insert(u"play_date"_s, a.playDate->toString(Qt::ISODateWithMs));
-    if (a.starred)
-        q.insert(u"starred"_s, a.starred->toString(Qt::ISODateWithMs));
-    return q;
 }
 
 PageColors artistColorsFromRouteQuery(const QVariantMap &q)

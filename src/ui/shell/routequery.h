@@ -23,8 +23,6 @@ struct PageColors {
 
 // The artist of "/artist_info", "/duplicate_detection" and "/unorganized_detail".
 LibraryArtist artistFromRouteQuery(const QVariantMap &query);
-// The query keys of an artist, as artistFromRouteQuery reads them back.
-QVariantMap artistToRouteQuery(const Artist &artist);
 
 // The colours of "/artist_info": "isDark" is "true" or not; each colour is its
 // 32-bit value as decimal text.

@@ -54,7 +54,7 @@ QList<RouteDefinition> makeTable()
         route(u"settings/long_audio"_s, none, u"LongAudioSettingsPage"_s, Page::built),
         route(u"song_info"_s, none, u"SongInfoPage"_s),
         route(u"lyrics_info"_s, none, u"LyricsInfoPage"_s, Page::built),
-        route(u"artist_info"_s, none, u"ArtistDetailPage"_s),
+        route(u"artist_info"_s, none, u"ArtistDetailPage"_s, Page::built),
         route(u"http_info"_s, none, u"HttpLogPage"_s, Page::built),
         route(u"duplicate_detection"_s, none, u"DuplicateDetectionPage"_s),
         route(u"duplicate_detail"_s, none, u"DuplicateDetailPage"_s),

@@ -20,7 +20,7 @@
 #include "ui/overlay/viewplaycontext.h"
 #include "ui/player/sleeptimertexts.h"
 #include "ui/settings/downloadsettingsdialogstate.h"
-#include "ui/shell/routequery.h"
+#include "ui/library/artistopening.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
 
@@ -257,19 +257,11 @@ void SongActionMenuModel::trigger(const QString &key)
     case SongAction::speed:
         fireAndForget(openSpeedPanel(engine), u"打开播放速度失败："_s);
         break;
-    case SongAction::artist: {
-        Artist artist;
-        artist.id = m_song.artistIds.value(0);
-        artist.name = m_song.artists.value(0);
-        if (artist.id.isEmpty()) {
-            logInfo(u"歌曲没有歌手，不打开歌手页："_s + m_song.id);
-            break;
-        }
-        QVariantMap query = artistToRouteQuery(artist);
-        query.insert(pageColorsToQuery({}));
-        fireAndForget(closeThenPush(buildLocation(u"/artist_info"_s, query)), u"打开歌手失败："_s);
+    case SongAction::artist:
+        // The loading box takes the menu's place while the artist is found.
+        fireAndForget(openArtistDetailOfSong(artistOpenView(engine), m_song.id),
+                      u"打开歌手失败："_s);
         break;
-    }
     case SongAction::album: {
         const QString year = QString::number(m_song.year.value_or(1970));
         const QString subtitle = pickText(u"年代: "_s, u"year: "_s) + year;

@@ -1,4 +1,5 @@
 #include "appaudiohandler.h"
+#include "statusbarcontroller.h"
 
 #include "core/appsettings.h"
 #include "core/localization.h"
@@ -108,8 +109,6 @@ void AppAudioHandler::updateNowPlayingTitle()
     if (m_surfaces)
         m_surfaces->setWindowTitle(status + u" - "_s + name);
 
-    const QStringList buttons = {u"previous"_s, playing ? u"pause"_s : u"play"_s, u"next"_s,
-                                 item && (*item)->starred ? u"unlove"_s : u"love"_s};
     if (!AppSettings::isLoaded() || !AppSettings::player().enableStatusBarLyric)
         return;
     const bool statusBar = m_surfaces && m_surfaces->hasStatusBar();
@@ -121,7 +120,7 @@ void AppAudioHandler::updateNowPlayingTitle()
                                                : QString());
     }
     if (statusBar)
-        m_surfaces->showStatusButtons(buttons);
+        m_surfaces->showStatusButtons(statusBarButtons(m_manager));
 }
 
 QCoro::Task<> AppAudioHandler::play()

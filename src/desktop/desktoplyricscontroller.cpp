@@ -252,11 +252,11 @@ QCoro::Task<> DesktopLyricsController::closeDesktopLyrics(bool force)
 
 QCoro::Task<> DesktopLyricsController::enterLyricSettingsPage()
 {
-    QPointer<DesktopLyricsController> self = this;
+    // Set before the open, so that the overlay's first message already says
+    // the page is shown, and a leave during the open clears it for good.
+    m_inLyricSettingsPage = true;
     if (enabled())
         co_await openDesktopLyrics();
-    if (self)
-        m_inLyricSettingsPage = true;
 }
 
 QCoro::Task<> DesktopLyricsController::leaveLyricSettingsPage()

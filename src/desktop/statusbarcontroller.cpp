@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/tasks.h"
+#include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
 #include "playback/songfavourites.h"
@@ -45,6 +46,15 @@ StatusBarController *StatusBarController::instance()
 void StatusBarController::setInstance(StatusBarController *controller)
 {
     g_instance = controller;
+}
+
+QStringList statusBarButtons(PlayerManager &manager)
+{
+    const Player *output = manager.playerFor();
+    const bool playing = output && output->playing();
+    const std::optional<QueueItem> item = manager.currentQueueItem();
+    return {u"previous"_s, playing ? u"pause"_s : u"play"_s, u"next"_s,
+            item && (*item)->starred ? u"unlove"_s : u"love"_s};
 }
 
 QCoro::Task<> StatusBarController::showStatusItems(std::optional<QStringList> buttons,

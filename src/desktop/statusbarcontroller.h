@@ -58,6 +58,7 @@ public:
     static void setInstance(StatusBarController *controller);
 
     StatusBarNative *native() const { return m_native; }
+    PlayerManager &manager() const { return m_manager; }
 
     // Each call carries the buttons (ids in display order) or the width.
     QCoro::Task<> showStatusItems(std::optional<QStringList> buttons,
@@ -74,6 +75,11 @@ private:
     StatusBarNative *m_native;
     PlayerManager &m_manager;
 };
+
+// The item's buttons, in display order: "previous"; "pause" while the current
+// output plays, else "play"; "next"; "unlove" for a current song that is a
+// favourite, else "love".
+QStringList statusBarButtons(PlayerManager &manager);
 
 // Installs the controller as the handler of calls from the native side.
 void registerStatusBarHandler(StatusBarController &controller);

@@ -348,6 +348,29 @@ private Q_SLOTS:
         QCOMPARE(m_host->count(u"show"_s), 1);
     }
 
+    // The page counts as shown from its first message on, and a leave while
+    // the window still opens clears it and closes the window once it is up.
+    void theSettingsPageIsShownFromTheFirstMessage()
+    {
+        runTask(m_controller->enterLyricSettingsPage());
+        QVERIFY(!m_host->messages.isEmpty());
+        QVERIFY(m_host->messages.first().inSettingPage);
+        runTask(m_controller->leaveLyricSettingsPage());
+
+        Gate gate;
+        m_host->permissionGate = &gate;
+        m_host->messages.clear();
+        auto entering = m_controller->enterLyricSettingsPage();
+        QVERIFY(m_controller->inLyricSettingsPage());
+        runTask(m_controller->leaveLyricSettingsPage());
+        QVERIFY(!m_controller->inLyricSettingsPage());
+        gate.open();
+        runTask(std::move(entering));
+        QVERIFY(!m_controller->desktopLyricsOpen());
+        QVERIFY(!m_controller->inLyricSettingsPage());
+        m_host->permissionGate = nullptr;
+    }
+
     void refusedPermissionShowsNothing()
     {
         m_host->granted = false;

@@ -7,6 +7,7 @@
 #include "librarytestdatabase.h"
 #include "qmlguard.h"
 #include "testenvironment.h"
+#include "ui/overlay/toastlist.h"
 #include "ui/theme/themenotifier.h"
 
 #include <QJsonDocument>
@@ -63,6 +64,12 @@ public:
         m_themeChanges = 0;
     }
     Q_INVOKABLE void setThemeType(int type) { AppSettings::theme().themeType = ThemeType(type); }
+    Q_INVOKABLE void setLyricTextSize(double points)
+    {
+        AppSettings::theme().playingLyricTextSize = points;
+    }
+    // The newest toast's text; empty for none.
+    Q_INVOKABLE QString lastToast() const { return ToastList::instance().toasts().value(0).second; }
     // The group under `key` as the preferences store holds it; empty when
     // nothing was saved.
     Q_INVOKABLE QVariantMap stored(const QString &key) const
@@ -78,6 +85,7 @@ public:
              {u"replay_gain_settings"_s, u"transform_settings"_s, u"theme_settings"_s})
             removeSetting(key);
         ThemeNotifier::instance().setConfig(ThemeConfig());
+        ToastList::instance().clear();
         m_volumeEvents = 0;
         m_settingsEvents = 0;
         m_themeChanges = 0;

@@ -127,6 +127,29 @@ QCoro::Task<int> takeSettingsPictures(QQmlEngine *engine, QQuickWindow *window, 
         co_return -1;
     ++written;
 
+    // The lyric settings with the desktop-lyric section, and the lyric style
+    // page in both orientations.
+    AppSettings::player().enableDesktopLyric = true;
+    AppSettings::player().enableStatusBarLyric = true;
+    Router::instance().go(u"/settings/lyrics"_s);
+    co_await settleFrames(window);
+    const bool lyricsSaved = savePicture(window, dir, u"settings_lyrics_desktop_lyric"_s);
+    AppSettings::player().enableDesktopLyric = false;
+    AppSettings::player().enableStatusBarLyric = false;
+    if (!lyricsSaved)
+        co_return -1;
+    ++written;
+    const QSize landscape = window->size();
+    Router::instance().go(u"/settings/theme/lyric"_s);
+    window->resize(600, 900);
+    co_await settleFrames(window);
+    const bool portraitSaved = savePicture(window, dir, u"settings_lyric_style_portrait"_s);
+    window->resize(landscape);
+    co_await settleFrames(window);
+    if (!portraitSaved)
+        co_return -1;
+    ++written;
+
     // The downloads page while one of its tasks downloads. The tasks are
     // only rows: the runner is not started for them.
     QList<DownloadTask> tasks;

@@ -124,6 +124,10 @@ RoutePage {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 36
+                    leftPadding: 20
+                    rightPadding: 20
+                    font.pixelSize: 15
                     text: AppTexts.pick("保存", "Save")
                     onClicked: backgroundState.save()
                 }

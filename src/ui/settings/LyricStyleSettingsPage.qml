@@ -48,8 +48,8 @@ RoutePage {
                 objectName: "landscapePreview"
                 active: page.landscape
                 visible: active
+                // No height: the preview keeps its own, 300 at most.
                 width: active ? parent.width / 2 : 0
-                height: parent.height
                 sourceComponent: previewBox
             }
 
@@ -74,7 +74,6 @@ RoutePage {
                         active: !page.landscape
                         visible: active
                         width: parent.width
-                        height: active && item ? item.height : 0
                         sourceComponent: previewBox
                     }
 

@@ -11,6 +11,7 @@
 #include "ui/overlay/modulepanels.h"
 #include "ui/library/songlistpageargs.h"
 #include "ui/library/songlistpagemodel.h"
+#include "ui/library/songlistmenu.h"
 #include "ui/library/songsourcemodel.h"
 #include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/shell/router.h"
@@ -48,6 +49,19 @@ QCoro::Task<SongListPageModel *> settledPage(QQuickWindow *window)
     window->update();
     co_await QCoro::sleepFor(50ms);
     co_return model;
+}
+
+// The menu of the page of that type on screen.
+SongListMenuModel *menuModelOf(QQuickWindow *window, const QString &type)
+{
+    QQuickItem *page = visibleNamed(window->contentItem(), u"songListPage"_s);
+    if (!page)
+        return nullptr;
+    for (auto *model : page->findChildren<SongListMenuModel *>())
+        if (auto *pageModel = qobject_cast<SongListPageModel *>(model->page());
+            pageModel && pageModel->type() == type)
+            return model;
+    return nullptr;
 }
 
 QCoro::Task<> discardShown(QCoro::Task<QVariant> shown)
@@ -144,6 +158,61 @@ QCoro::Task<int> takeSongListPagePictures(QQuickWindow *window, QDir dir)
         }
     }
 
+    // The page's "More" menu of a playlist, then its sort sheet and, on the
+    // suggestions, the recommendation-count sheet.
+    if (!playlists.isEmpty()) {
+        const SongList &playlist = playlists.first();
+        Router::instance().go(songListPageLocation(
+            {u"song_list"_s, playlist.name, u"Created at: 2 days ago"_s, playlist.id}));
+        co_await settledPage(window);
+        QQuickItem *more = visibleNamed(window->contentItem(), u"songListMoreButton"_s);
+        auto *menu = more ? more->findChild<QObject *>(u"songListMenu"_s) : nullptr;
+        SongListMenuModel *menuModel = menuModelOf(window, u"song_list"_s);
+        if (!more || !menu || !menuModel) {
+            std::fprintf(stderr, "no song list menu\n");
+            co_return -1;
+        }
+        QMetaObject::invokeMethod(more, "clicked");
+        co_await QCoro::sleepFor(500ms);
+        if (!savePicture(window, dir, u"songlistmenu"_s))
+            co_return -1;
+        QMetaObject::invokeMethod(menu, "close");
+        menuModel->run(int(PopupMenuType::sort));
+        co_await QCoro::sleepFor(1100ms);
+        if (!savePicture(window, dir, u"songlistsortsheet"_s))
+            co_return -1;
+        auto *overlay = appNotifier<ModalOverlayNotifier>(qmlEngine(more));
+        if (overlay)
+            co_await overlay->closeModalOverlay();
+        menuModel->run(int(PopupMenuType::delete_));
+        co_await QCoro::sleepFor(1100ms);
+        if (!savePicture(window, dir, u"songlistdeleteconfirm"_s))
+            co_return -1;
+        if (overlay)
+            co_await overlay->closeModalOverlay();
+        written += 3;
+    }
+    {
+        Router::instance().go(songListPageLocation({u"suggest"_s, u"Suggestions"_s, u""_s, u""_s}));
+        co_await settledPage(window);
+        QQuickItem *more = visibleNamed(window->contentItem(), u"songListMoreButton"_s);
+        SongListMenuModel *menuModel = menuModelOf(window, u"suggest"_s);
+        if (more && menuModel) {
+            QMetaObject::invokeMethod(more, "clicked");
+            co_await QCoro::sleepFor(500ms);
+            if (!savePicture(window, dir, u"songlistmenu_suggest"_s))
+                co_return -1;
+            if (auto *menu = more->findChild<QObject *>(u"songListMenu"_s))
+                QMetaObject::invokeMethod(menu, "close");
+            menuModel->run(int(PopupMenuType::suggestionSize));
+            co_await QCoro::sleepFor(1100ms);
+            if (!savePicture(window, dir, u"songlistsuggestionsheet"_s))
+                co_return -1;
+            if (auto *overlay = appNotifier<ModalOverlayNotifier>(qmlEngine(more)))
+                co_await overlay->closeModalOverlay();
+            written += 2;
+        }
+    }
     // The list of every song, filtered to the favourites and scrolled until its title collapsed
     // into the toolbar.
     if (song) {

@@ -14,7 +14,8 @@ ActionSheet {
 
     onSelected: index => {
         const value = sheet.rows[index].value
-        ModalOverlayNotifier.close(undefined)
+        // The value is also the overlay's result, for callers that wait on it.
+        ModalOverlayNotifier.close(value)
         sheet.chosen(value)
     }
 

@@ -20,6 +20,13 @@ RoutePage {
                                                                                 : decadeSheet, {})
     }
 
+    SongListMenuModel {
+        id: menuModel
+        objectName: "songListMenuModel"
+        page: pageModel
+        onClosePageRequested: if (AppRouter.canPop()) AppRouter.pop()
+    }
+
     Component.onCompleted: pageModel.routeArgs = page.routeArgs
 
     Component {
@@ -82,6 +89,26 @@ RoutePage {
         id: scaffold
         anchors.fill: parent
         title: pageModel.toolbarTitle
+        actions: [
+            ToolbarButton {
+                id: moreButton
+                objectName: "songListMoreButton"
+                glyph: "\u22EF"
+                label: AppTexts.pick("更多", "More")
+                // The list's actions are not offered while rows are being picked.
+                onClicked: {
+                    if (list.source.multiSelect)
+                        return
+                    menuModel.rebuild()
+                    moreMenu.popup(moreButton, 0, moreButton.height)
+                }
+
+                SongListMenu {
+                    id: moreMenu
+                    menuModel: menuModel
+                }
+            }
+        ]
 
         BottomClipper {
             anchors.fill: parent

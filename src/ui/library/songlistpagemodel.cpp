@@ -71,15 +71,6 @@ PlayModeSettings modeSettings()
     return AppSettings::isLoaded() ? AppSettings::playMode() : PlayModeSettings();
 }
 
-QCoro::Task<> waitOnShellTimers(std::chrono::milliseconds delay)
-{
-    // No context: the wait always ends, so a page that went meanwhile still
-    // lets its load finish (and find itself gone).
-    auto done = std::make_shared<Completer<WaitEnded>>();
-    shellTimers().runAfter(delay, nullptr, [done] { done->complete({}); });
-    co_await Completer<WaitEnded>::wait(done);
-}
-
 QVariantList sheetRowsToVariant(const QList<FilterSheetRow> &rows)
 {
     QVariantList list;
@@ -90,6 +81,15 @@ QVariantList sheetRowsToVariant(const QList<FilterSheetRow> &rows)
 }
 
 } // namespace
+
+QCoro::Task<> SongListPageModel::waitOnShellTimers(std::chrono::milliseconds delay)
+{
+    // No context: the wait always ends, so a page that went meanwhile still
+    // lets its load finish (and find itself gone).
+    auto done = std::make_shared<Completer<WaitEnded>>();
+    shellTimers().runAfter(delay, nullptr, [done] { done->complete({}); });
+    co_await Completer<WaitEnded>::wait(done);
+}
 
 void SongListPageModel::setSuggestions(std::optional<Suggestions> s)
 {

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,6 +142,11 @@ public:
     QCoro::Task<> rateAlbum(int rating, std::optional<bool> star = std::nullopt,
                             std::optional<QString> successText = std::nullopt,
                             std::optional<QString> failureText = std::nullopt);
+    // The current server's kind; none without a server.
+    std::optional<MusicServerType> serverType() const;
+    // Waits on the shell's timers, which tests move by hand. The wait always
+    // ends, so a page that went meanwhile still finds itself gone.
+    static QCoro::Task<> waitOnShellTimers(std::chrono::milliseconds delay);
     // Where locate scrolls the list and the header area; none when it stays.
     std::optional<LocateOffsets> locateCurrentSong() const;
 
@@ -174,7 +180,6 @@ private:
     void installSongs(QList<LibrarySong> songs);
     void setLoading(bool loading);
     void replaceSong(const LibrarySong &song);
-    std::optional<MusicServerType> serverType() const;
     void applyPlaceholder();
     QString suggestionKey(bool force) const;
     QCoro::Task<QList<LibrarySong>> suggestedSongs(QString key, SortType sort, bool force) const;

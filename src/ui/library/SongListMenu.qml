@@ -106,6 +106,10 @@ Menu {
                     anchors.verticalCenter: parent.verticalCenter
                     width: (menu.availableWidth - 16) / 3
                     height: 60
+                    leftPadding: 2
+                    rightPadding: 2
+                    topPadding: 2
+                    bottomPadding: 2
                     enabled: modelData.enabled
                     Accessible.name: modelData.title
                     onClicked: menu.choose(modelData)
@@ -125,6 +129,9 @@ Menu {
                             horizontalAlignment: Text.AlignHCenter
                             text: compactEntry.modelData.title
                             textFormat: Text.PlainText
+                            // A long title ("Add to Favorites") takes a second line.
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: 12
                             color: Theme.colors.onSurface

@@ -222,18 +222,19 @@ private Q_SLOTS:
     // keeps the position in whole milliseconds.
     void pausingSavesTheQueueOneSecondLater()
     {
+        // In real time, and long: an output without a clock would play the
+        // queue through before the pause, which then changes nothing.
         PlayerManager manager;
-        installLocalPlayback(manager, testPlayerOptions());
+        installLocalPlayback(manager, testPlayerOptions(true));
         QVERIFY(!runTask(manager.initPlayerManager()).failed());
         auto *output = static_cast<LocalPlayer *>(manager.playerFor());
-        const QList<QueueItem> items{m_world->addTone(u"A"_s, u"wav"_s, 3),
+        const QList<QueueItem> items{m_world->addTone(u"A"_s, u"wav"_s, 60),
                                      m_world->addTone(u"B"_s, u"wav"_s, 1)};
         auto context = std::make_shared<RecordingViewContext>();
         QVERIFY(!runTask(manager.queueManager().replaceQueueAndPlay(
                              context, QueueState(items, 0, {}, u"test"_s, PlayMode::all)))
                      .failed());
-        QTRY_VERIFY_WITH_TIMEOUT(output->processingState() != PlayerProcessingState::loading,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(output->playing() && output->position() > 100ms, kWaitMs);
 
         // Started before the call: the quiet second counts from the state
         // change, which comes before pause() returns.
@@ -242,20 +243,16 @@ private Q_SLOTS:
         QVERIFY(!runTask(output->pause()).failed());
         QVERIFY(AppSettings::saveQueueDebounced().isPending());
         preferences()->remove(u"last_playlist"_s); // a save of the start may have run
-        const auto seeked = runTask(output->seek(567800us));
-        QVERIFY2(!seeked.failed(), seeked.failureAs<std::exception>()
-                                       ? seeked.failureAs<std::exception>()->what()
-                                       : "seek failed");
-        // On a starved machine the seek can outlast the quiet second, and the
-        // save then keeps the position from before it: that says nothing of
-        // the debounce this checks.
-        if (sincePause.elapsed() >= 900)
-            QSKIP("the seek took most of the quiet second");
-
         QTRY_VERIFY_WITH_TIMEOUT(storedQueue().has_value(), kWaitMs);
         QVERIFY2(sincePause.elapsed() >= 995, qPrintable(QString::number(sincePause.elapsed())));
-        QCOMPARE(storedQueue()->value(u"position"_s).toInteger(), 567);
-        QCOMPARE(lastPlaylist()->position, 567);
+        // Where the pause left the song, cut to whole milliseconds: a second
+        // after the pause the reported time has long come to rest.
+        const std::optional<PlayerDuration> paused = output->position();
+        QVERIFY(paused && *paused > PlayerDuration(0));
+        const qint64 pausedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*paused).count();
+        QCOMPARE(storedQueue()->value(u"position"_s).toInteger(), pausedMs);
+        QCOMPARE(lastPlaylist()->position, pausedMs);
         QCOMPARE(awaitTask(getLocalSong(u"A"_s))->lastQueueOrder, 0);
         QCOMPARE(awaitTask(getLocalSong(u"B"_s))->lastQueueOrder, 1);
     }

@@ -142,9 +142,15 @@ int main(int argc, char **argv)
                          ++updates;
                          rowsRepainted += bottom.row() - top.row() + 1;
                      });
+    // The page follows only a task it lists as running: the pause above
+    // stopped them all, so this one runs again first.
     DownloadTask running = tasks.at(kTasks / 2);
     running.status = DownloadStatus::downloading;
     running.totalBytes = 40'000'000;
+    await(updateDownloadTask(running));
+    reloaded = false;
+    model->reloadDownloadTaskList();
+    runUntil([&reloaded] { return reloaded; });
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
     feed.setInterval(1000 / kFeedHz);

@@ -43,12 +43,6 @@ constexpr int kSongLists = 1'000;
 constexpr int kFeedHz = 100;
 constexpr int kFeedSeconds = 3;
 
-void runUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Creates the page in the window and waits for the frame that shows what
 // `ready` asks for; gives the page and the time from its creation.
 std::unique_ptr<QObject> openPage(QQmlEngine &engine, QQuickWindow &window, const char *type,

@@ -102,6 +102,8 @@ Q_SIGNALS:
     void keywordChanged();
     void sourceChanged();
     void changed();
+    // A search started or ended: the list goes back to its top.
+    void resultsReset();
 
 private:
     void leaveMultiSelect();

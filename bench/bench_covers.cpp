@@ -1,4 +1,4 @@
-// bench_covers [--covers 200] [--size 56] [--no-window]: one grid asks for every
+// bench_covers [--covers 200] [--size 56] [--no-window] [--backdrop]: one grid asks for every
 // cover at once, from a loopback server, through the cover cache and the
 // cover image provider. Prints the grid's build (its views made and its first
 // frame drawn), then the longest time the UI loop was blocked while the
@@ -68,23 +68,47 @@ Item {
     property real cell: 60
     property real coverSize: 56
     property int shown: 0
+    // With a picture: the default theme's blurred page background below the
+    // grid and a frosted bar over its foot, as the window draws them.
+    property url backgroundUrl
+    readonly property bool backdrop: backgroundUrl.toString().length > 0
     width: 1280
     height: 800
 
-    GridView {
+    Item {
+        id: page
         anchors.fill: parent
-        cellWidth: root.cell
-        cellHeight: root.cell
-        cacheBuffer: 4000
-        model: root.count
-        delegate: CoverImageView {
-            required property int index
-            size: root.coverSize
-            radius: 5
-            coverKey: ({type: 0, id: "album-" + index, title: "Album " + index,
-                        artistNames: "Artist"})
-            onHasPictureChanged: if (hasPicture) root.shown++
+
+        BackgroundPicture {
+            anchors.fill: parent
+            source: root.backgroundUrl
+            blur: root.backdrop ? 20 : 0
         }
+
+        GridView {
+            anchors.fill: parent
+            cellWidth: root.cell
+            cellHeight: root.cell
+            cacheBuffer: 4000
+            model: root.count
+            delegate: CoverImageView {
+                required property int index
+                size: root.coverSize
+                radius: 5
+                coverKey: ({type: 0, id: "album-" + index, title: "Album " + index,
+                            artistNames: "Artist"})
+                onHasPictureChanged: if (hasPicture) root.shown++
+            }
+        }
+    }
+
+    FrostedBackdrop {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 64
+        source: root.backdrop ? page : null
+        windowY: root.height - height
     }
 }
 )";
@@ -99,7 +123,7 @@ struct Round {
 
 // Builds the grid in a fresh engine and window, then runs the loop until
 // every cover shows (or 60 s pass), timing the gaps of a 1 ms timer.
-Round runRound(int covers, double size, bool paint)
+Round runRound(int covers, double size, bool paint, const QUrl &background)
 {
     Round round;
     QQmlEngine engine;
@@ -121,6 +145,7 @@ Round runRound(int covers, double size, bool paint)
         // Nothing is drawn: the loading alone, without the software painter's frames.
         QTimer::singleShot(0, &window, [&window] { Q_EMIT window.frameSwapped(); });
     }
+    item->setProperty("backgroundUrl", background);
     item->setProperty("cell", size + 4);
     item->setProperty("coverSize", size);
 
@@ -201,6 +226,8 @@ int main(int argc, char **argv)
     parser.addOption({u"covers"_s, u"Covers in the grid."_s, u"n"_s, u"200"_s});
     parser.addOption({u"size"_s, u"Side of a cover in pixels."_s, u"px"_s, u"56"_s});
     parser.addOption({u"no-window"_s, u"Load the grid without showing it."_s});
+    parser.addOption({u"backdrop"_s, u"A blurred page picture below the grid and a frosted bar "
+                                     u"over it."_s});
     parser.process(app);
     const int covers = std::max(1, parser.value(u"covers"_s).toInt());
     const double size = std::max(8.0, parser.value(u"size"_s).toDouble());
@@ -226,8 +253,15 @@ int main(int argc, char **argv)
 
     const double idle = idleLongestGapMs(2000);
     const bool paint = !parser.isSet(u"no-window"_s);
-    const Round cold = runRound(covers, size, paint);
-    const Round warm = runRound(covers, size, paint);
+    QUrl background;
+    if (parser.isSet(u"backdrop"_s)) {
+        const QString file = home.filePath(u"background.jpg"_s);
+        QImage picture = QImage::fromData(coverBytes(7)).scaled(1280, 800);
+        picture.save(file, "JPEG", 90);
+        background = QUrl::fromLocalFile(file);
+    }
+    const Round cold = runRound(covers, size, paint, background);
+    const Round warm = runRound(covers, size, paint, background);
     std::printf("figure: cover_grid_build value=%.1f unit=ms n=%d\n", cold.buildMs, covers);
     std::printf("figure: cover_grid_longest_ui_block value=%.1f unit=ms n=%d\n",
                 cold.longestBlockMs, covers);

@@ -43,12 +43,6 @@ constexpr int kSongLists = 1'000;
 constexpr int kFeedHz = 100;
 constexpr int kFeedSeconds = 3;
 
-void runUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Creates the page in the window and waits for the frame that shows what
 // `ready` asks for; gives the page and the time from its creation.
 std::unique_ptr<QObject> openPage(QQmlEngine &engine, QQuickWindow &window, const char *type,
@@ -142,9 +136,15 @@ int main(int argc, char **argv)
                          ++updates;
                          rowsRepainted += bottom.row() - top.row() + 1;
                      });
+    // The page follows only a task it lists as running: the pause above
+    // stopped them all, so this one runs again first.
     DownloadTask running = tasks.at(kTasks / 2);
     running.status = DownloadStatus::downloading;
     running.totalBytes = 40'000'000;
+    await(updateDownloadTask(running));
+    reloaded = false;
+    model->reloadDownloadTaskList();
+    runUntil([&reloaded] { return reloaded; });
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
     feed.setInterval(1000 / kFeedHz);

@@ -1,16 +1,22 @@
 // Playlist files at 100,000 songs: matching the 1,000 entries of an imported
 // file in one pass over the songs, against one query per entry as a lookup
-// entry by entry would cost; and writing all 100,000 songs to a file.
-// Prints one "figure:" line per measurement.
+// entry by entry would cost; writing all 100,000 songs to a file; and the
+// song list menu's Download All on them, up to its dialog, with the longest
+// UI-loop event meanwhile. Prints one "figure:" line per measurement.
 
 #include "benchlibrary.h"
+#include "benchprobes.h"
 #include "core/logging.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
+#include "recordingeditview.h"
 #include "ui/library/m3uplaylist.h"
+#include "ui/library/songlistmenu.h"
+#include "ui/library/songlistpagemodel.h"
+#include "ui/library/songsource.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -43,11 +49,30 @@ QCoro::Task<int> matchOneByOne(QList<PlaylistEntryQuery> entries)
     co_return found;
 }
 
+// The window's side of Download All: the dialog takes the songs; the time
+// and the loop's longest event are read as it opens.
+class DialogProbe : public RecordingEditView {
+public:
+    DialogProbe(EditJournal &journal, std::function<void(qsizetype)> opened)
+        : RecordingEditView(journal), m_opened(std::move(opened))
+    {
+    }
+    QCoro::Task<> showDownloadDialog(QList<LibrarySong> songs) override
+    {
+        m_opened(songs.size());
+        co_return;
+    }
+
+private:
+    std::function<void(qsizetype)> m_opened;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MeteredLoop<QGuiApplication> app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;
     QRandomGenerator random(20240601);
@@ -94,6 +119,36 @@ int main(int argc, char **argv)
         exportBest = std::min(exportBest, elapsedMs(exportTimer));
     }
 
+    // Download All over the whole library, from the tap to the dialog.
+    SongSourceModel source;
+    SongListPageModel page;
+    page.setSource(&source);
+    page.setRouteArgs({{u"type"_s, u"all_music"_s}, {u"pageTitle"_s, u"Songs"_s}});
+    runUntil([&page, &source] { return !page.loading() && source.rowCount() > 0; });
+    EditJournal journal;
+    QElapsedTimer downloadTimer;
+    double downloadMs = 0;
+    double downloadLongest = 0;
+    qsizetype dialogSongs = -1;
+    SongListMenuContext context;
+    context.view = std::make_shared<DialogProbe>(journal, [&](qsizetype count) {
+        downloadMs = elapsedMs(downloadTimer);
+        downloadLongest = app.longestEventMs();
+        dialogSongs = count;
+    });
+    bool done = false;
+    const auto tap = [](QPointer<SongListPageModel> model, SongListMenuContext c,
+                        bool *finished) -> QCoro::Task<> {
+        co_await runSongListMenuAction(model, std::move(c), PopupMenuType::downloadAll);
+        *finished = true;
+    };
+    downloadTimer.start();
+    app.resetLongestEvent();
+    QCoro::Task<> tapped = tap(&page, context, &done);
+    runUntil([&done] { return done; });
+    if (dialogSongs != source.rowCount())
+        std::printf("Download All gave the dialog %lld songs\n", qlonglong(dialogSongs));
+
     std::printf("matched %lld of %d entries (%d of the first %d one by one)\n", qlonglong(found),
                 kEntries, foundOneByOne, kOneByOne);
     std::printf("figure: m3u_import_match_1000 value=%.2f unit=ms n=%d\n", best, kEntries);
@@ -101,5 +156,9 @@ int main(int argc, char **argv)
                 kEntries);
     std::printf("figure: m3u_export_100000 value=%.2f unit=ms n=%lld\n", exportBest,
                 qlonglong(songs.size()));
+    std::printf("figure: download_all_100000_to_dialog value=%.2f unit=ms n=%d\n", downloadMs,
+                source.rowCount());
+    std::printf("figure: download_all_100000_longest_ui_event value=%.2f unit=ms n=%d\n",
+                downloadLongest, source.rowCount());
     return 0;
 }

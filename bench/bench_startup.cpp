@@ -63,6 +63,7 @@ long residentKb()
 int runAsApp(int argc, char **argv)
 {
     pinLocalTimeZone();
+    Startup::tuneMemoryAllocator();
     QApplication app(argc, argv);
     app.setApplicationName(u"velloria"_s);
     app.setQuitOnLastWindowClosed(false);

@@ -15,7 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <utility>
+
+// Turns the event loop until `done` holds.
+inline void runUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 // The process's own CPU time (user and system, every thread) in milliseconds:
 // parsing, mapping and database work, but not the time spent waiting on the server.

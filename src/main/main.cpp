@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     // Before any thread exists: the environment is changed here.
     pinLocalTimeZone();
     raiseDescriptorLimit();
+    Startup::tuneMemoryAllocator();
     // Widgets only for the tray; the window itself is Qt Quick.
     QApplication app(argc, argv);
     app.setApplicationName(u"velloria"_s);

@@ -63,6 +63,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Startup {
@@ -212,6 +214,16 @@ void reportConnectivity(QNetworkInformation *info)
 }
 
 } // namespace
+
+void tuneMemoryAllocator()
+{
+    // The threshold is fixed: left to grow, it follows the largest block
+    // freed (libmpv's probe buffer of several MiB), and every block below it
+    // then stays resident after it is freed. Each thread pool worker would
+    // otherwise get an arena of its own.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+}
 
 void initWindowEffect()
 {

@@ -10,6 +10,10 @@ class QQmlApplicationEngine;
 // The start-up sequence of the main instance, step by step.
 namespace Startup {
 
+// Before any thread exists: glibc's allocator hands freed large blocks back
+// to the system and keeps a few arenas, not one per thread that ever ran.
+void tuneMemoryAllocator();
+
 // The steps of main before initApp; not guarded: a failure ends the program.
 void initWindowEffect();
 void initWindowManager();

@@ -58,6 +58,11 @@ MpvPlayer::Options MpvPlayer::defaultOptions()
         {"idle", "yes"},
         {"gapless-audio", "yes"},
         {"prefetch-playlist", "yes"},
+        // What plays comes through the caching source, which keeps the file
+        // on disk: a read-ahead of a few MiB is enough, where the default
+        // would hold a whole long FLAC in memory.
+        {"demuxer-max-bytes", "4MiB"},
+        {"demuxer-max-back-bytes", "1MiB"},
         // The last entry stays loaded at its end, so it can be sought and replayed.
         {"keep-open", "yes"},
         {"pause", "yes"},

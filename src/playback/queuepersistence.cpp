@@ -101,6 +101,51 @@ QList<QueueItem> savedQueueItems(const QueueState &saved, const QList<LibrarySon
     return items;
 }
 
+QueueState withoutLostPlaces(const QueueState &saved, const QList<LibrarySong> &songs)
+{
+    const qsizetype length = saved.effectiveIndices.size();
+    if (!saved.savedSongIds.isEmpty() || songs.isEmpty() || songs.size() >= length)
+        return saved;
+    // Item index of each place still held, in order-number order.
+    QList<int> renumbered(length, -1);
+    int kept = 0;
+    for (const LibrarySong &song : songs) {
+        const std::optional<int> order =
+            song.localSong ? song.localSong->lastQueueOrder : std::nullopt;
+        if (!order || *order < 0 || *order >= length || renumbered.at(*order) >= 0)
+            return saved;
+        renumbered[*order] = 0;
+    }
+    for (int &index : renumbered) {
+        if (index >= 0)
+            index = kept++;
+    }
+    QueueState state = saved;
+    state.effectiveIndices.clear();
+    const int current = saved.currentIndex.value_or(0);
+    std::optional<int> newCurrent;
+    for (int p = 0; p < length; ++p) {
+        const int item = saved.effectiveIndices.at(p);
+        if (item < 0 || item >= length)
+            return saved; // no permutation: the caller says why
+        if (renumbered.at(item) < 0)
+            continue;
+        if (!newCurrent && p >= current) {
+            newCurrent = int(state.effectiveIndices.size());
+            if (p != current)
+                state.position = 0;
+        }
+        state.effectiveIndices.append(renumbered.at(item));
+    }
+    if (!newCurrent) {
+        // Every place from the current one on was lost: the last one kept.
+        newCurrent = int(state.effectiveIndices.size()) - 1;
+        state.position = 0;
+    }
+    state.currentIndex = newCurrent;
+    return state;
+}
+
 QCoro::Task<> restoreLastQueue(PlayQueueManager &queue)
 {
     const std::optional<QueueState> saved = lastPlaylist();
@@ -116,12 +161,16 @@ QCoro::Task<> restoreLastQueue(PlayQueueManager &queue)
         co_return;
     const QList<QueueItem> items = savedQueueItems(*saved, songs);
     logInfo(u"上次播放队列歌曲数量："_s + QString::number(items.size()));
-    if (const std::optional<QString> reason = unrestorableReason(*saved, items.size())) {
+    QueueState state = withoutLostPlaces(*saved, songs);
+    if (const std::optional<QString> reason = unrestorableReason(state, items.size())) {
         // The saved text and the order numbers stay until the next save.
         logWarning(u"播放列表未恢复："_s + *reason);
         co_return;
     }
-    QueueState state = *saved;
+    if (state.effectiveIndices.size() != saved->effectiveIndices.size())
+        logWarning(u"播放列表恢复时略去 "_s +
+                   QString::number(saved->effectiveIndices.size() - state.effectiveIndices.size()) +
+                   u" 个已不在数据库中的位置"_s);
     state.items = items;
     state.savedSongIds.clear();
     queue.setState(std::move(state));

@@ -29,6 +29,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -544,29 +545,41 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
         // The lists are stored a few at a time, each group in one transaction;
         // what arrived is stored before a failure or a cancel ends the run.
+        // A few lists are asked for at once, so a slow link costs a round
+        // trip per few lists rather than per list; they are taken in order.
         int done = 0;
         QList<SongListWithEntries> arrived;
         qsizetype arrivedEntries = 0;
         std::exception_ptr failure;
         bool cancelled = false;
-        for (const Playlist &playlist : playlists) {
-            if (stopIfCancelled()) {
+        std::deque<QCoro::Task<std::optional<SongListWithEntries>>> asked;
+        qsizetype nextToAsk = 0;
+        const auto askMore = [&] {
+            while (asked.size() < std::size_t(SyncRules::playlistsInFlight) &&
+                   nextToAsk < playlists.size())
+                asked.push_back(playlistEntries(api, SongList(playlists.at(nextToAsk++), runId)));
+        };
+        if (!stopIfCancelled())
+            askMore();
+        else
+            cancelled = true;
+        while (!asked.empty() && !cancelled) {
+            std::optional<SongListWithEntries> list;
+            try {
+                list = co_await asked.front();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            asked.pop_front();
+            if (failure)
+                break;
+            if (!list || stopIfCancelled()) {
                 cancelled = true;
                 break;
             }
-            try {
-                std::optional<SongListWithEntries> list =
-                    co_await playlistEntries(api, SongList(playlist, runId));
-                if (!list) {
-                    cancelled = true;
-                    break;
-                }
-                arrivedEntries += list->relations.size();
-                arrived.append(std::move(*list));
-            } catch (...) {
-                failure = std::current_exception();
-                break;
-            }
+            askMore();
+            arrivedEntries += list->relations.size();
+            arrived.append(std::move(*list));
             if (arrived.size() >= kPlaylistsPerCommit || arrivedEntries >= kEntriesPerCommit) {
                 co_await replaceSongListsEntries(
                     std::exchange(arrived, QList<SongListWithEntries>()));
@@ -574,6 +587,15 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
             }
             postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(++done));
         }
+        // The lists already asked for are let finish, so no request outlives
+        // the step; what they bring is not stored after a failure or a cancel.
+        for (auto &pending : asked) {
+            try {
+                co_await pending;
+            } catch (...) {
+            }
+        }
+        asked.clear();
         if (!arrived.isEmpty())
             co_await replaceSongListsEntries(std::exchange(arrived, QList<SongListWithEntries>()));
         if (failure)

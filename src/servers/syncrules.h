@@ -14,6 +14,8 @@ namespace SyncRules {
 // A server page holds this many entries; a batch is this many pages in flight.
 inline constexpr int pageSize = 500;
 inline constexpr int batchSize = 2500;
+// Playlists whose entries are asked for at once.
+inline constexpr int playlistsInFlight = 4;
 
 // One folder on the way from the root to a song's own folder.
 struct FolderStep {

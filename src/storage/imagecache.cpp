@@ -90,6 +90,11 @@ StoredReply storeReply(QString folder, QString baseName, QString extension, QByt
             return {QString(), u"the reply is not a picture"_s};
         if (extension.isEmpty())
             extension = extensionForImageFormat(format);
+        // Decoded small: the check needs the picture to decode, not its
+        // full-size pixels (a large cover would cost tens of MiB for nothing).
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > 64 || size.height() > 64))
+            reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatio));
         if (reader.read().isNull())
             return {QString(), u"the picture does not decode: "_s + reader.errorString()};
     }

@@ -187,9 +187,6 @@ private Q_SLOTS:
         QTest::newRow("current position past the end")
             << R"({"id":"q","effectiveIndices":[0,1,2],"currentIndex":3)" + tail
             << u"当前位置 3 超出播放队列"_s;
-        QTest::newRow("songs missing from the library")
-            << R"({"id":"q","effectiveIndices":[0,1,2,3],"currentIndex":0)" + tail
-            << u"队列歌曲数量 3 与播放顺序长度 4 不一致"_s;
         QTest::newRow("no current position")
             << R"({"id":"q","effectiveIndices":[0,1,2],"currentIndex":null)" + tail
             << u"没有当前位置"_s;
@@ -218,22 +215,73 @@ private Q_SLOTS:
         QVERIFY(preferences()->contains(u"last_playlist"_s));
     }
 
+    // A queue saved before the saved text named its songs keeps one order
+    // number per song: a song queued twice kept only its last place, a song
+    // deleted since none. The queue comes back without those places.
+    void aSavedQueueThatLostPlacesComesBackWithoutThem_data()
+    {
+        QTest::addColumn<QStringList>("queued"); // in items order, as saved then
+        QTest::addColumn<QString>("order");      // the saved effectiveIndices
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("played"); // the restored play order
+        QTest::addColumn<int>("restoredCurrent");
+        QTest::addColumn<qint64>("position");
+        const QStringList repeat{u"r0"_s, u"r1"_s, u"r2"_s, u"r1"_s, u"r3"_s};
+        QTest::newRow("on the song kept")
+            << repeat << u"0,1,2,3,4"_s << 3 << QStringList{u"r0"_s, u"r2"_s, u"r1"_s, u"r3"_s} << 2
+            << qint64(61000);
+        QTest::newRow("on the place lost: the next one, from its start")
+            << repeat << u"0,1,2,3,4"_s << 1 << QStringList{u"r0"_s, u"r2"_s, u"r1"_s, u"r3"_s} << 1
+            << qint64(0);
+        QTest::newRow("shuffled") << repeat << u"4,1,3,0,2"_s << 4
+                                  << QStringList{u"r3"_s, u"r1"_s, u"r0"_s, u"r2"_s} << 3
+                                  << qint64(61000);
+        QTest::newRow("the last place lost: the last one kept")
+            << QStringList{u"r0"_s, u"r1"_s, u"r0"_s, u"r2"_s, u"r0"_s} << u"4,3,2,1,0"_s << 4
+            << QStringList{u"r0"_s, u"r2"_s, u"r1"_s} << 2 << qint64(0);
+    }
+
+    void aSavedQueueThatLostPlacesComesBackWithoutThem()
+    {
+        QFETCH(QStringList, queued);
+        QFETCH(QString, order);
+        QFETCH(int, current);
+        QFETCH(QStringList, played);
+        QFETCH(int, restoredCurrent);
+        QFETCH(qint64, position);
+        addSongs(4, u"r"_s);
+        awaitTask(saveQueueOrder(queued));
+        const QByteArray text = R"({"id":"q","effectiveIndices":[)" + order.toUtf8() +
+                                R"(],"currentIndex":)" + QByteArray::number(current) +
+                                R"(,"position":61000,"playMode":0,"pageInfo":null})";
+        lastPlaylist() = queueStateFromJson(text);
+        QVERIFY(lastPlaylist());
+        PlayerManager manager;
+        QVERIFY(!runTask(restoreLastQueue(manager.queueManager())).failed());
+        const std::optional<QueueState> &state = manager.queueManager().state();
+        QVERIFY(state);
+        QCOMPARE(idsOf(state->orderedItems()), played);
+        QCOMPARE(state->currentIndex, std::optional(restoredCurrent));
+        QCOMPARE(state->position, position);
+    }
+
     // The save waits for 1 s of quiet after the playing state changed, and
     // keeps the position in whole milliseconds.
     void pausingSavesTheQueueOneSecondLater()
     {
+        // In real time, and long: an output without a clock would play the
+        // queue through before the pause, which then changes nothing.
         PlayerManager manager;
-        installLocalPlayback(manager, testPlayerOptions());
+        installLocalPlayback(manager, testPlayerOptions(true));
         QVERIFY(!runTask(manager.initPlayerManager()).failed());
         auto *output = static_cast<LocalPlayer *>(manager.playerFor());
-        const QList<QueueItem> items{m_world->addTone(u"A"_s, u"wav"_s, 3),
+        const QList<QueueItem> items{m_world->addTone(u"A"_s, u"wav"_s, 60),
                                      m_world->addTone(u"B"_s, u"wav"_s, 1)};
         auto context = std::make_shared<RecordingViewContext>();
         QVERIFY(!runTask(manager.queueManager().replaceQueueAndPlay(
                              context, QueueState(items, 0, {}, u"test"_s, PlayMode::all)))
                      .failed());
-        QTRY_VERIFY_WITH_TIMEOUT(output->processingState() != PlayerProcessingState::loading,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(output->playing() && output->position() > 100ms, kWaitMs);
 
         // Started before the call: the quiet second counts from the state
         // change, which comes before pause() returns.
@@ -242,20 +290,16 @@ private Q_SLOTS:
         QVERIFY(!runTask(output->pause()).failed());
         QVERIFY(AppSettings::saveQueueDebounced().isPending());
         preferences()->remove(u"last_playlist"_s); // a save of the start may have run
-        const auto seeked = runTask(output->seek(567800us));
-        QVERIFY2(!seeked.failed(), seeked.failureAs<std::exception>()
-                                       ? seeked.failureAs<std::exception>()->what()
-                                       : "seek failed");
-        // On a starved machine the seek can outlast the quiet second, and the
-        // save then keeps the position from before it: that says nothing of
-        // the debounce this checks.
-        if (sincePause.elapsed() >= 900)
-            QSKIP("the seek took most of the quiet second");
-
         QTRY_VERIFY_WITH_TIMEOUT(storedQueue().has_value(), kWaitMs);
         QVERIFY2(sincePause.elapsed() >= 995, qPrintable(QString::number(sincePause.elapsed())));
-        QCOMPARE(storedQueue()->value(u"position"_s).toInteger(), 567);
-        QCOMPARE(lastPlaylist()->position, 567);
+        // Where the pause left the song, cut to whole milliseconds: a second
+        // after the pause the reported time has long come to rest.
+        const std::optional<PlayerDuration> paused = output->position();
+        QVERIFY(paused && *paused > PlayerDuration(0));
+        const qint64 pausedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*paused).count();
+        QCOMPARE(storedQueue()->value(u"position"_s).toInteger(), pausedMs);
+        QCOMPARE(lastPlaylist()->position, pausedMs);
         QCOMPARE(awaitTask(getLocalSong(u"A"_s))->lastQueueOrder, 0);
         QCOMPARE(awaitTask(getLocalSong(u"B"_s))->lastQueueOrder, 1);
     }

@@ -3,6 +3,7 @@
 #include "core/appsettings.h"
 #include "core/events.h"
 #include "logcapture.h"
+#include "playback/lastplaylist.h"
 #include "playback/localplayback.h"
 #include "playback/localplayer.h"
 #include "playback/playermanager.h"
@@ -55,6 +56,10 @@ class TestVolumeController : public QObject {
     // song's track gain; the output closes the file when it goes.
     void playInto(PlaybackWorld &world, double trackGain, const QString &file)
     {
+        // A slow first song outlasts the queue save's quiet second; the next
+        // player would then start with that saved queue instead of this one.
+        AppSettings::saveQueueDebounced().cancel();
+        lastPlaylist().reset();
         AppSettings::replayGain().enable = true;
         AppSettings::replayGain().preferAlbumGain = true;
         const QueueItem song = world.addSong(u"gain"_s + QString::number(trackGain), u"flac"_s,

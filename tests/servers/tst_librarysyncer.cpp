@@ -7,6 +7,7 @@
 #include "data/songrecords.h"
 #include "logcapture.h"
 #include "servers/librarysyncer.h"
+#include "servers/syncrules.h"
 #include "syncfixture.h"
 #include "taskrunner.h"
 #include "testenvironment.h"
@@ -512,12 +513,17 @@ private Q_SLOTS:
         QVERIFY(!runTask(syncer.syncPlaylists(u"run123"_s)).failed());
         QCOMPARE(f.db.count(u"song_list"_s), 45);
         QCOMPARE(f.db.count(u"song_list_relation"_s), 450);
+        // A few lists are asked for at once, never more.
+        QCOMPARE(f.api().mostInFlight, SyncRules::playlistsInFlight);
+        QCOMPARE(f.api().inFlight, 0);
         // A second run replaces every list's entries instead of adding to them.
         QVERIFY(!runTask(syncer.syncPlaylists(u"run456"_s)).failed());
         QCOMPARE(f.db.count(u"song_list_relation"_s), 450);
 
         f.api().failing.insert(u"playlist:pl25"_s);
         QVERIFY(runTask(syncer.syncPlaylists(u"run789"_s)).failed());
+        // The lists asked for with the failing one have ended with the step.
+        QCOMPARE(f.api().inFlight, 0);
         const auto runOf = [&f](const QString &id) {
             return f.db.select(u"select sync_id from song_list where _id = ?"_s, {id})
                 .value(0)

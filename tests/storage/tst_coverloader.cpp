@@ -260,6 +260,10 @@ private Q_SLOTS:
         QTest::newRow("cut picture")
             << pictureBytes(256, "PNG").left(200) << QByteArray("image/png");
         QTest::newRow("no type, no picture") << QByteArray("\x01\x02\x03") << QByteArray();
+        // Checked at a small size, a large picture still has to decode whole.
+        const QByteArray large = pictureBytes(1024, "PNG");
+        QTest::newRow("large cut picture")
+            << large.left(large.size() / 2) << QByteArray("image/png");
     }
     void aBrokenPictureShowsNothingAndIsNotKept()
     {

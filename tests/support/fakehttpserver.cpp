@@ -213,6 +213,7 @@ struct FakeHttpServer::Private {
     QList<Route> routes;
     FakeHandler fallback;
     FakeMisbehaviour misbehaviour;
+    int latencyMs = 0;
     QList<FakeRequest> requests;
 
     FakeRequest toFake(const httplib::Request &req) const
@@ -350,6 +351,12 @@ struct FakeHttpServer::Private {
         FakeResponse answer = scripted  ? std::move(*scripted)
                               : handler ? handler(request)
                                         : FakeResponse::text("not found", 404);
+        int latency = 0;
+        {
+            std::lock_guard lock(mutex);
+            latency = latencyMs;
+        }
+        answer.delayMs += latency;
         if (answer.hang || answer.delayMs > 0) {
             if (!waitFor(answer.hang ? std::nullopt : std::optional<int>(answer.delayMs))) {
                 res.status = 503;
@@ -544,6 +551,12 @@ void FakeHttpServer::setFallback(FakeHandler handler)
 {
     std::lock_guard lock(d->mutex);
     d->fallback = std::move(handler);
+}
+
+void FakeHttpServer::setLatency(int ms)
+{
+    std::lock_guard lock(d->mutex);
+    d->latencyMs = std::max(0, ms);
 }
 
 void FakeHttpServer::misbehave(FakeMisbehaviour script)

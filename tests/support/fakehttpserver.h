@@ -134,6 +134,8 @@ public:
     // Scripts the server to misbehave on the requests the script picks, over
     // whatever kind it answers as; an empty script ends it.
     void misbehave(FakeMisbehaviour script);
+    // Every answer waits this long first, as over a slow link.
+    void setLatency(int ms);
 
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requestsTo(const QString &path) const;

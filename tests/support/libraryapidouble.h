@@ -36,6 +36,9 @@ public:
     // "albums@500", "artists", "playlists", "playlist:<id>", "status", "scrobble".
     QSet<QString> failing;
     QStringList requests;
+    // Requests asked and not yet answered, now and at the most.
+    int inFlight = 0;
+    int mostInFlight = 0;
     QList<qint64> scrobbleTimes;
 
     static LibraryApiDouble &of(const std::shared_ptr<ServerConfig> &config)
@@ -145,10 +148,12 @@ private:
     QCoro::Task<> answerLater(QString request, QString failureKey)
     {
         requests << request;
+        mostInFlight = std::max(mostInFlight, ++inFlight);
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
+        --inFlight;
         if (failing.contains(failureKey))
             throw std::runtime_error(
                 QString(QStringLiteral("server refused ") + failureKey).toStdString());

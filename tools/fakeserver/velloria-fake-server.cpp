@@ -45,8 +45,10 @@ int main(int argc, char **argv)
     const QCommandLineOption playlistsOption(u"playlists"_s, u"Number of playlists."_s, u"n"_s);
     const QCommandLineOption secondsOption(u"seconds"_s, u"Length of each song's audio."_s, u"s"_s,
                                            u"1"_s);
+    const QCommandLineOption latencyOption(
+        u"latency-ms"_s, u"Wait before every answer, as over a slow link."_s, u"ms"_s, u"0"_s);
     parser.addOptions({kindOption, portOption, songsOption, albumsOption, artistsOption,
-                       playlistsOption, secondsOption});
+                       playlistsOption, secondsOption, latencyOption});
     parser.process(app);
 
     const QString kind = parser.value(kindOption).toLower();
@@ -69,7 +71,8 @@ int main(int argc, char **argv)
     shape.artists = countOf(artistsOption, qMax(1, int(qint64(songs) * 3 / 100)));
     shape.playlists = countOf(playlistsOption, songs / 500);
     const int seconds = countOf(secondsOption, 1);
-    shapeOk = shapeOk && seconds >= 1 && seconds <= 600;
+    const int latencyMs = countOf(latencyOption, 0);
+    shapeOk = shapeOk && seconds >= 1 && seconds <= 600 && latencyMs <= 60'000;
     if (!fakeKindNames().contains(kind) || !portOk || port > 65535 || !songsOk || songs < 0 ||
         !shapeOk) {
         err << parser.helpText() << Qt::endl;
@@ -86,6 +89,7 @@ int main(int argc, char **argv)
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 4;
     }
+    server.setLatency(latencyMs);
     FakeLibrary library(shape);
     library.setAudioSeconds(seconds);
     const FakeAccount account{u"velloria"_s, randomString(12)};

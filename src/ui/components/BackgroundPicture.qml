@@ -28,7 +28,10 @@ Item {
         anchors.fill: parent
         active: picture.blur > 0 && GraphicsInfo.api !== GraphicsInfo.Software
                 && picture.visible
+        // Made once per picture and size: a frame over a still picture only
+        // draws the blurred copy, never the blur passes again.
         sourceComponent: GaussianBlur {
+            cached: true
             source: image
             deviation: picture.blur
             radius: Math.min(64, Math.ceil(picture.blur * 2))

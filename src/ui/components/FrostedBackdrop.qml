@@ -39,8 +39,11 @@ Item {
             }
 
             // Blurred at the small size, then drawn scaled up to the area.
+            // Blurred again only when what lies behind changes; other
+            // frames draw the kept copy.
             GaussianBlur {
                 id: blur
+                cached: true
                 width: Math.max(1, Math.ceil(frost.width / frost.scale))
                 height: Math.max(1, Math.ceil(frost.height / frost.scale))
                 visible: false

@@ -110,6 +110,10 @@ QByteArray blurredBackdropJpeg(const QByteArray &pictureBytes)
     QBuffer input;
     input.setData(pictureBytes);
     QImageReader reader(&input);
+    // Decoded at about the size it is blurred at, not at full size.
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > kBackdropWidth * 2)
+        reader.setScaledSize(size.scaled(kBackdropWidth * 2, size.height(), Qt::KeepAspectRatio));
     const QImage decoded = reader.read();
     if (decoded.isNull())
         return {};

@@ -8,6 +8,7 @@
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
 
 #include "artistpictures.h"
+#include "browsepictures.h"
 #include "searchpictures.h"
 #include "core/clock.h"
 #include "dialogpictures.h"
@@ -183,6 +184,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeSongListPagePictures(window, dir); },
         [=] { return takeHelpPagesPictures(engine, window, dir); },
         [=] { return takeArtistPictures(window, dir, light); },
+        [=] { return takeBrowsePictures(window, dir); },
         [=] { return takeSearchPictures(window, dir); },
     };
 }

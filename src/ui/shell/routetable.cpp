@@ -52,7 +52,7 @@ QList<RouteDefinition> makeTable()
         route(u"settings/host"_s, none, u"ServerAddressPage"_s, Page::built),
         route(u"settings/replay_gain"_s, none, u"ReplayGainSettingsPage"_s, Page::built),
         route(u"settings/long_audio"_s, none, u"LongAudioSettingsPage"_s, Page::built),
-        route(u"song_info"_s, none, u"SongInfoPage"_s),
+        route(u"song_info"_s, none, u"SongInfoPage"_s, Page::built),
         route(u"lyrics_info"_s, none, u"LyricsInfoPage"_s, Page::built),
         route(u"artist_info"_s, none, u"ArtistDetailPage"_s, Page::built),
         route(u"http_info"_s, none, u"HttpLogPage"_s, Page::built),

@@ -14,6 +14,8 @@
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
 #include "data/songrecords.h"
+#include "data/songsearchindex.h"
+#include "data/sqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,6 +126,9 @@ void measureReads(const std::shared_ptr<LibraryDatabase> &db, const QString &suf
                 [&] { return stepOnly(db, sort); });
     measure(
         u"search_songs"_s, [&] { return await(searchSongs(u"love"_s)).size(); }, kSongs);
+    // Two letters are too few for the index: the songs are scanned.
+    measure(
+        u"search_songs_scan"_s, [&] { return await(searchSongs(u"lo"_s)).size(); }, kSongs);
     measure(u"album_list"_s, [&] { return await(queryAlbums()).size(); });
     measure(u"album_list_nameAsc"_s, [&] { return await(queryAlbums(SortType::nameAsc)).size(); });
     measure(u"artist_list"_s, [&] { return await(getAllArtists()).size(); });
@@ -162,6 +167,17 @@ int main(int argc, char **argv)
         awaitVoid(saveLibrarySongs(std::exchange(chunk, {})));
     figure(QString(), u"save_all_songs"_s, double(timer.nsecsElapsed()) / 1e6, "ms", kSongs);
     figure(QString(), u"save_all_songs_cpu"_s, processCpuMs() - cpuStart, "ms", kSongs);
+    // The bulk saves set the search index aside; it is made once from what they stored.
+    auto makeIndex = [](SqliteConnection &c) {
+        QElapsedTimer made;
+        made.start();
+        SqlTransaction transaction(c);
+        makeSongSearchIndex(c);
+        transaction.commit();
+        return double(made.nsecsElapsed()) / 1e6;
+    };
+    figure(QString(), u"search_index_rebuild"_s, await(db->run(std::move(makeIndex))), "ms",
+           kSongs);
 
     saveAlbumsArtistsAndPlaylists(random, songs);
 

@@ -7,12 +7,14 @@
 #include "benchprobes.h"
 #include "core/clock.h"
 #include "core/logging.h"
+#include "core/tasks.h"
 #include "data/librarydatabase.h"
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "data/songrows.h"
 #include "data/sqlite.h"
 #include "ui/library/songsourcemodel.h"
+#include "ui/search/searchpagemodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +82,41 @@ struct LoadTimes {
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
 };
+
+// One search of the search page, from its start to its end.
+struct SearchTimes {
+    double firstRowsMs = -1; // none: no songs found
+    double wholeMs = 0;
+    double longestEventMs = 0;
+    qsizetype songs = 0;
+};
+
+SearchTimes searchPage(MeteredApplication &app, const QString &text)
+{
+    SearchTimes times;
+    SongSourceModel source;
+    SearchPageModel page;
+    page.setSource(&source);
+    page.setKeyword(text);
+    QEventLoop loop;
+    QElapsedTimer timer;
+    QObject::connect(&source, &SongSourceModel::rowsLoaded, &loop, [&] {
+        if (times.firstRowsMs < 0 && source.count() > 0)
+            times.firstRowsMs = elapsedMs(timer);
+    });
+    QObject::connect(&page, &SearchPageModel::changed, &loop, [&] {
+        if (page.searched())
+            loop.quit();
+    });
+    app.resetLongestEvent();
+    timer.start();
+    fireAndForget(page.runLocalSearch(), u"search"_s);
+    loop.exec();
+    times.wholeMs = elapsedMs(timer);
+    times.longestEventMs = app.longestEventMs();
+    times.songs = source.count();
+    return times;
+}
 
 LoadTimes loadAll(MeteredApplication &app, SongSourceModel &model)
 {
@@ -239,6 +276,38 @@ int main(int argc, char **argv)
         artist.push_back(elapsedMs(timer));
     }
     printFigure("artist_songs", median(artist), "ms", artistSongs);
+
+    // The search page. A text in few songs, albums and artists: the three
+    // lists of the library, read one after the other.
+    std::vector<double> rare;
+    qsizetype rareSongs = 0;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        rareSongs = await(searchLibrary(u"Artist 1234"_s)).songs.size();
+        rare.push_back(elapsedMs(timer));
+    }
+    printFigure("search_library_rare", median(rare), "ms", rareSongs);
+    // One letter finds most of the library: its first rows show before the rest.
+    std::vector<double> firstRows, oneLetterWhole;
+    double blockMax = 0;
+    qsizetype found = 0;
+    for (const QString &text : {u"a"_s, u"e"_s, u"1"_s, u"t"_s, u"o"_s}) {
+        const SearchTimes times = searchPage(app, text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        firstRows.push_back(times.firstRowsMs);
+        oneLetterWhole.push_back(times.wholeMs);
+        blockMax = std::max(blockMax, times.longestEventMs);
+        found = times.songs;
+    }
+    for (const QString &text : {u"love"_s, u"月光"_s, u"Artist 1234"_s}) {
+        const SearchTimes times = searchPage(app, text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        blockMax = std::max(blockMax, times.longestEventMs);
+    }
+    printFigure("search_one_letter_first_rows", median(firstRows), "ms", found);
+    printFigure("search_one_letter_whole", median(oneLetterWhole), "ms", found);
+    printFigure("search_loop_block_max", blockMax, "ms", kSongs);
     setLibraryDatabase(nullptr);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "schema.h"
+#include "songsearchindex.h"
 
 #include "core/logging.h"
 #include "databaseerror.h"
@@ -244,6 +245,7 @@ bool hasArtistIndex(SqliteConnection &connection)
 void setSongIndexesAside(SqliteConnection &connection)
 {
     dropArtistIndex(connection);
+    dropSongSearchIndex(connection);
     // A file of a later version may have other plans for its indexes.
     if (connection.userVersion() != kLibraryDatabaseVersion)
         return;
@@ -261,6 +263,8 @@ void restoreSongIndexes(SqliteConnection &connection)
     }
     if (!hasArtistIndex(connection))
         makeArtistIndex(connection);
+    if (!hasSongSearchIndex(connection))
+        makeSongSearchIndex(connection);
 }
 
 QStringList libraryIndexStatements()
@@ -313,6 +317,8 @@ void prepareLibraryDatabase(SqliteConnection &connection)
         // Also where a bulk write that set the list aside ended before it was made again.
         if (!hasArtistIndex(connection))
             makeArtistIndex(connection);
+        if (!hasSongSearchIndex(connection))
+            makeSongSearchIndex(connection);
         transaction.commit();
     }
     logDatabaseVersion(connection);

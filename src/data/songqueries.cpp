@@ -4,6 +4,7 @@
 #include "queryhelpers.h"
 #include "schema.h"
 #include "songrecords.h"
+#include "songsearchindex.h"
 
 #include <algorithm>
 
@@ -14,6 +15,9 @@ namespace {
 
 const QString kSongTable = u"song"_s;
 const QString kLocalSongTable = u"local_song"_s;
+// From this many songs on, a save sets the search index aside rather than
+// keeping it in step row by row.
+constexpr qsizetype kSearchIndexAsideBatch = 1000;
 
 QList<LibrarySong> selectSongs(SqliteConnection &c, const QString &sql,
                                const QVariantList &values = {})
@@ -171,11 +175,9 @@ QCoro::Task<QList<LibrarySong>> getArtistSongs(QString artistId)
 QCoro::Task<QList<LibrarySong>> searchSongs(QString text)
 {
     return onLibrary(u"searchSongs"_s, [text](SqliteConnection &c) {
-        const QString pattern = u'%' + text + u'%';
-        return selectSongs(c,
-                           songSelect() + u" where a.title like ? or a.artist like ? "
-                                          "or a.album like ? order by a.create_time desc"_s,
-                           {pattern, pattern, pattern});
+        const SongSearchCondition condition = songSearchCondition(c, text);
+        return selectSongs(c, songSelect() + condition.where + u" order by a.create_time desc"_s,
+                           condition.values);
     });
 }
 
@@ -297,6 +299,10 @@ QCoro::Task<> saveLibrarySongs(QList<LibrarySong> songs)
     // Moved in, so the rows are freed on the worker (see saveSyncedSongs).
     return onLibrary(u"saveLibrarySongs"_s, [songs = std::move(songs)](SqliteConnection &c) {
         SqlTransaction transaction(c);
+        // The search index costs each row far more than the song itself: a
+        // large batch sets it aside, and the next search makes it again.
+        if (songs.size() >= kSearchIndexAsideBatch)
+            dropSongSearchIndex(c);
         for (const LibrarySong &song : songs)
             writeSong(c, song);
         transaction.commit();

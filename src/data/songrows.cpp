@@ -2,6 +2,7 @@
 
 #include "queryhelpers.h"
 #include "songqueries.h"
+#include "songsearchindex.h"
 #include "sqlite.h"
 
 #include <QByteArray>
@@ -198,8 +199,7 @@ QCoro::Task<QList<SongRow>> getStarredSongRows(SortType sort, int limit)
 QCoro::Task<QList<SongRow>> searchSongRows(QString text, int limit)
 {
     return onLibrary(u"searchSongRows"_s, [text, limit](SqliteConnection &c) {
-        const QString pattern = u'%' + text + u'%';
-        return selectRows(c, u" where a.title like ? or a.artist like ? or a.album like ?"_s,
-                          u"a.create_time desc"_s, limit, 0, {pattern, pattern, pattern});
+        const SongSearchCondition condition = songSearchCondition(c, text);
+        return selectRows(c, condition.where, u"a.create_time desc"_s, limit, 0, condition.values);
     });
 }

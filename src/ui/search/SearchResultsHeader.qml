@@ -95,11 +95,12 @@ Column {
     Item {
         width: parent.width
         height: 200
-        visible: header.model.searching || header.model.noData
+        // The first rows of a long list show while the rest is read.
+        visible: (header.model.searching && !header.model.hasSongs) || header.model.noData
         BusyIndicator {
             objectName: "searchBusy"
             anchors.centerIn: parent
-            visible: header.model.searching
+            visible: header.model.searching && !header.model.hasSongs
             running: visible
         }
         Label {

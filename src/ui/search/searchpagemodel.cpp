@@ -59,14 +59,8 @@ SearchPageModel::SearchPageModel(QObject *parent) : QObject(parent)
     m_itemUpdated =
         bus.listen<LibraryItemUpdatedEvent>(this, [this](const LibraryItemUpdatedEvent &e) {
             const LibrarySong *song = std::get_if<LibrarySong>(&e.record);
-            if (!song || !m_results || !m_source)
-                return;
-            for (SongRow &row : m_results->songs)
-                if (row.id == song->id) {
-                    row = songRowFromSong(*song);
-                    break;
-                }
-            m_source->replaceSong(*song);
+            if (song && m_source)
+                m_source->replaceSong(*song);
         });
     m_routeChanged = bus.listen<RouteChangedEvent>(
         this, [this](const RouteChangedEvent &) { leaveMultiSelect(); });
@@ -165,30 +159,51 @@ QCoro::Task<> SearchPageModel::runLocalSearch()
     m_searching = true;
     m_searched = false;
     m_results.reset();
+    m_songCount = 0;
     m_artistImages.clear();
     if (m_source)
         m_source->setRows({});
     Q_EMIT changed();
     Q_EMIT resultsReset();
 
-    SearchResults found = co_await searchLibrary(text);
-    if (!self)
+    // A short text finds most of a large library: its first rows show while
+    // the rest is read.
+    QList<SongRow> first = co_await searchSongRows(text, SongSourceModel::firstPageSize);
+    if (!self || text != m_lastSearched)
         co_return;
+    const bool more = first.size() >= SongSourceModel::firstPageSize;
+    if (!first.isEmpty() && m_source) {
+        m_source->setSourceId(text);
+        m_source->setRows(first);
+        m_songCount = first.size();
+        Q_EMIT changed();
+    }
+    SearchResults found;
+    found.songs = more ? co_await searchSongRows(text) : std::move(first);
+    if (!self || text != m_lastSearched)
+        co_return;
+    found.albums = co_await searchAlbums(text);
+    if (!self || text != m_lastSearched)
+        co_return;
+    found.artists = co_await searchArtists(text);
     // A newer search owns the flags and the results now.
-    if (text != m_lastSearched)
+    if (!self || text != m_lastSearched)
         co_return;
     m_searching = false;
     m_searched = true;
     if (!found.isEmpty()) {
         m_artistImages = QList<std::optional<QString>>(found.artists.size());
+        m_songCount = found.songs.size();
+        // The source holds the songs; the page keeps the cards' lists.
         if (m_source) {
             m_source->setSourceId(text);
-            m_source->setRows(found.songs);
+            m_source->setRows(std::exchange(found.songs, {}));
         }
         m_results = std::move(found);
+    } else {
+        m_songCount = 0;
     }
     Q_EMIT changed();
-    Q_EMIT resultsReset();
 }
 
 void SearchPageModel::searchHistoryEntry(int index)

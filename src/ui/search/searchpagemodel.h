@@ -74,7 +74,7 @@ public:
     const std::optional<SearchResults> &results() const { return m_results; }
     QVariantList artists() const;
     QVariantList albums() const;
-    bool hasSongs() const { return m_results && !m_results->songs.isEmpty(); }
+    bool hasSongs() const { return m_songCount > 0; }
     const QList<std::optional<QString>> &artistImages() const { return m_artistImages; }
 
     // Searches for the current text unless it is the one searched last.
@@ -114,7 +114,9 @@ private:
     QString m_lastSearched;
     bool m_searching = false;
     bool m_searched = false;
+    // The cards' lists; the songs found are the source's.
     std::optional<SearchResults> m_results;
+    qsizetype m_songCount = 0;
     QList<std::optional<QString>> m_artistImages;
     QPointer<SongSourceModel> m_source;
     QPointer<QObject> m_overlay;

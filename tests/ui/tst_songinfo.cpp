@@ -11,6 +11,7 @@
 #include "ui/library/songinforules.h"
 #include "ui/overlay/modaloverlaynotifier.h"
 #include "ui/overlay/toastlist.h"
+#include "ui/shell/linkopener.h"
 #include "ui/shell/router.h"
 #include "ui/shell/routetable.h"
 

@@ -72,7 +72,7 @@ RoutePage {
                                 objectName: "songInfoRow_" + modelData.key
                                 title: modelData.title
                                 value: modelData.value
-                                icon: modelData.icon
+                                glyph: modelData.icon
                                 tappable: modelData.tappable && infoModel.hasSong
                                 lastRow: index === group.modelData.rows.length - 1
                                 onClicked: infoModel.tapRow(modelData.key)

@@ -9,7 +9,7 @@ AbstractButton {
 
     property string title: ""
     property string value: ""
-    property string icon: ""
+    property string glyph: ""
     property bool tappable: false
     property bool lastRow: false
 
@@ -37,20 +37,20 @@ AbstractButton {
 
     contentItem: Item {
         Label {
-            id: glyph
+            id: glyphLabel
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            width: row.icon.length > 0 ? 22 : 0
-            visible: row.icon.length > 0
-            text: row.icon
+            width: row.glyph.length > 0 ? 22 : 0
+            visible: row.glyph.length > 0
+            text: row.glyph
             font.pixelSize: 16
             color: Theme.colors.primary
         }
         Label {
             id: titleLabel
-            anchors.left: glyph.right
-            anchors.leftMargin: row.icon.length > 0 ? 8 : 0
+            anchors.left: glyphLabel.right
+            anchors.leftMargin: row.glyph.length > 0 ? 8 : 0
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             font.pixelSize: 15

@@ -227,10 +227,15 @@ QCoro::Task<> SongInfoModel::loadSongInfo()
         co_return;
     }
     showSong(song);
-    const LyricSearchResult found = co_await searchLyrics(*song);
+    // A lookup that fails finds nothing: the page shows what it has.
+    QList<LyricsInfo> lyrics;
+    try {
+        lyrics = (co_await searchLyrics(*song)).second;
+    } catch (const std::exception &error) {
+        logWarning(u"查找歌词失败："_s + maskSecrets(QString::fromUtf8(error.what())));
+    }
     if (!self)
         co_return;
-    const QList<LyricsInfo> &lyrics = found.second;
     // Lyrics the user saved are theirs: a found one never replaces them.
     const bool savedBlank = !song->localSong || isBlank(song->localSong->savedLyrics);
     if (!lyrics.isEmpty() && !isBlank(lyrics.first().lyric) && savedBlank) {

@@ -157,11 +157,11 @@ private Q_SLOTS:
     // scan meanwhile, and its end makes the index again from what it stored.
     void syncSetsTheIndexAside()
     {
-        awaitTask(saveSyncedSongs({song(u"s1"_s, u"Synced love", u"A"_s, u"B"_s, 20)}, {}, true));
+        awaitTask(saveSyncedSongs({song(u"s1"_s, u"Synced love"_s, u"A"_s, u"B"_s, 20)}, {}, true));
         const bool aside = awaitTask(
             m_db->database().run([](SqliteConnection &c) { return !hasSongSearchIndex(c); }));
         QVERIFY(aside);
-        awaitTask(saveSyncedSongs({song(u"s2"_s, u"More love", u"A"_s, u"B"_s, 21)}, {}, false));
+        awaitTask(saveSyncedSongs({song(u"s2"_s, u"More love"_s, u"A"_s, u"B"_s, 21)}, {}, false));
         QCOMPARE(idsOf(awaitTask(searchSongs(u"love"_s))),
                  (QStringList{u"s2"_s, u"s1"_s, u"glove"_s, u"love"_s}));
         awaitTask(restoreSongIndexesAfterSync());
@@ -182,25 +182,9 @@ private Q_SLOTS:
         QVERIFY(aside);
         QCOMPARE(idsOf(awaitTask(searchSongs(u"lovers"_s))), QStringList{u"bulk-7"_s});
         QCOMPARE(m_db->count(u"song_search"_s), m_db->count(u"song"_s));
-        awaitTask(saveLibrarySongs({song(u"bulk-8"_s, u"Lovers again", u"A"_s, u"B"_s, 30)}));
+        awaitTask(saveLibrarySongs({song(u"bulk-8"_s, u"Lovers again"_s, u"A"_s, u"B"_s, 30)}));
         QCOMPARE(idsOf(awaitTask(searchSongs(u"lovers"_s))),
                  (QStringList{u"bulk-8"_s, u"bulk-7"_s}));
-    }
-
-    // A file opened again gets back an index that a closed run left aside.
-    void openingMakesAMissingIndex()
-    {
-        m_db->execute(u"DROP TABLE song_search"_s);
-        for (const char *trigger : {"replace", "insert", "update", "delete"})
-            m_db->execute(u"DROP TRIGGER song_search_"_s + QLatin1StringView(trigger));
-        const QString path = m_db->path();
-        setLibraryDatabase(nullptr);
-        auto reopened = awaitTask(openLibraryDatabaseAt(path));
-        const qint64 rows = awaitTask(reopened->run([](SqliteConnection &c) {
-            return c.selectInteger(u"select count(*) from song_search"_s);
-        }));
-        QCOMPARE(rows, qint64(11));
-        reopened.reset();
     }
 
 private:

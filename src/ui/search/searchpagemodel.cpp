@@ -166,26 +166,7 @@ QCoro::Task<> SearchPageModel::runLocalSearch()
     Q_EMIT changed();
     Q_EMIT resultsReset();
 
-    // A short text finds most of a large library: its first rows show while
-    // the rest is read.
-    QList<SongRow> first = co_await searchSongRows(text, SongSourceModel::firstPageSize);
-    if (!self || text != m_lastSearched)
-        co_return;
-    const bool more = first.size() >= SongSourceModel::firstPageSize;
-    if (!first.isEmpty() && m_source) {
-        m_source->setSourceId(text);
-        m_source->setRows(first);
-        m_songCount = first.size();
-        Q_EMIT changed();
-    }
-    SearchResults found;
-    found.songs = more ? co_await searchSongRows(text) : std::move(first);
-    if (!self || text != m_lastSearched)
-        co_return;
-    found.albums = co_await searchAlbums(text);
-    if (!self || text != m_lastSearched)
-        co_return;
-    found.artists = co_await searchArtists(text);
+    SearchResults found = co_await searchLibrary(text);
     // A newer search owns the flags and the results now.
     if (!self || text != m_lastSearched)
         co_return;

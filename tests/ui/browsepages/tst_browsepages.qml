@@ -44,7 +44,9 @@ Item {
         function test_1_albumGridGrowsAndOpens() {
             open(albumsPage)
             const grid = named("albumGrid")
-            tryCompare(grid, "count", 90)
+            // The first screen comes before the whole list: wait for both.
+            tryCompare(named("albumGridModel"), "loading", false)
+            compare(grid.count, 90)
             grid.positionViewAtEnd()
             tryCompare(grid, "count", 130)
             grid.positionViewAtBeginning()

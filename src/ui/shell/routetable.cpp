@@ -34,7 +34,7 @@ QList<RouteDefinition> makeTable()
         route(u"artists"_s, u"artists"_s, u"ArtistsPage"_s, Page::built),
         route(u"settings"_s, u"settings"_s, u"SettingsPage"_s, Page::built),
         route(u"settings/theme"_s, u"themeSettings"_s, u"ThemeSettingsPage"_s, Page::built),
-        route(u"settings/storage"_s, none, u"StorageSettingsPage"_s),
+        route(u"settings/storage"_s, none, u"StorageSettingsPage"_s, Page::built),
         route(u"settings/feedback"_s, none, u"FeedbackPage"_s, Page::built),
         route(u"settings/about"_s, none, u"AboutPage"_s, Page::built),
         route(u"settings/gesture"_s, none, u"GestureSettingsPage"_s, Page::built),

@@ -73,6 +73,7 @@ Item {
             tryCompare(list, "count", 1 + 26 * 3 + 3 + 1)
             const bar = named("artistIndexBar")
             compare(bar.letters.length, 28)
+            tryCompare(bar, "height", 28 * bar.letterHeight)
             const m = bar.letters.indexOf("M")
             const bubble = named("indexBubble")
             mousePress(bar, bar.width / 2, (m + 0.5) * bar.letterHeight)

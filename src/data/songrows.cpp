@@ -121,11 +121,10 @@ SongRow readRow(const SqlStatement &s, RowCaches &caches)
     return row;
 }
 
-QList<SongRow> selectRows(SqliteConnection &c, const QString &where, SortType sort, int limit,
-                          qint64 expected)
+QList<SongRow> selectRows(SqliteConnection &c, const QString &where, const QString &order,
+                          int limit, qint64 expected, QVariantList values = {})
 {
-    QString sql = kRowColumns + where + u" order by a."_s + songSortOrder(sort);
-    QVariantList values;
+    QString sql = kRowColumns + where + u" order by "_s + order;
     if (limit >= 0) {
         sql += u" limit ?"_s;
         values << limit;
@@ -184,13 +183,23 @@ QCoro::Task<QList<SongRow>> getAllSongRows(SortType sort, int limit)
 {
     return onLibrary(u"getAllSongRows"_s, [sort, limit](SqliteConnection &c) {
         const qint64 count = limit >= 0 ? limit : c.selectInteger(u"select count(*) from song"_s);
-        return selectRows(c, QString(), sort, limit, count);
+        return selectRows(c, QString(), u"a."_s + songSortOrder(sort), limit, count);
     });
 }
 
 QCoro::Task<QList<SongRow>> getStarredSongRows(SortType sort, int limit)
 {
     return onLibrary(u"getStarredSongRows"_s, [sort, limit](SqliteConnection &c) {
-        return selectRows(c, u" where a.starred is not null"_s, sort, limit, 0);
+        return selectRows(c, u" where a.starred is not null"_s, u"a."_s + songSortOrder(sort),
+                          limit, 0);
+    });
+}
+
+QCoro::Task<QList<SongRow>> searchSongRows(QString text, int limit)
+{
+    return onLibrary(u"searchSongRows"_s, [text, limit](SqliteConnection &c) {
+        const QString pattern = u'%' + text + u'%';
+        return selectRows(c, u" where a.title like ? or a.artist like ? or a.album like ?"_s,
+                          u"a.create_time desc"_s, limit, 0, {pattern, pattern, pattern});
     });
 }

@@ -49,3 +49,6 @@ QList<SongRow> songRowsFromSongs(const QList<LibrarySong> &songs);
 QCoro::Task<QList<SongRow>> getAllSongRows(SortType sort, int limit = -1);
 // The starred songs, as getStarredSongs lists them.
 QCoro::Task<QList<SongRow>> getStarredSongRows(SortType sort, int limit = -1);
+// The songs searchSongs finds, in its order (newest first); only the first
+// `limit` when it is not negative.
+QCoro::Task<QList<SongRow>> searchSongRows(QString text, int limit = -1);

@@ -9,6 +9,7 @@
 
 #include "artistpictures.h"
 #include "browsepictures.h"
+#include "searchpictures.h"
 #include "core/clock.h"
 #include "dialogpictures.h"
 #include "helppagespictures.h"
@@ -184,6 +185,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeHelpPagesPictures(engine, window, dir); },
         [=] { return takeArtistPictures(window, dir, light); },
         [=] { return takeBrowsePictures(window, dir); },
+        [=] { return takeSearchPictures(window, dir); },
     };
 }
 

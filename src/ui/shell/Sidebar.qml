@@ -23,24 +23,14 @@ Rectangle {
         onServerStatusRequested: sidebar.openServerStatus()
     }
 
-    TextField {
+    SidebarSearchField {
         id: search
-        objectName: "sidebarSearchField"
         anchors.top: parent.top
         anchors.topMargin: 51 - height - 6
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 10
         anchors.rightMargin: 10
-        height: 30
-        font.pixelSize: 13
-        placeholderText: AppTexts.pick("搜索", "Search")
-        Accessible.name: placeholderText
-        onAccepted: {
-            const keyword = text.trim()
-            if (keyword.length > 0)
-                AppRouter.push("/search/" + encodeURIComponent(keyword))
-        }
     }
 
     ListView {

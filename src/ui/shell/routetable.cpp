@@ -27,8 +27,8 @@ QList<RouteDefinition> makeTable()
     QList<RouteDefinition> t = {
         route(u"/"_s, u"/"_s, u"HomePage"_s, Page::built),
         route(u"downloads"_s, u"downloads"_s, u"DownloadsPage"_s, Page::built),
-        route(u"search"_s, none, u"SearchPage"_s),
-        route(u"search/:keyword"_s, none, u"SearchPage"_s),
+        route(u"search"_s, none, u"SearchPage"_s, Page::built),
+        route(u"search/:keyword"_s, none, u"SearchPage"_s, Page::built),
         route(u"songs"_s, u"songs"_s, u"SongListPage"_s, Page::built),
         route(u"albums"_s, u"albums"_s, u"AlbumsPage"_s, Page::built),
         route(u"artists"_s, u"artists"_s, u"ArtistsPage"_s, Page::built),

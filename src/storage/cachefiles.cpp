@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
@@ -48,7 +50,7 @@ struct Sweep {
 };
 
 // Runs on a worker thread; touches nothing but the files.
-void sweepFolder(const fs::path &root, const std::optional<fs::path> &keep, bool stopAtFailure,
+void sweepFolder(const fs::path &root, const std::vector<fs::path> &keep, bool stopAtFailure,
                  Sweep &sweep)
 {
     if (folderState(root) != FolderState::folder)
@@ -62,7 +64,7 @@ void sweepFolder(const fs::path &root, const std::optional<fs::path> &keep, bool
         if (statusError || !fs::is_regular_file(status))
             continue;
         const fs::path file = it->path().lexically_normal();
-        if (keep && file == *keep)
+        if (std::find(keep.begin(), keep.end(), file) != keep.end())
             continue;
         std::error_code removeError;
         if (fs::remove(file, removeError) && !removeError) {
@@ -77,12 +79,12 @@ void sweepFolder(const fs::path &root, const std::optional<fs::path> &keep, bool
         sweep.failures << describe(root, error);
 }
 
-Sweep sweepCacheFolders(QStringList folders, std::optional<QString> keepPath)
+Sweep sweepCacheFolders(QStringList folders, QStringList keepPaths)
 {
     Sweep sweep;
-    std::optional<fs::path> keep;
-    if (keepPath)
-        keep = toPath(*keepPath);
+    std::vector<fs::path> keep;
+    for (const QString &path : keepPaths)
+        keep.push_back(toPath(path));
     // A missing folder has nothing to clean; the others are still cleaned.
     for (const QString &name : folders)
         sweepFolder(toPath(name), keep, false, sweep);
@@ -95,7 +97,7 @@ Sweep sweepAllAudio(QString audioCache, QString imageCache, QString musicDir)
     for (const QString &folder : {audioCache, imageCache, musicDir}) {
         if (folder.isEmpty())
             continue;
-        sweepFolder(toPath(folder), std::nullopt, true, sweep);
+        sweepFolder(toPath(folder), {}, true, sweep);
         if (!sweep.failures.isEmpty())
             break;
     }
@@ -118,12 +120,12 @@ QString recreate(QString folder)
 
 } // namespace
 
-QCoro::Task<> deleteCachedFiles(QStringList names, std::optional<QString> keepPath)
+QCoro::Task<> deleteCachedFiles(QStringList names, QStringList keepPaths)
 {
     QStringList folders;
     for (const QString &name : names)
         folders << StoragePaths::cacheFolder(name);
-    const Sweep sweep = co_await QtConcurrent::run(sweepCacheFolders, folders, keepPath);
+    const Sweep sweep = co_await QtConcurrent::run(sweepCacheFolders, folders, keepPaths);
     for (const QString &failure : sweep.failures)
         logError(u"删除文件失败: "_s + failure);
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <stdexcept>
 
 // A failure of the storage layer (a file or folder that could not be removed or made).
@@ -14,10 +13,11 @@ public:
 };
 
 // Deletes the plain files under "vo_caches"/<name> of the cache root, one name
-// after the other, except the file at `keepPath`. A missing folder is passed
-// over; a file that cannot be deleted is logged and skipped. Symbolic links are
-// never followed and never deleted.
-QCoro::Task<> deleteCachedFiles(QStringList names, std::optional<QString> keepPath = std::nullopt);
+// after the other, except the files at `keepPaths` (a playing stream keeps its
+// file and the companions the proxy writes beside it). A missing folder is
+// passed over; a file that cannot be deleted is logged and skipped. Symbolic
+// links are never followed and never deleted.
+QCoro::Task<> deleteCachedFiles(QStringList names, QStringList keepPaths = {});
 
 // Deletes every file of the audio cache, the image cache and the music folder;
 // gives the number deleted. Fails with StorageError at the first file that

@@ -68,7 +68,8 @@ private Q_SLOTS:
     void deleteCachedFilesKeepsFoldersLinksAndTheKeptFile()
     {
         LogCapture log;
-        QCoro::waitFor(deleteCachedFiles({u"songs"_s, u"assets"_s}, cache(u"songs/deep/b.flac"_s)));
+        QCoro::waitFor(
+            deleteCachedFiles({u"songs"_s, u"assets"_s}, {cache(u"songs/deep/b.flac"_s)}));
         QVERIFY(!QFile::exists(cache(u"songs/a.mp3"_s)));
         QVERIFY(!QFile::exists(cache(u"songs/a.mp3.mime"_s)));
         QVERIFY(!QFile::exists(cache(u"assets/cover.jpg"_s)));
@@ -90,7 +91,7 @@ private Q_SLOTS:
 
     void deleteCachedFilesWithAKeepPathOutsideKeepsNothing()
     {
-        QCoro::waitFor(deleteCachedFiles({u"assets"_s}, m_outside + u"/precious.mp3"_s));
+        QCoro::waitFor(deleteCachedFiles({u"assets"_s}, {m_outside + u"/precious.mp3"_s}));
         QVERIFY(!QFile::exists(cache(u"assets/cover.jpg"_s)));
     }
 

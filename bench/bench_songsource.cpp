@@ -246,7 +246,6 @@ int main(int argc, char **argv)
         printFigure("all_songs_full_records_for_play", elapsedMs(timer), "ms", full.size());
     }
 
-
     // A tap in the middle of the list: from the tap to the installed queue,
     // through the play commands as the view calls them, into an engine
     // without outputs.

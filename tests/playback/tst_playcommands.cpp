@@ -202,9 +202,9 @@ private Q_SLOTS:
         // A long list hands over its narrow rows instead of full records.
         for (const bool rows : {false, true}) {
             const char *kind = rows ? " (rows)" : "";
-            QTest::addRow("a 3-minute song%s", kind) << withPodcast << 2 << true
-                                                   << QStringList{u"s0"_s, u"s2"_s, u"s3"_s}
-                                                   << u"s2"_s << rows;
+            QTest::addRow("a 3-minute song%s", kind)
+                << withPodcast << 2 << true << QStringList{u"s0"_s, u"s2"_s, u"s3"_s} << u"s2"_s
+                << rows;
             QTest::addRow("the podcast%s", kind)
                 << withPodcast << 1 << true << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s}
                 << u"s1"_s << rows;
@@ -212,7 +212,7 @@ private Q_SLOTS:
                 << withPodcast << 0 << false << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s}
                 << u"s0"_s << rows;
             QTest::addRow("the only short song%s", kind) << QList<int>{3000, 180, 4000} << 1 << true
-                                                        << QStringList{u"s1"_s} << u"s1"_s << rows;
+                                                         << QStringList{u"s1"_s} << u"s1"_s << rows;
         }
     }
     void longTracksAreLeftOut()

@@ -1,8 +1,8 @@
 #include "playreport.h"
 
 #include "core/appruntime.h"
-#include "core/events.h"
 #include "core/tasks.h"
+#include "data/songplayedevent.h"
 #include "data/songqueries.h"
 #include "servers/musicserverapi.h"
 
@@ -29,5 +29,7 @@ QCoro::Task<> reportPlayed(PlayRecord play)
     song->lastPlayTime = play.startTime;
     song->playCount += 1;
     co_await updateLibrarySong(*song);
-    AppRuntime::eventBus().post(LibraryChangedEvent{});
+    // A play changes one row: a reload of every list for it would re-read the
+    // whole library several times a minute while short songs play.
+    AppRuntime::eventBus().post(SongPlayedEvent(*song));
 }

@@ -11,6 +11,6 @@ struct PlayRecord {
 };
 
 // Reports a play once: to the server (not awaited, its outcome unused) and to
-// the library's play count and last play time. Fails when the song cannot be
-// read or saved.
+// the library's play count and last play time, then posts SongPlayedEvent.
+// Fails when the song cannot be read or saved.
 QCoro::Task<> reportPlayed(PlayRecord play);

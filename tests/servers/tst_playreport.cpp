@@ -1,4 +1,6 @@
 #include "core/logging.h"
+#include "core/events.h"
+#include "data/songplayedevent.h"
 #include "data/songqueries.h"
 #include "servers/musicserversettings.h"
 #include "servers/playreport.h"
@@ -29,9 +31,12 @@ private Q_SLOTS:
         f.api().failing.insert(u"scrobble"_s);
         storeSong(u"s1"_s, 4);
         bool reloaded = false;
+        QList<LibrarySong> played;
         QObject context;
         AppRuntime::eventBus().listen<LibraryChangedEvent>(
             &context, [&reloaded](const LibraryChangedEvent &) { reloaded = true; });
+        AppRuntime::eventBus().listen<SongPlayedEvent>(
+            &context, [&played](const SongPlayedEvent &e) { played.append(e.song); });
         const QDateTime started(QDate(2024, 5, 1), QTime(20, 15, 30, 250));
 
         QVERIFY(!runTask(reportPlayed({u"s1"_s, started})).failed());
@@ -39,7 +44,13 @@ private Q_SLOTS:
         QCOMPARE(song.playCount, 5);
         QCOMPARE(song.lastPlayTime, started);
         QCOMPARE(f.api().scrobbleTimes, QList<qint64>{started.toMSecsSinceEpoch()});
-        QTRY_VERIFY(reloaded);
+        // The lists learn of the one changed song, and no list reloads whole.
+        QTRY_COMPARE(played.size(), 1);
+        QCOMPARE(played.constFirst().id, u"s1"_s);
+        QCOMPARE(played.constFirst().playCount, 5);
+        QCOMPARE(played.constFirst().lastPlayTime, started);
+        QCoreApplication::processEvents();
+        QVERIFY(!reloaded);
     }
 
     void aSongOutsideTheLibraryOrWithoutAServerIsNotReported()

@@ -5,6 +5,7 @@
 #include "data/albumqueries.h"
 #include "data/folderqueries.h"
 #include "data/songlistqueries.h"
+#include "data/songplayedevent.h"
 #include "data/songqueries.h"
 #include "fakeserverapi.h"
 #include "librarytestdatabase.h"
@@ -406,6 +407,42 @@ private Q_SLOTS:
         synced.type = BackgroundTaskType::loadingData;
         AppRuntime::eventBus().post(synced);
         QTRY_COMPARE(m_timers.pendingCount(), 1);
+    }
+
+    void aPlayUpdatesTheSongsRowWithoutAReload_data()
+    {
+        QTest::addColumn<QVariantMap>("query");
+        // The whole library arrives as narrow rows, an album as full records.
+        QTest::newRow("all") << QVariantMap{{u"type"_s, u"all_music"_s}};
+        QTest::newRow("album") << QVariantMap{{u"type"_s, u"album"_s}, {u"id"_s, u"al1"_s}};
+    }
+    void aPlayUpdatesTheSongsRowWithoutAReload()
+    {
+        QFETCH(QVariantMap, query);
+        awaitTask(saveLibrarySongs({song(u"s1"_s, u"A"_s), song(u"s2"_s, u"B"_s)}));
+        auto page = openPage(query);
+        finishLoad(*page);
+        const int row = int(visibleIds(page->source).indexOf(u"s2"_s));
+        const QModelIndex at = page->source.index(row);
+        QVERIFY(at.data(SongSourceModel::UnplayedRole).toBool());
+        QSignalSpy changed(&page->source, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&page->source, &QAbstractItemModel::modelReset);
+
+        LibrarySong played = awaitTask(getLibrarySongById(u"s2"_s)).value();
+        played.playCount = 1;
+        played.lastPlayTime = QDateTime::currentDateTimeUtc();
+        awaitTask(updateLibrarySong(played));
+        AppRuntime::eventBus().post(SongPlayedEvent(played));
+
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(changed.constFirst().at(0).toModelIndex(), at);
+        QVERIFY(!at.data(SongSourceModel::UnplayedRole).toBool());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_timers.pendingCount(), 0);
+        QCOMPARE(resets.size(), 0);
+        // A list that holds full records plays from the new one.
+        for (const LibrarySong &held : page->source.songSource().songs)
+            QCOMPARE(held.playCount, held.id == u"s2" ? 1 : 0);
     }
 
     void starPagingRunsUntilAnEmptyPage()

@@ -8,6 +8,7 @@
 // through tools/screenshots.sh, which gives it a fake server and Xvfb.
 
 #include "artistpictures.h"
+#include "browsepictures.h"
 #include "core/clock.h"
 #include "dialogpictures.h"
 #include "helppagespictures.h"
@@ -186,6 +187,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeSongListPagePictures(window, dir); },
         [=] { return takeHelpPagesPictures(engine, window, dir); },
         [=] { return takeArtistPictures(window, dir, light); },
+        [=] { return takeBrowsePictures(window, dir); },
     };
 }
 

@@ -1,13 +1,14 @@
 import QtQuick
 import Velloria
 
-// The rating or decade sheet of the song list's filter menu: one row per
-// choice, the active one ticked; a choice closes the sheet.
+// A filter menu's sheet (rating, decade, album type): one row per choice,
+// the active one ticked, those the server cannot tell greyed; a choice
+// closes the sheet.
 ActionSheet {
     id: sheet
     objectName: "songListFilterSheet"
 
-    // Each {title, value, ticked}.
+    // Each {title, value, ticked} and optionally enabled.
     property var rows: []
 
     signal chosen(int value)
@@ -30,6 +31,7 @@ ActionSheet {
             made.push(rowItem.createObject(sheet, {
                 title: row.title,
                 trailing: row.ticked ? "\u2713" : undefined,
+                enabled: row.enabled !== false,
                 value: row.value
             }));
         items = made;

@@ -3,6 +3,7 @@
 #include "core/appruntime.h"
 #include "core/events.h"
 #include "core/tasks.h"
+#include "data/songplayedevent.h"
 #include "playback/libraryitemupdatedevent.h"
 #include "ui/nowplaying/artisthotsongs.h"
 
@@ -31,6 +32,11 @@ void ArtistSongsLoader::load()
             this, [this](const LibraryItemUpdatedEvent &event) {
                 if (const auto *song = std::get_if<LibrarySong>(&event.record); song && m_source)
                     m_source->replaceSong(*song);
+            });
+        m_songPlayed = AppRuntime::eventBus().listen<SongPlayedEvent>(
+            this, [this](const SongPlayedEvent &event) {
+                if (m_source)
+                    m_source->replaceSong(event.song);
             });
     }
     fireAndForget(loadArtistSongs(), u"加载歌手歌曲失败："_s);

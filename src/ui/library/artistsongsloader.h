@@ -43,4 +43,5 @@ private:
     quint64 m_generation = 0;
     Subscription m_libraryChanged;
     Subscription m_itemUpdated;
+    Subscription m_songPlayed;
 };

@@ -27,6 +27,8 @@ constexpr double kGridColumnWidth = 108;
 constexpr double kGridSpacing = 16;
 constexpr double kCardTextHeight = 44;
 
+} // namespace
+
 CoverKey albumCoverKey(const LibraryAlbum &album)
 {
     CoverKey key;
@@ -38,8 +40,6 @@ CoverKey albumCoverKey(const LibraryAlbum &album)
         (album.albumArtists.isEmpty() ? album.artists : album.albumArtists).join(u'/');
     return key;
 }
-
-} // namespace
 
 AlbumGridGeometry albumGridGeometry(double width)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/entities.h"
+#include "storage/coverkey.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -18,6 +19,10 @@ struct AlbumGridGeometry {
     bool operator==(const AlbumGridGeometry &) const = default;
 };
 AlbumGridGeometry albumGridGeometry(double width);
+
+// The cover of an album card: the album's picture, named by its title and
+// artist line.
+CoverKey albumCoverKey(const LibraryAlbum &album);
 
 class AlbumGridRules : public QObject {
     Q_OBJECT

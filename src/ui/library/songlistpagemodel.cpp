@@ -10,6 +10,7 @@
 #include "data/albumqueries.h"
 #include "data/folderqueries.h"
 #include "data/songlistqueries.h"
+#include "data/songplayedevent.h"
 #include "data/songqueries.h"
 #include "data/songrows.h"
 #include "playback/libraryitemupdatedevent.h"
@@ -118,6 +119,10 @@ SongListPageModel::SongListPageModel(QObject *parent) : QObject(parent)
             if (const LibrarySong *song = std::get_if<LibrarySong>(&e.record))
                 replaceSong(*song);
         });
+    // No list of this page is chosen or ordered by plays: a play changes the
+    // song's row only.
+    m_songPlayed = bus.listen<SongPlayedEvent>(
+        this, [this](const SongPlayedEvent &e) { replaceSong(e.song); });
     m_routeChanged =
         bus.listen<RouteChangedEvent>(this, [this](const RouteChangedEvent &) { routeChanged(); });
     // A page opened while the first copy of the library runs would stay
@@ -133,6 +138,7 @@ SongListPageModel::~SongListPageModel()
     m_themeApplied.cancel();
     m_libraryChanged.cancel();
     m_itemUpdated.cancel();
+    m_songPlayed.cancel();
     m_routeChanged.cancel();
     m_syncEnded.cancel();
 }

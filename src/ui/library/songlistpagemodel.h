@@ -204,6 +204,7 @@ private:
     Subscription m_themeApplied;
     Subscription m_libraryChanged;
     Subscription m_itemUpdated;
+    Subscription m_songPlayed;
     Subscription m_routeChanged;
     Subscription m_syncEnded;
 };

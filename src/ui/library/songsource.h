@@ -23,8 +23,8 @@ struct YearRange {
 struct FilterCondition {
     FilterType type = FilterType::favorite;
     CompareType compareType = CompareType::eq;
-    // A star count, a decade, or true.
-    std::variant<int, YearRange, bool> value = true;
+    // A star count, a decade, true, or the kind of album.
+    std::variant<int, YearRange, bool, AlbumType> value = true;
 
     static FilterCondition favorite() { return {FilterType::favorite, CompareType::eq, true}; }
     static FilterCondition multipleVersions()
@@ -35,6 +35,10 @@ struct FilterCondition {
     static FilterCondition decade(YearRange range)
     {
         return {FilterType::decade, CompareType::between, range};
+    }
+    static FilterCondition albumType(AlbumType kind)
+    {
+        return {FilterType::albumType, CompareType::eq, kind};
     }
     bool operator==(const FilterCondition &) const = default;
 };

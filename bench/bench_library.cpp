@@ -1,5 +1,6 @@
-// The library at 100,000 songs: how long the sync's save and the list views'
-// reads take. Prints one "figure:" line per measurement.
+// The library at 100,000 songs: how long the sync's save, the list views'
+// reads and the library tools' reads take. Prints one "figure:" line per
+// measurement.
 
 #include "benchlibrary.h"
 #include "benchprobes.h"
@@ -16,6 +17,9 @@
 #include "data/songrecords.h"
 #include "data/songsearchindex.h"
 #include "data/sqlite.h"
+#include "ui/library/duplicateranking.h"
+#include "ui/library/duplicaterules.h"
+#include "ui/library/librarytools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +44,29 @@ using namespace BenchLibrary;
 
 constexpr int kSyncChunk = 2'500; // what the library sync stores at once
 constexpr int kRepeats = 5;
+
+// The artist the library tools look at, among the generated ones, and one of
+// its duplicate groups.
+const QString kToolsArtist = u"artist-tools"_s;
+constexpr int kToolsArtistSongs = 2'000;
+constexpr int kToolsGroupSize = 10;
+QStringList g_toolsGroup;
+
+// Gives the tools' artist its songs: every tenth of them shares one title with
+// the nine after it, in the spellings the grouping sets aside.
+void makeToolsArtist(QList<LibrarySong> &songs)
+{
+    for (int i = 0; i < kToolsArtistSongs && i < songs.size(); ++i) {
+        LibrarySong &song = songs[i];
+        song.artistIds << kToolsArtist;
+        const int lead = i - i % kToolsGroupSize;
+        if (i != lead)
+            song.title = songs[lead].title + (i % 2 ? u" (Live)"_s : u" "_s);
+        song.path = u"/music/Artist/Album "_s + QString::number(i) + u"/song.mp3"_s;
+        if (lead == 0)
+            g_toolsGroup << song.id;
+    }
+}
 
 // Only the figures whose name contains this text, when given (first argument).
 QString g_only;
@@ -139,6 +166,34 @@ void measureReads(const std::shared_ptr<LibraryDatabase> &db, const QString &suf
     measure(u"album_songs"_s,
             [&] { return await(getAlbumSongs(u"al-42"_s, SortType::addTimeAsc)).size(); });
     measure(u"artist_songs"_s, [&] { return await(getArtistSongs(u"artist-42"_s)).size(); });
+
+    // The library tools over the artist of 2,000 songs: its duplicate groups,
+    // and the ranked copies of one group of 10.
+    LibraryArtist toolsArtist;
+    toolsArtist.id = kToolsArtist;
+    measure(
+        u"tools_duplicate_groups"_s,
+        [&] {
+            const QList<LibrarySong> songs =
+                await(artistSongsForTools(toolsArtist, MusicServerType::subsonic));
+            return findDuplicateGroups(songs).size();
+        },
+        kToolsArtistSongs);
+    measure(
+        u"tools_duplicate_detail"_s,
+        [&] {
+            const QList<LibrarySong> songs = await(getLibrarySongsByIds(g_toolsGroup));
+            QStringList ids;
+            for (const LibrarySong &song : songs)
+                ids << song.id;
+            const QList<DuplicateCandidate> ranked =
+                rankDuplicateCandidates(songs, await(countSongListsOfSongs(ids)));
+            QStringList commands;
+            for (const DuplicateCandidate &c : ranked)
+                commands << deleteCommandText(c).value_or(QString());
+            return commandHighlights(commands).size();
+        },
+        int(g_toolsGroup.size()));
 }
 
 int main(int argc, char **argv)
@@ -155,7 +210,8 @@ int main(int argc, char **argv)
     auto db = await(openLibraryDatabaseAt(dir.filePath(u"velloria.db"_s)));
     setLibraryDatabase(db);
 
-    const QList<LibrarySong> songs = makeSongs(random);
+    QList<LibrarySong> songs = makeSongs(random);
+    makeToolsArtist(songs);
     // The sync hands over chunks it has just built: copying them is not the save's time.
     QList<QList<LibrarySong>> chunks;
     for (qsizetype i = 0; i < songs.size(); i += kSyncChunk)

@@ -1,10 +1,13 @@
 // The list of every song at 100,000 songs (8,000 albums, 3,000 artists): how
 // soon its first rows and the whole list arrive, the longest the UI loop is
-// held meanwhile, a keystroke of the search, an artist's songs, and what the
-// held list costs in memory. Prints one "figure:" line per measurement.
+// held meanwhile, a keystroke of the search, an artist's songs, what the
+// held list costs in memory, and a tap that plays the list: how soon its
+// queue is installed and what the queue adds to the heap. Prints one
+// "figure:" line per measurement.
 
 #include "benchlibrary.h"
 #include "benchprobes.h"
+#include "core/appsettings.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/tasks.h"
@@ -13,6 +16,11 @@
 #include "data/songqueries.h"
 #include "data/songrows.h"
 #include "data/sqlite.h"
+#include "servers/musicserversettings.h"
+#include "playback/playcommands.h"
+#include "playback/player.h"
+#include "playback/playermanager.h"
+#include "playback/playqueuemanager.h"
 #include "ui/library/songsourcemodel.h"
 #include "ui/search/searchpagemodel.h"
 
@@ -35,6 +43,11 @@
 using namespace Qt::StringLiterals;
 using namespace BenchLibrary;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of the bytes its allocator has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 constexpr int kSyncChunk = 2'500;
@@ -43,6 +56,10 @@ constexpr int kSyncChunk = 2'500;
 // main one's figures leave out): what the system gave, less what is free.
 double heapInUseMb()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator serves every block; malloc's arenas hold none.
+    return double(__sanitizer_get_current_allocated_bytes()) / 1048576.0;
+#endif
     char *text = nullptr;
     size_t size = 0;
     FILE *stream = open_memstream(&text, &size);
@@ -264,6 +281,39 @@ int main(int argc, char **argv)
         timer.start();
         const QList<LibrarySong> full = await(model->fullSongs());
         printFigure("all_songs_full_records_for_play", elapsedMs(timer), "ms", full.size());
+    }
+
+    // A tap in the middle of the list: from the tap to the installed queue,
+    // through the play commands as the view calls them, into an engine
+    // without outputs.
+    {
+        // The play commands read the player's and the stream's settings.
+        AppSettings::useFreshDefaultsForTests();
+        PlayerManager engine;
+        engine.hooks().createPlayer = [](PlayerType, PlayQueueManager &) {
+            return std::unique_ptr<Player>();
+        };
+        awaitVoid(engine.initPlayerManager());
+        setPlayCommandEngine(&engine);
+        QThreadPool::globalInstance()->waitForDone();
+        const double heapBefore = heapInUseMb();
+        const auto installed = [&engine] {
+            const std::optional<QueueState> &state = engine.queueManager().state();
+            return state && !state->items.isEmpty();
+        };
+        QElapsedTimer timer;
+        timer.start();
+        model->tap(model->count() / 2);
+        runUntil(installed);
+        const double tapMs = elapsedMs(timer);
+        const qsizetype queued = engine.queueManager().state()->items.size();
+        // The local states the play writes are in before this read runs.
+        await(getLibrarySongById(u"none"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThreadPool::globalInstance()->waitForDone();
+        printFigure("all_songs_play_to_queue", tapMs, "ms", queued);
+        printFigure("all_songs_play_memory", heapInUseMb() - heapBefore, "MB", queued);
+        setPlayCommandEngine(nullptr);
     }
     model.reset();
 

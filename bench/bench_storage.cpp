@@ -3,8 +3,9 @@
 // statements it issues: one per batch of ids, never one per file), the cache
 // limit's walk and eviction, and how long the list-play entry of the limit
 // holds its caller. 20,000 cache files, 2,000 of their songs also downloaded.
-// Then the latest-log page's read of a 200 MB log file: its time and the bytes
-// it read.
+// Then the storage page's cleaning of the whole audio cache, with how long it
+// holds the UI loop at most. Then the latest-log page's read of a 200 MB log
+// file: its time and the bytes it read.
 // Prints one "figure:" line per measurement.
 
 #include "servers/musicserversettings.h"
@@ -14,6 +15,7 @@
 #include "data/schema.h"
 #include "data/songqueries.h"
 #include "storage/audiocachelimit.h"
+#include "storage/cachefiles.h"
 #include "storage/filenames.h"
 #include "storage/storagepaths.h"
 #include "storage/storageusage.h"
@@ -24,9 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -145,6 +149,41 @@ int main(int argc, char **argv)
     wait(enforceAudioCacheLimit());
     std::printf("figure: cache_limit_evict_all value=%.1f unit=ms n=%d\n",
                 double(evict.nsecsElapsed()) / 1e6, 2 * kCacheFiles);
+
+    // The storage page's cleaning of a full audio cache: how long the UI loop
+    // is held at most while the files go (a 1 ms timer tick measures the gaps).
+    for (int i = 0; i < kCacheFiles; ++i) {
+        const QString name = cacheFileName(songs[i].id, u"mp3"_s);
+        writeFile(QDir(StoragePaths::audioCacheDir()).filePath(name), 1024);
+        writeFile(QDir(StoragePaths::audioCacheDir()).filePath(name + u".mime"_s), 10);
+    }
+    const QString playing =
+        QDir(StoragePaths::audioCacheDir()).filePath(cacheFileName(songs[0].id, u"mp3"_s));
+    double blockMax = 0;
+    {
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            blockMax = std::max(blockMax, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start();
+        QElapsedTimer clean;
+        clean.start();
+        wait(
+            deleteCachedFiles({u"songs"_s}, {playing, playing + u".part"_s, playing + u".mime"_s}));
+        tick.stop();
+        std::printf("figure: storage_clean value=%.1f unit=ms n=%d\n",
+                    double(clean.nsecsElapsed()) / 1e6, 2 * kCacheFiles);
+    }
+    std::printf("figure: storage_clean_loop_block_max value=%.1f unit=ms n=%d\n", blockMax,
+                2 * kCacheFiles);
+    if (!QFileInfo::exists(playing) ||
+        QDir(StoragePaths::audioCacheDir()).entryList(QDir::Files).size() != 2)
+        qFatal("the cleaning did not keep exactly the playing file");
 
     libraryDatabase()->waitForIdle();
     setLibraryDatabase(nullptr);

@@ -202,6 +202,24 @@ QCoro::Task<qint64> countSongListsOfSong(QString songId)
     });
 }
 
+QCoro::Task<QHash<QString, qint64>> countSongListsOfSongs(QStringList songIds)
+{
+    using Counts = QHash<QString, qint64>;
+    return onLibraryOr(Counts(), [songIds](SqliteConnection &c) {
+        Counts counts;
+        for (const QStringList &chunk : idChunks(songIds)) {
+            const QList<SqlRow> rows =
+                c.select(u"select song_id, count(distinct song_list_id) from song_list_relation "
+                         "where song_id in ("_s +
+                             placeholders(chunk.size()) + u") group by song_id"_s,
+                         idValues(chunk));
+            for (const SqlRow &row : rows)
+                counts.insert(row.text(0), row.integer(1));
+        }
+        return counts;
+    });
+}
+
 QCoro::Task<QStringList> getRemoveIdsOfSongs(QString songListId, QStringList songIds)
 {
     return onLibraryOr(QStringList(), [songListId, songIds](SqliteConnection &c) {

@@ -3,6 +3,7 @@
 #include "entities.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,10 @@ QCoro::Task<QStringList> getSongIdsOfSongList(QString songListId);
 // added at once.
 QCoro::Task<QStringList> getSongIdsNotInSongList(QString songListId, QStringList songIds);
 QCoro::Task<qint64> countSongListsOfSong(QString songId);
+// The number of lists holding each of the songs, read in one statement (the
+// entries have no index by song, so every statement scans them all); a song
+// in no list is missing from the result.
+QCoro::Task<QHash<QString, qint64>> countSongListsOfSongs(QStringList songIds);
 // Remove ids order as text: "10" before "9".
 QCoro::Task<QStringList> getRemoveIdsOfSongs(QString songListId, QStringList songIds);
 // Entries whose remove id, as a number (text that is none counts as 0), lies

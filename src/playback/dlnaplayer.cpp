@@ -89,7 +89,11 @@ QCoro::Task<> DlnaPlayer::play()
             co_await m_cast.play();
         } else {
             m_dlnaSongId = (*current)->id;
-            co_await m_cast.castAudioFromUrl(streamUrlFor(playableItemOf(*current)));
+            const QueueItem whole =
+                (co_await queueManager().completeItems(QList<QueueItem>(1, *current))).constFirst();
+            if (!alive)
+                co_return;
+            co_await m_cast.castAudioFromUrl(streamUrlFor(playableItemOf(whole)));
         }
         if (!alive)
             co_return;

@@ -240,8 +240,11 @@ QCoro::Task<> LocalPlayer::syncLocalPlaylist(std::optional<PlayerDuration> curre
         }
     }
     // Taken now: the queue may change while the player works.
-    const QList<QueueItem> upcoming = state->upcomingItems(2, queueNavigationRules());
     const int p = state->currentIndex.value_or(0);
+    const QList<QueueItem> upcoming =
+        co_await queueManager().completeItems(state->upcomingItems(2, queueNavigationRules()));
+    if (!alive)
+        co_return;
 
     if (found == -1 || (n != 2 && p > 0 && p < itemCount - 1)) {
         co_await m_platform->append(sourcesFor(upcoming), currentStart);
@@ -378,7 +381,10 @@ QCoro::Task<> LocalPlayer::reloadSources()
     if (m_platform->currentIndex() != 0 || !state || state->items.isEmpty() ||
         !state->currentItem())
         co_return;
-    const QList<QueueItem> upcoming = state->upcomingItems(2, queueNavigationRules());
+    const QList<QueueItem> upcoming =
+        co_await queueManager().completeItems(state->upcomingItems(2, queueNavigationRules()));
+    if (!alive)
+        co_return;
     co_await m_platform->append(sourcesFor(upcoming));
     if (!alive)
         co_return;

@@ -13,6 +13,7 @@
 #include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
+#include "playback/queuerecords.h"
 #include "playback/streamready.h"
 #include "servers/musicserverapi.h"
 #include "storage/audiocachelimit.h"
@@ -51,22 +52,84 @@ bool willTranscode()
 }
 
 // Long tracks stay out of a list started from a short one when the setting
-// says so; a list that would be left empty plays whole.
-QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
-                               const std::optional<LibrarySong> &tapped)
+// says so: the longest a queued song may then last, in seconds.
+std::optional<int> longTrackLimit(int tappedDuration)
 {
     const PlayerSettings &settings = AppSettings::player();
     const int limit = settings.longAudioMinDuration * 60;
-    const int d = tapped ? tapped->duration : 0;
-    if (!settings.excludeLongAudio || d <= 0 || d >= limit)
+    if (!settings.excludeLongAudio || tappedDuration <= 0 || tappedDuration >= limit)
+        return std::nullopt;
+    return limit;
+}
+
+// A list that would be left empty plays whole.
+QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
+                               const std::optional<LibrarySong> &tapped)
+{
+    const std::optional<int> limit = longTrackLimit(tapped ? tapped->duration : 0);
+    if (!limit)
         return songs;
     QList<LibrarySong> chosen;
     chosen.reserve(songs.size());
     for (const LibrarySong &song : songs) {
-        if (song.duration <= limit)
+        if (song.duration <= *limit)
             chosen.append(song);
     }
     return chosen.isEmpty() ? songs : chosen;
+}
+
+// The queue's items and their song ids, and the position of the tapped song.
+struct QueueStart {
+    QList<QueueItem> items;
+    QStringList ids;
+    std::optional<int> current;
+};
+
+QueueStart queueOfSongs(const SongListPlay &source, std::optional<int> index,
+                        const std::optional<LibrarySong> &tapped)
+{
+    QueueStart start;
+    const QList<LibrarySong> songs = chooseSongs(source.songs, tapped);
+    start.items.reserve(songs.size());
+    start.ids.reserve(songs.size());
+    for (const LibrarySong &song : songs) {
+        start.items.append(queueItemFromSong(song));
+        start.ids.append(song.id);
+    }
+    if (index && tapped) {
+        const qsizetype at = songs.indexOf(*tapped);
+        if (at >= 0)
+            start.current = int(at);
+    }
+    return start;
+}
+
+// The rows of a long list as partial items: nothing is read for them, so a
+// list of every song starts as soon as one short list would.
+QueueStart queueOfRows(const QList<SongRow> &rows, std::optional<int> index,
+                       std::optional<qsizetype> tapped)
+{
+    QueueStart start;
+    const std::optional<int> limit = longTrackLimit(tapped ? rows.at(*tapped).duration : 0);
+    start.items.reserve(rows.size());
+    start.ids.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SongRow &row = rows.at(i);
+        if (limit && row.duration > *limit)
+            continue;
+        if (index && i == tapped)
+            start.current = int(start.items.size());
+        start.items.append(queueItemFromRow(row));
+        start.ids.append(row.id);
+    }
+    // The tapped song is short, so the rule never leaves the list empty.
+    return start;
+}
+
+QCoro::Task<> createLocalSongsInParts(QStringList ids)
+{
+    for (qsizetype from = 0; from < ids.size(); from += kMaxSavedQueueItems)
+        co_await createLocalSongs(ids.mid(from, kMaxSavedQueueItems));
 }
 
 // Every queued song needs a local_song row: the queue's order is kept there.
@@ -74,14 +137,17 @@ QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
 // exists, so the rows are made for all of them; rows that exist stay as they
 // are. Not awaited: the database runs its statements in the order they were
 // issued, so the rows are in place before anything the queue stores later.
-void createMissingLocalStates(const QList<LibrarySong> &songs)
+void createMissingLocalStates(QStringList ids)
 {
-    QStringList ids;
-    ids.reserve(songs.size());
-    for (const LibrarySong &song : songs)
-        ids.append(song.id);
-    if (!ids.isEmpty())
-        fireAndForget(createLocalSongs(std::move(ids)), u"保存歌曲本地状态失败："_s);
+    if (ids.size() <= kMaxSavedQueueItems) {
+        if (!ids.isEmpty())
+            fireAndForget(createLocalSongs(std::move(ids)), u"保存歌曲本地状态失败："_s);
+        return;
+    }
+    // A queue this long keeps no order numbers; its rows go in a part at a
+    // time, so that the records the player reads meanwhile wait for one part,
+    // not for the whole library.
+    fireAndForget(createLocalSongsInParts(std::move(ids)), u"保存歌曲本地状态失败："_s);
 }
 
 QCoro::Task<> waitForTranscodedStream(std::shared_ptr<PlayListContext> context,
@@ -130,7 +196,7 @@ void setPlayCommandEngine(PlayerManager *manager)
 QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext> context,
                            std::optional<int> index)
 {
-    if (source.songs.isEmpty())
+    if (source.songs.isEmpty() && source.rows.isEmpty())
         co_return;
 
     if (!AppSettings::transform().allowMobileStream && onMobileNetwork() &&
@@ -161,35 +227,42 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
     // a long list must start playing at once.
     requestAudioCacheLimit();
 
-    const auto visibleAt = [&source](int row) -> std::optional<LibrarySong> {
+    const int row = index.value_or(0);
+    QueueStart start;
+    if (!source.songs.isEmpty()) {
+        std::optional<LibrarySong> tapped;
         if (source.visibleSong)
-            return source.visibleSong(row);
-        if (row < 0 || row >= source.songs.size())
-            return std::nullopt;
-        return source.songs.at(row);
-    };
-    const std::optional<LibrarySong> tapped = visibleAt(index.value_or(0));
-    if (index && !tapped) {
-        logWarning(u"播放的行不在列表中："_s + QString::number(*index));
-        co_return;
+            tapped = source.visibleSong(row);
+        else if (row >= 0 && row < source.songs.size())
+            tapped = source.songs.at(row);
+        if (index && !tapped) {
+            logWarning(u"播放的行不在列表中："_s + QString::number(*index));
+            co_return;
+        }
+        start = queueOfSongs(source, index, tapped);
+    } else {
+        std::optional<qsizetype> tapped;
+        if (source.visibleRowIndex)
+            tapped = source.visibleRowIndex(row);
+        else if (row >= 0 && row < source.rows.size())
+            tapped = row;
+        if (tapped && (*tapped < 0 || *tapped >= source.rows.size()))
+            tapped.reset();
+        if (index && !tapped) {
+            logWarning(u"播放的行不在列表中："_s + QString::number(*index));
+            co_return;
+        }
+        start = queueOfRows(source.rows, index, tapped);
+        // The song that plays first is read whole before the queue starts
+        // (the transcoding wait and the output need its format), and before
+        // the local states, which would hold the read up.
+        const int first = start.current.value_or(0);
+        start.items[first] = (co_await withFullRecords(start.items.mid(first, 1))).constFirst();
     }
+    createMissingLocalStates(std::move(start.ids));
 
-    const QList<LibrarySong> songs = chooseSongs(source.songs, tapped);
-    QList<QueueItem> items;
-    items.reserve(songs.size());
-    for (const LibrarySong &song : songs)
-        items.append(queueItemFromSong(song));
-    createMissingLocalStates(songs);
-
-    std::optional<int> current;
-    if (index && tapped) {
-        const qsizetype at = songs.indexOf(*tapped);
-        if (at >= 0)
-            current = int(at);
-    }
-
-    QueueState state(std::move(items), current, QList<int>(), source.key, source.playMode,
-                     source.pageArgs);
+    QueueState state(std::move(start.items), start.current, QList<int>(), source.key,
+                     source.playMode, source.pageArgs);
 
     // Without a chosen song there is nothing to wait for (the check would
     // answer at once, and the box only flash).

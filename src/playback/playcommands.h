@@ -2,6 +2,7 @@
 
 #include "core/enums.h"
 #include "data/entities.h"
+#include "data/songrows.h"
 #include "playback/playviewcontext.h"
 #include "playback/queuestate.h"
 
@@ -30,6 +31,13 @@ struct SongListPlay {
     // The song at a row of the visible songs (after search and filter); none
     // past their end. Unset: the rows are the full list.
     std::function<std::optional<LibrarySong>(int row)> visibleSong;
+    // A long list that holds only its narrow rows, when songs is empty: the
+    // queue is made from them at once, and an item's full record is read
+    // when it is about to play.
+    QList<SongRow> rows;
+    // The index in rows of a row of the visible songs; none past their end.
+    // Unset: the visible rows are all of them.
+    std::function<std::optional<qsizetype>(int row)> visibleRowIndex;
 };
 
 // The answers of the mobile-network prompt.

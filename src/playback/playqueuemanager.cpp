@@ -11,6 +11,7 @@
 #include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/playviewcontext.h"
+#include "playback/queuerecords.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -237,12 +238,8 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
             return now && (*now)->id == itemId;
         };
         try {
-            if (const std::optional<QueueItem> next = m_state->nextItem(queueNavigationRules())) {
-                fireAndForget(discardCover(m_hooks.loadCover(
-                                  CoverKey{CoverType::album, (*next)->albumId, (*next)->coverArtId,
-                                           (*next)->album, (*next)->artist})),
-                              u"预加载封面失败："_s);
-            }
+            if (const std::optional<QueueItem> next = m_state->nextItem(queueNavigationRules()))
+                fireAndForget(preloadCover(*next), u"预加载封面失败："_s);
             const std::optional<LibrarySong> song = co_await getLibrarySongById(itemId);
             if (!alive)
                 co_return;
@@ -278,6 +275,50 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
     m_events.post(PlayerEvent::ofAudioInfo(m_lastItem));
     if (AppSettings::isLoaded())
         m_trimDebounce.call();
+}
+
+QCoro::Task<> PlayQueueManager::preloadCover(QueueItem item)
+{
+    const QPointer<PlayQueueManager> alive(this);
+    // A partial item knows neither its album nor its cover id.
+    const QueueItem next = (co_await completeItems(QList<QueueItem>(1, item))).constFirst();
+    if (!alive)
+        co_return;
+    const CoverKey key{CoverType::album, next->albumId, next->coverArtId, next->album,
+                       next->artist};
+    QCoro::Task<CoverFile> loading = m_hooks.loadCover(key);
+    co_await discardCover(std::move(loading));
+}
+
+QCoro::Task<QList<QueueItem>> PlayQueueManager::completeItems(QList<QueueItem> items)
+{
+    if (std::none_of(items.cbegin(), items.cend(), [](const QueueItem &i) { return i->partial; }))
+        co_return items;
+    const QPointer<PlayQueueManager> alive(this);
+    QList<QueueItem> full = co_await withFullRecords(std::move(items));
+    if (!alive || !m_state)
+        co_return full;
+    QHash<QString, QueueItem> read;
+    for (const QueueItem &item : full)
+        if (!item->partial)
+            read.insert(item->id, item);
+    // Near the current position only: the whole of a long queue is not
+    // walked for the few items read.
+    const QueueState &state = *m_state;
+    const qsizetype length = state.effectiveIndices.size();
+    const int current = state.currentIndex.value_or(0);
+    for (int step = -1; step <= 3 && length > 0; ++step) {
+        const int position = int(((current + step) % length + length) % length);
+        const int index = state.effectiveIndices.at(position);
+        if (index < 0 || index >= state.items.size() || !state.items.at(index)->partial)
+            continue;
+        const auto found = read.constFind(state.items.at(index)->id);
+        if (found == read.cend())
+            continue;
+        m_state->items[index] = *found;
+        itemChanged(index);
+    }
+    co_return full;
 }
 
 QCoro::Task<> PlayQueueManager::loadCoverAndLyrics(LibrarySong song, QString itemId)

@@ -78,6 +78,12 @@ public:
     // false when the song has changed meanwhile (the change is dropped).
     bool updateCurrentItem(const QString &itemId, const std::function<void(QueueItem &)> &change);
 
+    // The items with their full records (withFullRecords); the ones read
+    // also take the place of their partial items near the current position,
+    // so the next look there finds them whole. Awaits nothing when every
+    // item is whole.
+    QCoro::Task<QList<QueueItem>> completeItems(QList<QueueItem> items);
+
     // Reloads the current song from the library, posts it (audioInfo, still
     // with the previous cover), loads its cover and lyric side by side, takes
     // the cover's palette within paletteTimeout, and posts it again. Whatever
@@ -108,6 +114,7 @@ public:
 private:
     Player *currentOutput() const;
     QCoro::Task<> loadCoverAndLyrics(LibrarySong song, QString itemId);
+    QCoro::Task<> preloadCover(QueueItem item);
     QCoro::Task<std::optional<CoverPalette>> paletteWithin(QString file);
     QCoro::Task<> skipTo(std::optional<int> position, quint64 revision);
     void startRefresh();

@@ -4,6 +4,7 @@
 
 #include "core/utils.h"
 #include "data/entities.h"
+#include "data/songrows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,7 @@ bool QueueItem::operator==(const QueueItem &other) const
            a.size == b.size && a.lyricOffset == b.lyricOffset && a.coverImage == b.coverImage &&
            a.palette == b.palette && a.parsedLyrics == b.parsedLyrics &&
            a.cachedFilePath == b.cachedFilePath && a.artUri == b.artUri &&
-           a.albumGain == b.albumGain && a.trackGain == b.trackGain;
+           a.albumGain == b.albumGain && a.trackGain == b.trackGain && a.partial == b.partial;
 }
 
 QueueItem queueItemFromSong(const LibrarySong &song)
@@ -56,5 +57,24 @@ QueueItem queueItemFromSong(const LibrarySong &song)
     data.trackGain = song.trackGain;
     data.coverArtId = song.coverArtId && !song.coverArtId->isEmpty() ? *song.coverArtId : song.id;
     data.mediaSourceId = song.mediaSourceId;
+    return QueueItem(std::move(data));
+}
+
+QueueItem queueItemFromRow(const SongRow &row)
+{
+    QueueItemData data;
+    data.id = row.id;
+    data.title = row.title;
+    data.artist = row.artists;
+    data.album = row.album;
+    data.duration = row.duration;
+    if (row.suffix && !row.suffix->isEmpty())
+        data.suffix = *row.suffix;
+    data.year = row.year.value_or(1970);
+    data.starred = row.starred;
+    data.size = row.size;
+    data.cachedFilePath = row.cachedFilePath;
+    data.coverArtId = row.id;
+    data.partial = true;
     return QueueItem(std::move(data));
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 struct LibrarySong;
+struct SongRow;
 
 // The colours taken from a cover, as ARGB values; a swatch the cover does not
 // have stays empty.
@@ -44,6 +45,10 @@ struct QueueItemData {
     double trackGain = 0.0; // dB
     QString coverArtId;
     std::optional<QString> mediaSourceId;
+    // Made from a list's narrow row: only the texts, the duration, the size,
+    // the star and the download are known. The full record is read before
+    // the item plays (PlayQueueManager::completeItems).
+    bool partial = false;
 };
 
 // One queued song. Copies share their fields until one is changed, so a queue
@@ -72,3 +77,6 @@ Q_DECLARE_TYPEINFO(QueueItem, Q_RELOCATABLE_TYPE);
 
 // A queue item of a library song; no database access.
 QueueItem queueItemFromSong(const LibrarySong &song);
+// A partial queue item of a list row: a long list starts playing from the
+// rows it holds, without reading every full record first.
+QueueItem queueItemFromRow(const SongRow &row);

@@ -3,6 +3,8 @@
 #include "core/appsettings.h"
 #include "core/localization.h"
 #include "data/localsongqueries.h"
+#include "data/songqueries.h"
+#include "data/songrows.h"
 #include "logcapture.h"
 #include "playback/localplayback.h"
 #include "playback/localplayer.h"
@@ -142,6 +144,38 @@ private Q_SLOTS:
         QVERIFY(positions > 3);
         QVERIFY2(positions <= elapsed.elapsed() / MpvPlayer::positionIntervalMs + 6,
                  qPrintable(QString::number(positions)));
+    }
+
+    // A queue made from a list's narrow rows: every entry the player gets
+    // carries the song's full record (its format, so the cache file's
+    // name), also the one that comes next as the queue moves on.
+    void aQueueOfListRowsPlaysWholeRecords()
+    {
+        start();
+        m_world->addTone(u"A"_s, u"wav"_s, 0.3);
+        m_world->addTone(u"B"_s, u"flac"_s, 0.3);
+        m_world->addTone(u"C"_s, u"wav"_s, 0.3);
+        QList<QueueItem> items;
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s}) {
+            const std::optional<LibrarySong> song = awaitTask(getLibrarySongById(id));
+            QVERIFY(song);
+            items.append(queueItemFromRow(songRowFromSong(*song)));
+        }
+        const auto entriesAreWhole = [this] {
+            const MpvPlayer &platform = player().platformPlayer();
+            for (int i = 0; i < platform.entryCount(); ++i)
+                if (platform.entryAt(i).item->partial)
+                    return false;
+            return true;
+        };
+        QVERIFY(playQueue(items));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(), (QStringList{u"A"_s, u"B"_s}), kWaitMs);
+        QVERIFY(entriesAreWhole());
+        QCOMPARE(player().platformPlayer().entryAt(1).item->suffix, u"flac"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(completedAt(u"C"_s), kWaitMs);
+        QVERIFY(entriesAreWhole());
+        for (const QString &file : {u"A.wav"_s, u"B.flac"_s, u"C.wav"_s})
+            QVERIFY2(QFile::exists(m_world->cacheFile(file)), qPrintable(file));
     }
 
     void loopOneRepeatsTheSongUntilTheModeChanges()

@@ -1,4 +1,6 @@
 #include "data/localsongqueries.h"
+#include "data/songqueries.h"
+#include "data/songrows.h"
 #include "logcapture.h"
 #include "playback/playcommands.h"
 #include "playcommandworld.h"
@@ -195,15 +197,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("exclude");
         QTest::addColumn<QStringList>("queued");
         QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("asRows");
         const QList<int> withPodcast{180, 3000, 200, 420};
-        QTest::newRow("a 3-minute song")
-            << withPodcast << 2 << true << QStringList{u"s0"_s, u"s2"_s, u"s3"_s} << u"s2"_s;
-        QTest::newRow("the podcast") << withPodcast << 1 << true
-                                     << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s} << u"s1"_s;
-        QTest::newRow("switched off") << withPodcast << 0 << false
-                                      << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s} << u"s0"_s;
-        QTest::newRow("the only short song")
-            << QList<int>{3000, 180, 4000} << 1 << true << QStringList{u"s1"_s} << u"s1"_s;
+        // A long list hands over its narrow rows instead of full records.
+        for (const bool rows : {false, true}) {
+            const char *kind = rows ? " (rows)" : "";
+            QTest::addRow("a 3-minute song%s", kind)
+                << withPodcast << 2 << true << QStringList{u"s0"_s, u"s2"_s, u"s3"_s} << u"s2"_s
+                << rows;
+            QTest::addRow("the podcast%s", kind)
+                << withPodcast << 1 << true << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s}
+                << u"s1"_s << rows;
+            QTest::addRow("switched off%s", kind)
+                << withPodcast << 0 << false << QStringList{u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s}
+                << u"s0"_s << rows;
+            QTest::addRow("the only short song%s", kind) << QList<int>{3000, 180, 4000} << 1 << true
+                                                         << QStringList{u"s1"_s} << u"s1"_s << rows;
+        }
     }
     void longTracksAreLeftOut()
     {
@@ -212,13 +222,17 @@ private Q_SLOTS:
         QFETCH(bool, exclude);
         QFETCH(QStringList, queued);
         QFETCH(QString, current);
+        QFETCH(bool, asRows);
         AppSettings::transform().wifiOnlineAudioQuality = AudioQuality::origin;
         AppSettings::player().excludeLongAudio = exclude;
         AppSettings::player().longAudioMinDuration = 7;
         QList<LibrarySong> songs;
         for (int i = 0; i < durations.size(); ++i)
             songs.append(m_world->addSong(u"s"_s + QString::number(i), durations.at(i)));
-        QVERIFY(play(listOf(songs), tapped));
+        SongListPlay source = listOf(asRows ? QList<LibrarySong>() : songs);
+        if (asRows)
+            source.rows = songRowsFromSongs(songs);
+        QVERIFY(play(source, tapped));
         // The chosen song comes first; the rest follow in list order, rotated.
         QCOMPARE((*m_world->manager->currentQueueItem())->id, current);
         QStringList expected = queued;
@@ -255,6 +269,47 @@ private Q_SLOTS:
         QVERIFY(m_context->calls.isEmpty());
         // An empty list does nothing at all.
         QVERIFY(!play(listOf({})));
+    }
+
+    // A long list held as narrow rows starts from them: only the song that
+    // plays first is read whole before the queue starts, the others are
+    // made from their rows in the list's order, and every song still gets
+    // its local state (a queue this long a part at a time).
+    void aListOfRowsStartsFromItsRows()
+    {
+        AppSettings::transform().wifiOnlineAudioQuality = AudioQuality::origin;
+        QList<LibrarySong> songs;
+        for (int i = 0; i < kMaxSavedQueueItems + 5; ++i) {
+            LibrarySong s = PlayCommandWorld::song(u"r"_s + QString::number(i));
+            s.path = u"Music/r"_s + QString::number(i) + u".flac"_s;
+            songs.append(s);
+        }
+        awaitTask(saveLibrarySongs(songs));
+        SongListPlay source = listOf({}, SongSourceType::allMusic);
+        source.rows = songRowsFromSongs(songs);
+        // A search shows r7 only.
+        source.visibleRowIndex = [](int row) {
+            return row == 0 ? std::optional<qsizetype>(7) : std::nullopt;
+        };
+        QVERIFY(play(source, 0));
+        const QList<QueueItem> ordered = m_world->manager->currentQueueItems();
+        QCOMPARE(ordered.size(), songs.size());
+        const QueueItem current = ordered.constFirst();
+        QCOMPARE(current->id, u"r7"_s);
+        QVERIFY(!current->partial);
+        QCOMPARE(current->path, u"Music/r7.flac"_s);
+        QCOMPARE(current->suffix, u"flac"_s);
+        QCOMPARE(current->albumId, u"al"_s);
+        QCOMPARE(ordered.at(1)->id, u"r8"_s);
+        const QueueItem far = ordered.at(100);
+        QCOMPARE(far->id, u"r107"_s);
+        QVERIFY(far->partial);
+        QCOMPARE(far->title, songs.at(107).title);
+        QCOMPARE(far->artist, u"Artist"_s);
+        QCOMPARE(far->duration, 180);
+        QTRY_COMPARE(m_world->database().count(u"local_song"_s), songs.size());
+        // A row past the visible ones plays nothing.
+        QVERIFY(!play(source, 1));
     }
 
     // Every queued song gets a local state, in one transaction; a state

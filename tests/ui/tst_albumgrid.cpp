@@ -318,15 +318,23 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 111);
         model->setSearchText(u"album19"_s);
         QCOMPARE(model->rowCount(), 11);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         model->setSearchText(QString());
         QCOMPARE(model->rowCount(), 150);
         QCOMPARE(model->shownCount(), 150);
+        // A search changes rows, never the whole grid.
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(shownIds(*model).first(), u"a199"_s);
+        inserted.clear();
         model->scrolled(0);
         QCOMPARE(model->rowCount(), 200);
         model->scrolled(0);
         QCOMPARE(model->rowCount(), 200);
         QCOMPARE(model->shownCount(), 210);
-        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 150);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 199);
+        QCOMPARE(shownIds(*model).last(), u"a000"_s);
     }
 
     // An album rated on its song list page changes in place: one row, the
@@ -352,16 +360,17 @@ private Q_SLOTS:
         model->setSearchText(u"renamed"_s);
         QCOMPARE(model->visibleCount(), 1);
         model->setSearchText(QString());
+        rows.clear();
         // Another album, or a song, changes nothing: only the last event,
         // which is delivered after them, touches a row.
         AppRuntime::eventBus().post(LibraryItemUpdatedEvent(album(u"zz"_s, u"Elsewhere"_s)));
         AppRuntime::eventBus().post(LibraryItemUpdatedEvent(LibrarySong()));
         changed.title = u"Renamed again"_s;
         AppRuntime::eventBus().post(LibraryItemUpdatedEvent(changed));
-        QTRY_COMPARE(rows.count(), 2);
-        QCOMPARE(rows.at(1).at(0).toModelIndex().row(), 5);
+        QTRY_COMPARE(rows.count(), 1);
+        QCOMPARE(rows.at(0).at(0).toModelIndex().row(), 5);
         QCOMPARE(model->rowCount(), 120);
-        QCOMPARE(resets.count(), 2);
+        QCOMPARE(resets.count(), 0);
     }
 
     void albumLinkOpensItsSongs()

@@ -178,7 +178,10 @@ private Q_SLOTS:
         QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
         model->setSearchText(u"ab c"_s);
         QCOMPARE(rowsOf(*model), (QStringList{u"top"_s, u"ABC"_s, u"bottom"_s}));
-        QCOMPARE(removed.at(0).at(1).toInt(), 1);
+        // The header row is never taken away.
+        QVERIFY(!removed.isEmpty());
+        for (const QList<QVariant> &range : removed)
+            QVERIFY(range.at(1).toInt() >= 1);
         model->setSearchText(u"zz"_s);
         QCOMPARE(rowsOf(*model), (QStringList{u"top"_s}));
         QCOMPARE(model->indexLetters(), (QStringList{u"."_s}));

@@ -14,8 +14,8 @@ Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
 
 using namespace Qt::StringLiterals;
 
-// The artist page over a small library file, driven by taps: an artist of
-// twelve songs (two of them one title), two albums. Any QML or Qt warning on
+// The artist page and its tool pages over a small library file, driven by
+// taps: an artist of twelve songs (two of them one title), two albums. Any QML or Qt warning on
 // the way fails the run.
 class ArtistPageSetup : public QObject {
     Q_OBJECT
@@ -24,6 +24,9 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         recordEngineWarnings(engine);
+        // Each scene file has an engine of its own and a fresh library; the
+        // last one goes first, or its end would close the new one.
+        m_database.reset();
         m_database = std::make_unique<LibraryTestDatabase>();
         QList<LibrarySong> songs;
         for (int i = 0; i < 12; ++i) {

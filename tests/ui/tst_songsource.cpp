@@ -504,6 +504,38 @@ private Q_SLOTS:
         QCOMPARE(GlobalFlags::instance().multiSelectBar(), nullptr);
     }
 
+    // A list held whole as narrow rows plays from them, not from full
+    // records; its first page alone, or a list given its records, does not.
+    void aListHeldAsRowsPlaysFromItsRows()
+    {
+        LibraryTestDatabase db;
+        awaitTask(saveLibrarySongs(
+            {song(u"a"_s, u"Alpha"_s), song(u"b"_s, u"Beta"_s), song(u"c"_s, u"Gamma"_s)}));
+        SongSourceModel model;
+        model.setType(SongSourceType::allMusic);
+        model.setShuffle(true);
+        QSignalSpy loaded(&model, &SongSourceModel::rowsLoaded);
+        model.load();
+        QTRY_VERIFY(!loaded.isEmpty() && loaded.last().at(0).toBool());
+        QVERIFY(model.holdsWholeRows());
+        model.setSearchText(u"gam"_s);
+        const SongListPlay play = model.rowsPlay();
+        QVERIFY(play.songs.isEmpty());
+        QCOMPARE(play.rows.size(), 3);
+        QCOMPARE(play.key, u"all_music"_s);
+        QCOMPARE(play.playMode, PlayMode::shuffle);
+        const std::optional<qsizetype> gamma = play.visibleRowIndex(0);
+        QVERIFY(gamma);
+        QCOMPARE(play.rows.at(*gamma).id, u"c"_s);
+        QVERIFY(!play.visibleRowIndex(1));
+        QVERIFY(!play.visibleRowIndex(-1));
+
+        model.setRows(play.rows.mid(0, 1), false);
+        QVERIFY(!model.holdsWholeRows());
+        model.setSongs({song(u"a"_s, u"Alpha"_s)});
+        QVERIFY(!model.holdsWholeRows());
+    }
+
     void everySongShowsItsFirstPageThenTheWholeList()
     {
         LibraryTestDatabase db;

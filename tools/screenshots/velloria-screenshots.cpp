@@ -39,6 +39,8 @@
 #include "songlistpictures.h"
 #include "songmenupictures.h"
 #include "startup.h"
+#include "storagepictures.h"
+#include "toolpictures.h"
 #include "ui/appstate/homedatanotifier.h"
 #include "ui/library/artistopening.h"
 #include "ui/shell/routequery.h"
@@ -178,6 +180,8 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeSongListPictures(engine, window, dir); },
         [=] { return takeLyricsInfoPictures(engine, window, dir); },
         [=] { return takeHomePictures(engine, window, dir); },
+        [=] { return takeLibraryToolPictures(window, dir); },
+        [=] { return takeStoragePictures(window, dir); },
         [=] { return takeSongMenuPictures(engine, window, dir); },
         [=] { return takeNowPlayingPictures(window, dir); },
         [=] { return takeMenuPictures(engine, window, dir); },

@@ -65,7 +65,9 @@ Item {
     }
 
     MouseArea {
-        anchors.fill: column
+        // The bar's own height follows the letters at once; the column's
+        // waits for its rows to be laid out.
+        anchors.fill: parent
         preventStealing: true
         onPressed: mouse => bar.jumpTo(mouse.y)
         onPositionChanged: mouse => bar.jumpTo(mouse.y)

@@ -15,7 +15,9 @@
 #include "ui/home/homesectionsmodel.h"
 #include "ui/overlay/shelltimers.h"
 
+#include <QCoroFuture>
 #include <QDate>
+#include <QtConcurrent>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -159,31 +161,50 @@ QCoro::Task<> AlbumGridModel::reloadAlbumList()
     QPointer<AlbumGridModel> self(this);
     // Only the last read counts when sorts follow each other quickly.
     const quint64 generation = ++m_loadGeneration;
+    const SortType sort = storedAlbumSort();
     m_loading = true;
     Q_EMIT loadingChanged();
-    std::optional<QList<LibraryAlbum>> albums;
     try {
-        albums = co_await queryAlbums(storedAlbumSort());
+        // The first screen of cards comes from a short read, so that a large
+        // library shows at once; the whole list follows.
+        if (m_all.isEmpty()) {
+            AlbumsWithTexts first = withSearchTexts(co_await queryAlbums(sort, firstShown));
+            if (!self || generation != m_loadGeneration)
+                co_return;
+            installAlbums(std::move(first));
+        }
+        QList<LibraryAlbum> albums = co_await queryAlbums(sort);
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        // Lower-casing thousands of texts would hold the UI loop.
+        AlbumsWithTexts all = co_await QtConcurrent::run(&withSearchTexts, std::move(albums));
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        installAlbums(std::move(all));
     } catch (const std::exception &error) {
         logError(u"加载专辑列表失败："_s + QString::fromUtf8(error.what()));
+        if (!self || generation != m_loadGeneration)
+            co_return;
     }
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    if (albums)
-        installAlbums(std::move(*albums));
     m_loading = false;
     Q_EMIT loadingChanged();
 }
 
-void AlbumGridModel::installAlbums(QList<LibraryAlbum> albums)
+AlbumGridModel::AlbumsWithTexts AlbumGridModel::withSearchTexts(QList<LibraryAlbum> albums)
 {
-    QList<AlbumSearchTexts> texts;
-    texts.reserve(albums.size());
+    AlbumsWithTexts loaded;
+    loaded.texts.reserve(albums.size());
     for (const LibraryAlbum &album : albums)
-        texts.append(albumSearchTexts(album));
+        loaded.texts.append(albumSearchTexts(album));
+    loaded.albums = std::move(albums);
+    return loaded;
+}
+
+void AlbumGridModel::installAlbums(AlbumsWithTexts loaded)
+{
     beginResetModel();
-    m_all = std::move(albums);
-    m_texts = std::move(texts);
+    m_all = std::move(loaded.albums);
+    m_texts = std::move(loaded.texts);
     m_visible = passingPositions();
     endResetModel();
     Q_EMIT countChanged();
@@ -206,9 +227,30 @@ void AlbumGridModel::refilter()
     QList<int> visible = passingPositions();
     if (visible == m_visible)
         return;
-    beginResetModel();
-    m_visible = std::move(visible);
-    endResetModel();
+    // Cells that stay keep their delegates: only the rows whose album changed
+    // are told so, and the grid grows or shrinks at its end.
+    const int oldRows = count();
+    const int newRows = int(std::min<qsizetype>(m_shown, visible.size()));
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int row = 0; row < std::min(oldRows, newRows); ++row)
+        if (m_visible.at(row) != visible.at(row)) {
+            firstChanged = firstChanged < 0 ? row : firstChanged;
+            lastChanged = row;
+        }
+    if (newRows < oldRows) {
+        beginRemoveRows({}, newRows, oldRows - 1);
+        m_visible = std::move(visible);
+        endRemoveRows();
+    } else if (newRows > oldRows) {
+        beginInsertRows({}, oldRows, newRows - 1);
+        m_visible = std::move(visible);
+        endInsertRows();
+    } else {
+        m_visible = std::move(visible);
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
     Q_EMIT countChanged();
 }
 

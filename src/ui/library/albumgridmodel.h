@@ -91,7 +91,12 @@ Q_SIGNALS:
     void sheetRequested(const QString &sheet);
 
 private:
-    void installAlbums(QList<LibraryAlbum> albums);
+    struct AlbumsWithTexts {
+        QList<LibraryAlbum> albums;
+        QList<AlbumSearchTexts> texts; // beside the albums
+    };
+    static AlbumsWithTexts withSearchTexts(QList<LibraryAlbum> albums);
+    void installAlbums(AlbumsWithTexts loaded);
     QList<int> passingPositions() const;
     void refilter();
     void replaceAlbum(const LibraryAlbum &album);

@@ -172,17 +172,33 @@ void ArtistIndexModel::rebuildRows()
             rows.append(m_entries.at(i));
     if (rows.size() > 1)
         rows.append({artistIndexBottom()});
-    // The top row stays, so the search field in it keeps its focus and text.
-    if (m_rows.size() > 1) {
-        beginRemoveRows({}, 1, int(m_rows.size()) - 1);
-        m_rows.resize(1);
+    // The top row stays, so the search field in it keeps its focus and text;
+    // rows that show the same artist keep their delegates.
+    const auto same = [](const ArtistIndexEntry &a, const ArtistIndexEntry &b) {
+        return a.artist.listTag == b.artist.listTag && a.artist.id == b.artist.id;
+    };
+    const int oldRows = int(m_rows.size());
+    const int newRows = int(rows.size());
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int row = 1; row < std::min(oldRows, newRows); ++row)
+        if (!same(m_rows.at(row), rows.at(row))) {
+            firstChanged = firstChanged < 0 ? row : firstChanged;
+            lastChanged = row;
+        }
+    if (newRows < oldRows) {
+        beginRemoveRows({}, newRows, oldRows - 1);
+        m_rows = std::move(rows);
         endRemoveRows();
-    }
-    if (rows.size() > 1) {
-        beginInsertRows({}, 1, int(rows.size()) - 1);
+    } else if (newRows > oldRows) {
+        beginInsertRows({}, oldRows, newRows - 1);
         m_rows = std::move(rows);
         endInsertRows();
+    } else {
+        m_rows = std::move(rows);
     }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
     Q_EMIT countChanged();
 }
 

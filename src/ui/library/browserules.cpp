@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -172,14 +173,23 @@ LibraryArtist artistIndexBottom()
 
 void sortArtistIndexEntries(QList<ArtistIndexEntry> &entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ArtistIndexEntry &a, const ArtistIndexEntry &b) {
-                         const bool aLast = a.tag() == u"#"_s;
-                         const bool bLast = b.tag() == u"#"_s;
-                         if (aLast || bLast)
-                             return !aLast && bLast;
-                         return a.tag() < b.tag();
-                     });
+    // The entries are large: sort their positions, then move each once.
+    QList<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&entries](int a, int b) {
+        const QString &tagA = entries.at(a).tag();
+        const QString &tagB = entries.at(b).tag();
+        const bool aLast = tagA == u'#';
+        const bool bLast = tagB == u'#';
+        if (aLast || bLast)
+            return !aLast && bLast;
+        return tagA < tagB;
+    });
+    QList<ArtistIndexEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const int position : order)
+        sorted.append(std::move(entries[position]));
+    entries = std::move(sorted);
 }
 
 bool artistPassesFilter(const std::optional<FilterCondition> &filter, int divisor,

@@ -391,7 +391,7 @@ QCoro::Task<> SongListPageModel::runLoad(bool refresh)
             co_return;
         m_songs.clear();
         if (m_source)
-            m_source->setRows(std::move(first));
+            m_source->setRows(std::move(first), false);
         QList<SongRow> rows = co_await std::move(whole);
         if (!self)
             co_return;

@@ -106,6 +106,10 @@ QCoro::Task<> playThroughCommands(QPointer<SongSourceModel> model, std::optional
     if (!model)
         co_return;
     std::shared_ptr<PlayListContext> context = viewPlayContext(model);
+    if (model->holdsWholeRows()) {
+        co_await playSongList(model->rowsPlay(), std::move(context), index);
+        co_return;
+    }
     // The rows as they stand at the tap; the full records come after.
     const QStringList ids = model->visibleSongIds();
     QList<LibrarySong> songs = co_await model->fullSongs();
@@ -372,12 +376,12 @@ void SongSourceModel::setSongs(QList<LibrarySong> songs)
     installRows(std::move(rows), true);
 }
 
-void SongSourceModel::setRows(QList<SongRow> rows)
+void SongSourceModel::setRows(QList<SongRow> rows, bool complete)
 {
     ++m_generation;
     setLoading(false);
     m_songs.reset();
-    installRows(std::move(rows), true);
+    installRows(std::move(rows), complete);
 }
 
 bool SongSourceModel::replaceSong(const LibrarySong &song)
@@ -507,6 +511,7 @@ QCoro::Task<QList<LibrarySong>> SongSourceModel::fullSongs()
 
 void SongSourceModel::installRows(QList<SongRow> rows, bool complete)
 {
+    m_rowsComplete = complete;
     const qsizetype shown = m_rows.size();
     m_typed.clear();
     // The whole list after its first page: when the page is its beginning,
@@ -757,6 +762,22 @@ SongListPlay songListPlayOf(const SongSourceModel &model, QStringList visibleIds
         if (found == positions->cend())
             return std::nullopt;
         return songs.at(*found);
+    };
+    return play;
+}
+
+SongListPlay SongSourceModel::rowsPlay() const
+{
+    SongListPlay play;
+    play.type = m_type;
+    play.key = key();
+    play.playMode = m_playMode;
+    play.pageArgs = m_headerArgs;
+    play.rows = m_rows;
+    play.visibleRowIndex = [visible = m_visible](int row) -> std::optional<qsizetype> {
+        if (row < 0 || size_t(row) >= visible.size())
+            return std::nullopt;
+        return visible[size_t(row)];
     };
     return play;
 }

@@ -127,7 +127,8 @@ public:
 
     // The owner's songs, replacing the held ones whole.
     void setSongs(QList<LibrarySong> songs);
-    void setRows(QList<SongRow> rows);
+    // `complete` false: the first page of a list still being read.
+    void setRows(QList<SongRow> rows, bool complete = true);
     // A song whose record changed elsewhere (a star, a rating): its row, and
     // its full record when held, take the new one. False when it is not here.
     bool replaceSong(const LibrarySong &song);
@@ -172,6 +173,12 @@ public:
 
     // The full records of the source's songs, read when they are not held.
     QCoro::Task<QList<LibrarySong>> fullSongs();
+    // The whole list is held as narrow rows (and no full records): a tap
+    // plays from them (rowsPlay) without reading the records.
+    bool holdsWholeRows() const { return !m_songs && m_rowsComplete && !m_rows.isEmpty(); }
+    // What the play commands take of a list held as rows: its key, mode and
+    // page, the rows and the visible ones among them.
+    SongListPlay rowsPlay() const;
 
 Q_SIGNALS:
     void sourceChanged();
@@ -213,6 +220,7 @@ private:
     std::optional<int> m_divisor;
 
     QList<SongRow> m_rows;
+    bool m_rowsComplete = false; // m_rows is the whole list, not its first page
     // Full records when the owner gave them or the list was read whole.
     std::optional<QList<LibrarySong>> m_songs;
     std::vector<int> m_filtered; // positions in m_rows passing the filter

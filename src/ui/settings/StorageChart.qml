@@ -87,6 +87,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
+            onEntered: chart.storage.pointerMoved(mouseX - width / 2, mouseY - height / 2)
             onPressed: mouse => chart.storage.pointerMoved(mouse.x - width / 2,
                                                            mouse.y - height / 2)
             onPositionChanged: mouse => chart.storage.pointerMoved(mouse.x - width / 2,

@@ -56,9 +56,9 @@ QList<RouteDefinition> makeTable()
         route(u"lyrics_info"_s, none, u"LyricsInfoPage"_s, Page::built),
         route(u"artist_info"_s, none, u"ArtistDetailPage"_s, Page::built),
         route(u"http_info"_s, none, u"HttpLogPage"_s, Page::built),
-        route(u"duplicate_detection"_s, none, u"DuplicateDetectionPage"_s),
-        route(u"duplicate_detail"_s, none, u"DuplicateDetailPage"_s),
-        route(u"unorganized_detail"_s, none, u"UnorganizedDetailPage"_s),
+        route(u"duplicate_detection"_s, none, u"DuplicateDetectionPage"_s, Page::built),
+        route(u"duplicate_detail"_s, none, u"DuplicateDetailPage"_s, Page::built),
+        route(u"unorganized_detail"_s, none, u"UnorganizedDetailPage"_s, Page::built),
         route(u"/now_playing"_s, none, u"NowPlayingPage"_s, Page::built),
     };
     for (RouteDefinition &r : t) {

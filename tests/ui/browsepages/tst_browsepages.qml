@@ -44,7 +44,9 @@ Item {
         function test_1_albumGridGrowsAndOpens() {
             open(albumsPage)
             const grid = named("albumGrid")
-            tryCompare(grid, "count", 90)
+            // The first screen comes before the whole list: wait for both.
+            tryCompare(named("albumGridModel"), "loading", false)
+            compare(grid.count, 90)
             grid.positionViewAtEnd()
             tryCompare(grid, "count", 130)
             grid.positionViewAtBeginning()
@@ -71,6 +73,7 @@ Item {
             tryCompare(list, "count", 1 + 26 * 3 + 3 + 1)
             const bar = named("artistIndexBar")
             compare(bar.letters.length, 28)
+            tryCompare(bar, "height", 28 * bar.letterHeight)
             const m = bar.letters.indexOf("M")
             const bubble = named("indexBubble")
             mousePress(bar, bar.width / 2, (m + 0.5) * bar.letterHeight)

@@ -231,9 +231,12 @@ private Q_SLOTS:
             const QList<SqlRow> objects = awaitTask(db->run([](SqliteConnection &c) {
                 return c.select(u"SELECT type, name, sql FROM sqlite_master "
                                 "WHERE type = 'table' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' "
+                                "AND name NOT LIKE 'song\\_search%' ESCAPE '\\' "
                                 "ORDER BY rowid"_s);
             }));
-            // Every table is one of the declared tables, besides the artists' list.
+            // Every table is one of the declared tables, besides the artists'
+            // list and the search index (its table, the tables it keeps and
+            // the four triggers that keep it in step).
             QCOMPARE(objects.size(), kTables.size());
             for (qsizetype i = 0; i < kTables.size(); ++i) {
                 QCOMPARE(objects[i].value(u"type").toString(), u"table"_s);
@@ -246,8 +249,15 @@ private Q_SLOTS:
             const QList<SqlRow> others = awaitTask(db->run([](SqliteConnection &c) {
                 return c.select(u"SELECT type, name, sql FROM sqlite_master "
                                 "WHERE sql IS NOT NULL AND (type != 'table' "
-                                "OR name LIKE 'idx\\_%' ESCAPE '\\')"_s);
+                                "OR name LIKE 'idx\\_%' ESCAPE '\\') "
+                                "AND name NOT LIKE 'song\\_search%' ESCAPE '\\'"_s);
             }));
+            const QList<SqlRow> search = awaitTask(db->run([](SqliteConnection &c) {
+                return c.select(u"SELECT type FROM sqlite_master WHERE name = 'song_search' "
+                                "OR (type = 'trigger' AND name LIKE 'song\\_search\\_%' "
+                                "ESCAPE '\\')"_s);
+            }));
+            QCOMPARE(search.size(), 5);
             // The artist list's last statement fills it and makes nothing.
             QCOMPARE(others.size(),
                      libraryIndexStatements().size() + libraryArtistIndexStatements().size() - 1);

@@ -448,7 +448,11 @@ private Q_SLOTS:
         runTask(std::move(run));
 
         QCOMPARE(f.db.count(u"idx_song_artist"_s), f.db.count(u"song"_s));
-        QCOMPARE(f.db.select(u"SELECT name FROM sqlite_master WHERE type = 'trigger'"_s).size(), 3);
+        // The artists' list's own; the search index keeps four of its own.
+        QCOMPARE(f.db.select(u"SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                             "AND name NOT LIKE 'song\\_search\\_%' ESCAPE '\\'"_s)
+                     .size(),
+                 3);
         const auto artistSongs = [] { return runTask(getArtistSongs(u"ar0"_s)).value->size(); };
         const qsizetype stored =
             f.db.select(u"SELECT _id FROM song WHERE artist_id LIKE '%/ar0/%'"_s).size();

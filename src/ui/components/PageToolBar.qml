@@ -51,7 +51,13 @@ Item {
         }
 
         Loader {
-            width: 150
+            // A text title takes the room it needs, within bounds that leave
+            // the actions their place; a page's own title component keeps the
+            // fixed slot. The width comes from the text, never from the loaded
+            // label, so it cannot feed back into itself.
+            width: typeof bar.title === "string"
+                   ? Math.min(360, Math.max(150, Math.ceil(titleMetrics.implicitWidth) + 4))
+                   : 150
             height: 44
             sourceComponent: typeof bar.title === "string" ? titleText : bar.title
         }
@@ -61,6 +67,16 @@ Item {
             height: 44
             spacing: 4
         }
+    }
+
+    // Measures a text title in the label's own font.
+    Label {
+        id: titleMetrics
+        visible: false
+        text: typeof bar.title === "string" ? bar.title : ""
+        textFormat: Text.PlainText
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
     }
 
     Component {

@@ -217,10 +217,30 @@ void DownloadsPageModel::applyTasks(QList<DownloadTask> fresh)
     }
 
     // Every row of the new order: kept in place, moved up from further down,
-    // or new.
+    // or new. New rows go in by runs, so the first read of a long queue is
+    // one insertion, not one per task.
+    QSet<QString> heldIds;
+    heldIds.reserve(m_tasks.size());
+    for (const DownloadTask &task : std::as_const(m_tasks))
+        heldIds.insert(idOf(task));
     for (int i = 0; i < fresh.size(); ++i) {
         const DownloadTask &task = fresh.at(i);
         const QString id = idOf(task);
+        if (!heldIds.contains(id)) {
+            int last = i;
+            while (last + 1 < fresh.size() && !heldIds.contains(idOf(fresh.at(last + 1))))
+                ++last;
+            beginInsertRows({}, i, last);
+            QList<DownloadTask> joined;
+            joined.reserve(m_tasks.size() + last - i + 1);
+            joined.append(m_tasks.mid(0, i));
+            joined.append(fresh.mid(i, last - i + 1));
+            joined.append(m_tasks.mid(i));
+            m_tasks = std::move(joined);
+            endInsertRows();
+            i = last;
+            continue;
+        }
         if (i < m_tasks.size() && idOf(m_tasks.at(i)) == id) {
             if (!sameRow(m_tasks.at(i), task)) {
                 m_tasks[i] = task;
@@ -235,6 +255,8 @@ void DownloadsPageModel::applyTasks(QList<DownloadTask> fresh)
                 break;
             }
         }
+        // Held and not at i, and every row before i already matches: it
+        // lies further down.
         if (from >= 0) {
             beginMoveRows({}, from, from, {}, i);
             m_tasks.move(from, i);
@@ -243,10 +265,6 @@ void DownloadsPageModel::applyTasks(QList<DownloadTask> fresh)
                 m_tasks[i] = task;
                 Q_EMIT dataChanged(index(i), index(i));
             }
-        } else {
-            beginInsertRows({}, i, i);
-            m_tasks.insert(i, task);
-            endInsertRows();
         }
     }
     rebuildRowIndex();

@@ -52,8 +52,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
+    // The read starts as the model is made, so the worker reads while the
+    // rest of the page is still being created.
+    void classBegin() override { start(); }
+    void componentComplete() override {}
     // Subscribes and reads the queue; a second call does nothing.
     void start();
 

@@ -4,6 +4,7 @@
 // longest UI-loop event while all of it runs. Prints one "figure:" line per
 // measurement.
 
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/logging.h"
@@ -76,6 +77,8 @@ QString bigPicture(const QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     MeteredLoop<QGuiApplication> app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;

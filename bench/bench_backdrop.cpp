@@ -1,5 +1,6 @@
 // The backdrop picture of a cover: decode, shrink to 100 px, blur (radius 14)
 // and JPEG-encode, as the worker does it on each song change.
+#include "core/clock.h"
 #include "ui/nowplaying/coverimagenotifier.h"
 
 #include <QBuffer>
@@ -37,6 +38,8 @@ QByteArray sampleCover(int side)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QGuiApplication app(argc, argv);
     for (const int side : {600, 1500}) {
         const QByteArray cover = sampleCover(side);

@@ -4,6 +4,7 @@
 // albums model's own share of it, without a view), the artists' sort and
 // index letters, and the longest UI-loop event meanwhile.
 // Prints one "figure:" line per measurement.
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/appsettings.h"
@@ -60,7 +61,7 @@ template <typename Model> ShownPage<Model> showPage(const QString &type, int fir
     shown.engine = std::make_unique<QQmlEngine>();
     shown.window = std::make_unique<QQuickWindow>();
     shown.window->resize(1000, 700);
-    shown.window->show();
+    showAndDrawOnce(*shown.window);
     QQmlComponent component(shown.engine.get());
     component.setData((u"import Velloria\n"_s + type + u" {}"_s).toUtf8(),
                       QUrl(u"qrc:/bench/page.qml"_s));
@@ -120,6 +121,8 @@ template <typename Model> double slowestKeystroke(ShownPage<Model> &shown, const
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     MeteredLoop<QGuiApplication> app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     AppSettings::useFreshDefaultsForTests();

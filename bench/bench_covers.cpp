@@ -5,6 +5,7 @@
 // covers loaded and showed (a 1 ms timer measures the gaps), the time until
 // every cover showed, and the same with the cache warm.
 
+#include "core/clock.h"
 #include "servers/serverruntime.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
@@ -213,6 +214,8 @@ double idleLongestGapMs(int ms)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QTemporaryDir home;
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());

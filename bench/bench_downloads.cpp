@@ -3,6 +3,7 @@
 // changes every row is applied; the repaints under a 100 Hz progress feed
 // from the runner. Then the automatic-download settings page over 1,000 song
 // lists, to the frame that shows them.
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/appruntime.h"
@@ -28,7 +29,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -80,6 +83,8 @@ std::unique_ptr<QObject> openPage(QQmlEngine &engine, QQuickWindow &window, cons
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     MeteredLoop<QGuiApplication> app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
@@ -104,7 +109,7 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1000, 700);
-    window.show();
+    showAndDrawOnce(window);
 
     DownloadsPageModel *model = nullptr;
     double openMs = 0;
@@ -131,10 +136,14 @@ int main(int argc, char **argv)
     // The runner's reports on one running task, a hundred a second.
     qint64 updates = 0;
     qint64 rowsRepainted = 0;
+    QElapsedTimer fed;
+    std::vector<qint64> repaintedAtMs;
     QObject::connect(model, &QAbstractItemModel::dataChanged, model,
                      [&](const QModelIndex &top, const QModelIndex &bottom) {
                          ++updates;
                          rowsRepainted += bottom.row() - top.row() + 1;
+                         if (fed.isValid())
+                             repaintedAtMs.push_back(fed.elapsed());
                      });
     // The page follows only a task it lists as running: the pause above
     // stopped them all, so this one runs again first.
@@ -152,13 +161,21 @@ int main(int argc, char **argv)
         running.downloadedBytes += 4'000;
         AppRuntime::eventBus().post(DownloadTaskEvent(running));
     });
-    QElapsedTimer fed;
+    updates = 0;
+    rowsRepainted = 0;
     fed.start();
     feed.start();
     runUntil([&] { return fed.elapsed() >= kFeedSeconds * 1000; });
     feed.stop();
-    const double seconds = double(fed.nsecsElapsed()) / 1e9;
-    printFigure("downloads_rebuilds_per_s", double(updates) / seconds, "1/s", kTasks);
+    // The most repaints that fall in any one second of the feed: a count over
+    // the whole run would add the repaint at its very start to each second.
+    qint64 busiestSecond = 0;
+    for (size_t first = 0, last = 0; first < repaintedAtMs.size(); ++first) {
+        while (last < repaintedAtMs.size() && repaintedAtMs[last] < repaintedAtMs[first] + 1000)
+            ++last;
+        busiestSecond = std::max<qint64>(busiestSecond, qint64(last - first));
+    }
+    printFigure("downloads_rebuilds_per_s", double(busiestSecond), "1/s", kTasks);
     printFigure("downloads_rows_repainted_per_update",
                 updates ? double(rowsRepainted) / double(updates) : 0, "rows", kTasks);
     page.reset();

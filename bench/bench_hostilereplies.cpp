@@ -5,6 +5,7 @@
 // --without-limit lifts the size limit, to show what the same reply costs
 // when it is read whole.
 
+#include "core/clock.h"
 #include "benchprobes.h"
 #include "fakehttpserver.h"
 #include "servers/httpclient.h"
@@ -37,6 +38,8 @@ QCoro::Task<bool> fetch(HttpClient &client, QUrl url)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const bool withoutLimit = app.arguments().contains(u"--without-limit"_s);
 

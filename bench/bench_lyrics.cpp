@@ -2,6 +2,7 @@
 // line lookup that runs at every reported position. Prints one "figure:" line
 // per measurement (the median of several runs).
 
+#include "core/clock.h"
 #include "core/appsettings.h"
 #include "lyrics/lyriclinetracker.h"
 #include "lyricstext/lrctext.h"
@@ -69,6 +70,8 @@ void figure(const char *name, double value, const char *unit)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     // The fresh defaults: what the tracker and the split read.
     AppSettings::setGroups(AppSettings::Groups{});

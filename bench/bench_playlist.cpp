@@ -4,6 +4,7 @@
 // are read from the library as a list page reads them, and half of them have
 // no local_song row yet. Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "servers/musicserversettings.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
@@ -75,6 +76,8 @@ LibrarySong song(int i)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     app.setApplicationName(u"velloria-bench"_s);
     QTemporaryDir work;

@@ -3,6 +3,7 @@
 // against one query per song as the check would cost asked song by song.
 // Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "core/logging.h"
 #include "data/librarydatabase.h"
@@ -44,6 +45,8 @@ QCoro::Task<int> countHeldOneByOne(QString playlistId, QStringList ids)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;

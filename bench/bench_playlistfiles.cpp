@@ -4,6 +4,7 @@
 // song list menu's Download All on them, up to its dialog, with the longest
 // UI-loop event meanwhile. Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/logging.h"
@@ -71,6 +72,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     MeteredLoop<QGuiApplication> app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);

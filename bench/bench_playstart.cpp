@@ -6,6 +6,7 @@
 // libmpv buffers before it reports a position, and a device adds its own
 // latency on top. Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "logcapture.h"
 #include "playback/localplayback.h"
 #include "playback/localplayer.h"
@@ -74,6 +75,8 @@ void report(const char *name, std::vector<double> samples)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     TestEnvironment::setUp();
     QCoreApplication app(argc, argv);
     app.setApplicationName(u"velloria"_s);

@@ -4,6 +4,7 @@
 // server directly), and whether the memory peak stays flat as the file grows.
 //   bench_proxy [--mb <size of the long body, default 200>]
 
+#include "core/clock.h"
 #include "benchprobes.h"
 #include "fakehttpserver.h"
 #include "playback/proxy/cachingproxy.h"
@@ -78,6 +79,8 @@ HttpHeaders controlHeaders(const QUrl &upstream, qint64 size)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({u"mb"_s, u"Size of the long body in MB."_s, u"mb"_s, u"200"_s});

@@ -4,6 +4,7 @@
 // read of the new song, and the palette of a large cover.
 // Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "core/appsettings.h"
 #include "core/utils.h"
 #include "data/librarydatabase.h"
@@ -102,6 +103,8 @@ void drain(LibraryDatabase &database)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     setLibraryDatabase(wait(openLibraryDatabaseAt(QDir(work.path()).filePath(u"velloria.db"_s))));

@@ -1,6 +1,7 @@
 // The play-queue sheet over a 10,000-song queue: from creating the sheet to
 // its first frame, then a scroll through the list frame by frame, keeping the
 // longest frame.
+#include "core/clock.h"
 #include "core/appsettings.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
@@ -24,6 +25,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     AppSettings::useFreshDefaultsForTests();

@@ -4,6 +4,7 @@
 // Xvfb gives the software renderer's figure. Prints one "figure:" line per
 // measurement.
 
+#include "core/clock.h"
 #include "benchlibrary.h"
 #include "benchprobes.h"
 #include "core/appsettings.h"
@@ -59,6 +60,8 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QTemporaryDir home;
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());

@@ -8,6 +8,7 @@
 // file: its time and the bytes it read.
 // Prints one "figure:" line per measurement.
 
+#include "core/clock.h"
 #include "servers/musicserversettings.h"
 #include "core/appsettings.h"
 #include "core/logtail.h"
@@ -96,6 +97,8 @@ double bestMs(const std::function<void()> &step)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     app.setApplicationName(u"velloria-bench"_s);
     QTemporaryDir work;

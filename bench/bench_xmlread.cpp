@@ -180,6 +180,8 @@ int tokens(XmlPullReader &reader)
 
 int main(int argc, char **argv)
 {
+    // As the app starts: local times read without a look at the zone file each.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     if (argc > 1)
         g_only = QString::fromLocal8Bit(argv[1]);

@@ -25,6 +25,22 @@ inline void runUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Shows a window and waits for its first frame: a page then opens in a
+// window that already draws, as every page of the app does, and its figure
+// leaves out the start of the render loop.
+template <typename Window> void showAndDrawOnce(Window &window)
+{
+    bool drawn = false;
+    const auto connection =
+        QObject::connect(&window, &Window::frameSwapped, &window, [&drawn] { drawn = true; });
+    window.show();
+    runUntil([&] {
+        window.update();
+        return drawn;
+    });
+    QObject::disconnect(connection);
+}
+
 // The process's own CPU time (user and system, every thread) in milliseconds:
 // parsing, mapping and database work, but not the time spent waiting on the server.
 inline double processCpuMs()

@@ -17,11 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
-{
-    co_await std::move(shown);
-}
-
 // The favourite changes of the playback engine show their progress here.
 class EditPlayViewContext : public PlayViewContext {
 public:
@@ -59,13 +54,12 @@ public:
     void showLoadingOverlay() override
     {
         if (auto *notifier = overlay())
-            fireAndForget(discardResult(notifier->showLoadingOverlay()), u"显示加载框失败："_s);
+            notifier->openLoadingOverlay();
     }
     void showLoadingProgress(double progress, const QString &text) override
     {
         if (auto *notifier = overlay())
-            fireAndForget(discardResult(notifier->showLoadingOverlay(progress, text)),
-                          u"显示加载框失败："_s);
+            notifier->openLoadingOverlay(progress, text);
     }
     QCoro::Task<> closeModalOverlay() override
     {

@@ -20,11 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
-{
-    co_await std::move(shown);
-}
-
 QCoro::Task<> discardOutcome(QCoro::Task<bool> action)
 {
     co_await std::move(action);
@@ -99,8 +94,7 @@ TranslationOverlay modalTranslationOverlay(ModalOverlayNotifier *overlay)
     result.showLoading = [target](double progress, const QString &text) {
         if (!target || target->updateLoadingOverlay(progress, text))
             return;
-        fireAndForget(discardResult(target->showLoadingOverlay(progress, text)),
-                      u"显示加载框失败："_s);
+        target->openLoadingOverlay(progress, text);
     };
     result.close = [target] {
         if (target)

@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
-{
-    co_await std::move(shown);
-}
-
 // Deleting speaks to the user through the window's overlay.
 class OverlayFilesView : public LocalFilesView {
 public:
@@ -24,7 +19,7 @@ public:
     void showLoadingOverlay() override
     {
         if (m_overlay)
-            fireAndForget(discardResult(m_overlay->showLoadingOverlay()), u"显示加载框失败："_s);
+            m_overlay->openLoadingOverlay();
     }
     void closeModalOverlay() override
     {

@@ -117,6 +117,20 @@ QCoro::Task<QVariant> ModalOverlayNotifier::showLoadingOverlay(std::optional<dou
     return enqueue(std::move(panel));
 }
 
+namespace {
+QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
+{
+    co_await std::move(shown);
+}
+} // namespace
+
+void ModalOverlayNotifier::openLoadingOverlay(std::optional<double> progress,
+                                              std::optional<QString> text)
+{
+    fireAndForget(discardResult(showLoadingOverlay(progress, std::move(text))),
+                  u"显示加载框失败："_s);
+}
+
 bool ModalOverlayNotifier::updateLoadingOverlay(std::optional<double> progress,
                                                 std::optional<QString> text)
 {

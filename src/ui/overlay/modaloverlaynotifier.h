@@ -105,6 +105,10 @@ public:
     // it. Taps do nothing; the caller closes it with closeModalOverlay.
     QCoro::Task<QVariant> showLoadingOverlay(std::optional<double> progress = std::nullopt,
                                              std::optional<QString> text = std::nullopt);
+    // The same without waiting for its close: for callers that close it
+    // themselves later. A failure to show it is logged.
+    void openLoadingOverlay(std::optional<double> progress = std::nullopt,
+                            std::optional<QString> text = std::nullopt);
     // Moves the loading box on screen to a new progress and text, in place:
     // no fade out and in. False, changing nothing, when no loading box shows
     // (or another panel waits to replace it).

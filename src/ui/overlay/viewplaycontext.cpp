@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
-{
-    co_await std::move(shown);
-}
-
 QCoro::Task<> cancelWhenClosed(QCoro::Task<QVariant> shown, std::function<void()> cancel)
 {
     co_await std::move(shown);
@@ -99,14 +94,13 @@ void ViewPlayContext::showCancellableLoading(const QString &text, std::function<
 void ViewPlayContext::showLoadingOverlay()
 {
     if (ModalOverlayNotifier *notifier = overlay())
-        fireAndForget(discardResult(notifier->showLoadingOverlay()), u"显示加载框失败："_s);
+        notifier->openLoadingOverlay();
 }
 
 void ViewPlayContext::showLoadingProgress(double progress, const QString &text)
 {
     if (ModalOverlayNotifier *notifier = overlay())
-        fireAndForget(discardResult(notifier->showLoadingOverlay(progress, text)),
-                      u"显示加载框失败："_s);
+        notifier->openLoadingOverlay(progress, text);
 }
 
 void ViewPlayContext::closeModalOverlay()

@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> discardResult(QCoro::Task<QVariant> shown)
-{
-    co_await std::move(shown);
-}
-
 QString sizeText(qint64 bytes)
 {
     return formatFileSize(double(bytes), 2);
@@ -198,9 +193,7 @@ QCoro::Task<> StorageSettingsPageState::cleanFolder(QString name, QStringList ke
     const QPointer<StorageSettingsPageState> self(this);
     const QPointer<ModalOverlayNotifier> overlay(m_overlay);
     if (overlay)
-        fireAndForget(discardResult(overlay->showLoadingOverlay(
-                          std::nullopt, pickText(u"清理中"_s, u"Cleaning"_s))),
-                      u"显示加载框失败："_s);
+        overlay->openLoadingOverlay(std::nullopt, pickText(u"清理中"_s, u"Cleaning"_s));
     try {
         const QStringList folders(name);
         co_await deleteCachedFiles(folders, keep);

@@ -42,7 +42,7 @@ QVariantList sheetRows(const QList<BrowseSheetRow> &rows)
 
 } // namespace
 
-AlbumGridModel::AlbumGridModel(QObject *parent) : QAbstractListModel(parent)
+AlbumGridModel::AlbumGridModel(QObject *parent) : InPlaceListModel(parent)
 {
     m_itemUpdated = AppRuntime::eventBus().listen<LibraryItemUpdatedEvent>(
         this, [this](const LibraryItemUpdatedEvent &e) {
@@ -229,28 +229,10 @@ void AlbumGridModel::refilter()
         return;
     // Cells that stay keep their delegates: only the rows whose album changed
     // are told so, and the grid grows or shrinks at its end.
-    const int oldRows = count();
     const int newRows = int(std::min<qsizetype>(m_shown, visible.size()));
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int row = 0; row < std::min(oldRows, newRows); ++row)
-        if (m_visible.at(row) != visible.at(row)) {
-            firstChanged = firstChanged < 0 ? row : firstChanged;
-            lastChanged = row;
-        }
-    if (newRows < oldRows) {
-        beginRemoveRows({}, newRows, oldRows - 1);
-        m_visible = std::move(visible);
-        endRemoveRows();
-    } else if (newRows > oldRows) {
-        beginInsertRows({}, oldRows, newRows - 1);
-        m_visible = std::move(visible);
-        endInsertRows();
-    } else {
-        m_visible = std::move(visible);
-    }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    replaceRowsInPlace(
+        count(), newRows, 0, [&](int row) { return m_visible.at(row) != visible.at(row); },
+        [&] { m_visible = std::move(visible); });
     Q_EMIT countChanged();
 }
 

@@ -5,6 +5,8 @@
 #include "data/entities.h"
 #include "songsource.h"
 
+#include "ui/components/inplacelistmodel.h"
+
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -16,7 +18,7 @@
 // filter and the search text, in the stored sort order, and only as many
 // cells as the grid has been scrolled to (90 at first, 60 more near the end,
 // never fewer). The page creates it; its subscription ends with it.
-class AlbumGridModel : public QAbstractListModel {
+class AlbumGridModel : public InPlaceListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

@@ -25,7 +25,7 @@ QString firstCharacter(const QString &name)
 
 } // namespace
 
-ArtistIndexModel::ArtistIndexModel(QObject *parent) : QAbstractListModel(parent)
+ArtistIndexModel::ArtistIndexModel(QObject *parent) : InPlaceListModel(parent)
 {
     m_rows.append({artistIndexTop()});
     m_itemUpdated = AppRuntime::eventBus().listen<LibraryItemUpdatedEvent>(
@@ -177,28 +177,10 @@ void ArtistIndexModel::rebuildRows()
     const auto same = [](const ArtistIndexEntry &a, const ArtistIndexEntry &b) {
         return a.artist.listTag == b.artist.listTag && a.artist.id == b.artist.id;
     };
-    const int oldRows = int(m_rows.size());
-    const int newRows = int(rows.size());
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int row = 1; row < std::min(oldRows, newRows); ++row)
-        if (!same(m_rows.at(row), rows.at(row))) {
-            firstChanged = firstChanged < 0 ? row : firstChanged;
-            lastChanged = row;
-        }
-    if (newRows < oldRows) {
-        beginRemoveRows({}, newRows, oldRows - 1);
-        m_rows = std::move(rows);
-        endRemoveRows();
-    } else if (newRows > oldRows) {
-        beginInsertRows({}, oldRows, newRows - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-    } else {
-        m_rows = std::move(rows);
-    }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    replaceRowsInPlace(
+        int(m_rows.size()), int(rows.size()), 1,
+        [&](int row) { return !same(m_rows.at(row), rows.at(row)); },
+        [&] { m_rows = std::move(rows); });
     Q_EMIT countChanged();
 }
 

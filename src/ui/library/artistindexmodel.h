@@ -5,6 +5,8 @@
 #include "data/entities.h"
 #include "songsource.h"
 
+#include "ui/components/inplacelistmodel.h"
+
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QHash>
@@ -18,7 +20,7 @@
 // first, the artists that pass the filter and the search, then the end of
 // the list; the index bar's letters follow the rows. The page creates it;
 // its subscription ends with it.
-class ArtistIndexModel : public QAbstractListModel {
+class ArtistIndexModel : public InPlaceListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

@@ -187,6 +187,17 @@ private Q_SLOTS:
                  (QStringList{u"bulk-8"_s, u"bulk-7"_s}));
     }
 
+    // A file opened again gets back an index that a closed run left aside.
+    void openingMakesAMissingIndex()
+    {
+        m_db->execute(u"DROP TABLE song_search"_s);
+        for (const char *trigger : {"replace", "insert", "update", "delete"})
+            m_db->execute(u"DROP TRIGGER song_search_"_s + QLatin1StringView(trigger));
+        m_db->reopen();
+        QCOMPARE(m_db->count(u"song_search"_s), m_db->count(u"song"_s));
+        QCOMPARE(idsOf(awaitTask(searchSongs(u"love"_s))), (QStringList{u"glove"_s, u"love"_s}));
+    }
+
 private:
     std::unique_ptr<LibraryTestDatabase> m_db;
 };

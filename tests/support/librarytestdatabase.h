@@ -25,6 +25,15 @@ public:
         m_database.reset();
     }
 
+    // Closes the file and opens it again, as the next start of the app does.
+    void reopen()
+    {
+        setLibraryDatabase(nullptr);
+        m_database.reset();
+        m_database = awaitTask(openLibraryDatabaseAt(path()));
+        setLibraryDatabase(m_database);
+    }
+
     QString path() const { return m_dir.filePath(QStringLiteral("velloria.db")); }
     LibraryDatabase &database() { return *m_database; }
 

@@ -59,6 +59,18 @@ QStringList rowIds(const SongSourceModel &source)
     return source.visibleSongIds();
 }
 
+// Songs "Love 0" ... newer than the fixture's, the last saved the newest.
+void saveLoveSongs(int count)
+{
+    QList<LibrarySong> songs;
+    for (int i = 0; i < count; ++i) {
+        LibrarySong s = song(u"love-%1"_s.arg(i), u"Love %1"_s.arg(i), u"Red"_s, 1);
+        s.createTime = QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+        songs.append(s);
+    }
+    awaitTask(saveLibrarySongs(songs));
+}
+
 } // namespace
 
 class TestSearchPage : public QObject {
@@ -265,6 +277,87 @@ private Q_SLOTS:
         QCOMPARE(rowIds(source), QStringList{u"s4"_s});
         QCOMPARE(source.key(), u"search=calm"_s);
         QVERIFY(page.artists().isEmpty());
+    }
+
+    // A result longer than a page shows its first rows while the rest is
+    // read; they are marked as a first page, so a tap meanwhile plays the
+    // whole result read as records, never these rows alone.
+    void aLongResultShowsItsFirstRowsFirst()
+    {
+        const int longer = SongSourceModel::firstPageSize + 50;
+        saveLoveSongs(longer);
+        SongSourceModel source;
+        SearchPageModel page;
+        page.setSource(&source);
+        page.setKeyword(u"love"_s);
+        struct Seen {
+            bool complete;
+            int count;
+            bool wholeRows;
+            bool hasSongs;
+            bool searched;
+        };
+        QList<Seen> seen;
+        connect(&source, &SongSourceModel::rowsLoaded, this, [&](bool complete) {
+            if (source.count() > 0)
+                seen.append({complete, source.count(), source.holdsWholeRows(), page.hasSongs(),
+                             page.searched()});
+        });
+        awaitTask(page.runLocalSearch());
+        const int total = longer + 3;
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(!seen[0].complete);
+        QCOMPARE(seen[0].count, SongSourceModel::firstPageSize);
+        QVERIFY(!seen[0].wholeRows);
+        QVERIFY(seen[0].hasSongs);
+        QVERIFY(!seen[0].searched);
+        QVERIFY(seen[1].complete);
+        QCOMPARE(seen[1].count, total);
+        QVERIFY(seen[1].wholeRows);
+        QVERIFY(page.searched());
+        QVERIFY(!page.noData());
+        QCOMPARE(page.artists().size(), 1);
+        QCOMPARE(source.key(), u"search=love"_s);
+        // The records a play reads are the rows' songs, in their order.
+        const QStringList ids = rowIds(source);
+        QCOMPARE(ids.first(), u"love-%1"_s.arg(longer - 1));
+        QCOMPARE(ids.last(), u"s1"_s);
+        const QList<LibrarySong> full = awaitTask(source.fullSongs());
+        QCOMPARE(full.size(), total);
+        QCOMPARE(full.first().id, ids.first());
+        QCOMPARE(full.last().id, ids.last());
+    }
+
+    // A newer search started while a long one shows its first rows: the
+    // rest of the long one is dropped.
+    void aNewerSearchDropsTheRestOfALongOne()
+    {
+        saveLoveSongs(SongSourceModel::firstPageSize + 50);
+        AppSettings::library().searchHistory = {u"calm"_s, u"love"_s};
+        SongSourceModel source;
+        SearchPageModel page;
+        page.setSource(&source);
+        page.setKeyword(QString());
+        QList<bool> loaded;
+        // Queued: the newer search starts after the first rows, before the
+        // rest. What is still queued at the end goes with the context.
+        QObject context;
+        connect(
+            &source, &SongSourceModel::rowsLoaded, &context,
+            [&](bool complete) {
+                loaded.append(complete);
+                if (!complete)
+                    page.searchHistoryEntry(0);
+            },
+            Qt::QueuedConnection);
+        page.searchHistoryEntry(1);
+        // The long search's whole read was issued first, so it has answered.
+        QTRY_VERIFY(page.searched());
+        QCOMPARE(page.lastSearchedText(), u"calm"_s);
+        QCOMPARE(rowIds(source), QStringList{u"s4"_s});
+        QCOMPARE(source.key(), u"search=calm"_s);
+        QVERIFY(source.holdsWholeRows());
+        QVERIFY(loaded.contains(false));
     }
 
     void historyEditing()

@@ -536,6 +536,39 @@ private Q_SLOTS:
         QVERIFY(!model.holdsWholeRows());
     }
 
+    // A list held as a first page, or whose owner gave no records, reads its
+    // full records for a play by its kind and id; a blank id reads none.
+    void fullRecordsReadByKindAndId_data()
+    {
+        QTest::addColumn<SongSourceType>("type");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("search") << SongSourceType::search << u"a"_s
+                                << QStringList{u"c"_s, u"b"_s, u"a"_s};
+        QTest::newRow("search, blank") << SongSourceType::search << u" "_s << QStringList();
+        QTest::newRow("artist") << SongSourceType::artistSong << u"ar-b"_s << QStringList{u"b"_s};
+        QTest::newRow("artist, blank") << SongSourceType::artistSong << u" "_s << QStringList();
+    }
+    void fullRecordsReadByKindAndId()
+    {
+        QFETCH(SongSourceType, type);
+        QFETCH(QString, id);
+        QFETCH(QStringList, expected);
+        LibraryTestDatabase db;
+        QList<LibrarySong> songs{song(u"a"_s, u"Alpha"_s), song(u"b"_s, u"Beta"_s),
+                                 song(u"c"_s, u"Gamma"_s)};
+        for (int i = 0; i < songs.size(); ++i)
+            songs[i].createTime = QDateTime(QDate(2024, 1, i + 1), QTime(0, 0), Qt::UTC);
+        awaitTask(saveLibrarySongs(songs));
+        SongSourceModel model;
+        model.setType(type);
+        model.setSourceId(id);
+        model.setRows(songRowsFromSongs(songs.mid(0, 1)), false);
+        QVERIFY(!model.holdsWholeRows());
+        const QList<LibrarySong> full = awaitTask(model.fullSongs());
+        QCOMPARE(idsOf(full), expected);
+    }
+
     void everySongShowsItsFirstPageThenTheWholeList()
     {
         LibraryTestDatabase db;

@@ -36,6 +36,7 @@
 #include "settingspictures.h"
 #include "shellpictures.h"
 #include "songlistpagepictures.h"
+#include "songinfopictures.h"
 #include "songlistpictures.h"
 #include "songmenupictures.h"
 #include "startup.h"
@@ -190,6 +191,7 @@ QList<PictureGroup> pictureGroups(QQmlApplicationEngine *engine, QQuickWindow *w
         [=] { return takeArtistPictures(window, dir, light); },
         [=] { return takeBrowsePictures(window, dir); },
         [=] { return takeSearchPictures(window, dir); },
+        [=] { return takeSongInfoPictures(window, dir); },
     };
 }
 

@@ -84,13 +84,19 @@ QCoro::Task<QList<LibrarySong>> readFullSongs(std::optional<SongSourceType> type
     case SongSourceType::folder:
         co_return co_await getFolderSongs(key, sorts.folderSortType);
     case SongSourceType::artistSong:
-        co_return isBlank(id) ? QList<LibrarySong>() : co_await getArtistSongs(key);
+        // Statements, not a conditional expression: g++ 12 frees the value
+        // of a ?: that holds a co_await before the caller gets it.
+        if (isBlank(id))
+            co_return {};
+        co_return co_await getArtistSongs(key);
     case SongSourceType::oftenPlayed:
         co_return co_await getMostPlayedSongs();
     case SongSourceType::recentlyPlayed:
         co_return co_await getRecentlyPlayedSongs();
     case SongSourceType::search:
-        co_return isBlank(id) ? QList<LibrarySong>() : co_await searchSongs(key);
+        if (isBlank(id))
+            co_return {};
+        co_return co_await searchSongs(key);
     }
     co_return {};
 }

@@ -168,12 +168,22 @@ Column {
         }
 
         CheckBox {
+            id: selectAll
             objectName: "searchSelectAll"
             visible: header.source.multiSelect
             text: AppTexts.pick("全选", "Select All")
             font.pixelSize: 16
             palette.windowText: header.plainText
             checked: header.source.allSelected
+            // The rows' own box: the style's one hardly shows on the dark page.
+            indicator: Text {
+                x: selectAll.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                text: selectAll.checked ? "\u2611" : "\u2610"
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                color: Theme.colors.primary
+            }
             Accessible.name: text
             onToggled: {
                 header.source.toggleSelectAll()

@@ -166,23 +166,48 @@ QCoro::Task<> SearchPageModel::runLocalSearch()
     Q_EMIT changed();
     Q_EMIT resultsReset();
 
-    SearchResults found = co_await searchLibrary(text);
+    // A short text finds most of a large library: its first rows show while
+    // the rest is read, as a first page, so that a tap meanwhile plays the
+    // whole result and not these rows alone.
+    QList<SongRow> songs = co_await searchSongRows(text, SongSourceModel::firstPageSize);
+    if (!self || text != m_lastSearched)
+        co_return;
+    // Statements, not a conditional expression: g++ 12 frees the value of a
+    // ?: that holds a co_await before it is used.
+    const bool paged = songs.size() >= SongSourceModel::firstPageSize;
+    if (paged) {
+        showSongs(text, std::move(songs), false);
+        songs = co_await searchSongRows(text);
+        if (!self || text != m_lastSearched)
+            co_return;
+    }
+    // A first page shown is always followed by the whole list, even an empty one.
+    if (paged || !songs.isEmpty())
+        showSongs(text, std::move(songs), true);
+    SearchResults found;
+    found.albums = co_await searchAlbums(text);
+    if (!self || text != m_lastSearched)
+        co_return;
+    found.artists = co_await searchArtists(text);
     // A newer search owns the flags and the results now.
     if (!self || text != m_lastSearched)
         co_return;
     m_searching = false;
     m_searched = true;
-    if (!found.isEmpty()) {
+    // The source holds the songs; the page keeps the cards' lists.
+    if (m_songCount > 0 || !found.isEmpty()) {
         m_artistImages = QList<std::optional<QString>>(found.artists.size());
-        m_songCount = found.songs.size();
-        // The source holds the songs; the page keeps the cards' lists.
-        if (m_source) {
-            m_source->setSourceId(text);
-            m_source->setRows(std::exchange(found.songs, {}));
-        }
         m_results = std::move(found);
-    } else {
-        m_songCount = 0;
+    }
+    Q_EMIT changed();
+}
+
+void SearchPageModel::showSongs(const QString &text, QList<SongRow> rows, bool complete)
+{
+    m_songCount = rows.size();
+    if (m_source) {
+        m_source->setSourceId(text);
+        m_source->setRows(std::move(rows), complete);
     }
     Q_EMIT changed();
 }

@@ -107,6 +107,8 @@ Q_SIGNALS:
 
 private:
     void leaveMultiSelect();
+    // The songs found go into the source; `complete` false: the first page.
+    void showSongs(const QString &text, QList<SongRow> rows, bool complete);
 
     QString m_keyword;
     bool m_keywordSet = false;

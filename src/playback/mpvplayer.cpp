@@ -53,6 +53,12 @@ MpvPlayer::Options MpvPlayer::defaultOptions()
         {"input-default-bindings", "no"},
         {"config", "no"},
         {"load-scripts", "no"},
+        // The built-in scripts (the statistics page, the console, the
+        // conditional profiles) each run a Lua state on a thread of its own,
+        // for a window, keys and profiles this player never has.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"ytdl", "no"},
         {"osc", "no"},
         {"idle", "yes"},

@@ -297,6 +297,41 @@ private Q_SLOTS:
                  10);
     }
 
+    void overlappingPlaylistReloadsLeaveEveryListWithItsSongs()
+    {
+        LibraryTestDatabase db;
+        AppSettings::useFreshDefaultsForTests();
+        QList<LibrarySong> songs;
+        for (int i = 0; i < 3; ++i)
+            songs << song(u"s%1"_s.arg(i));
+        awaitTask(saveLibrarySongs(songs));
+        awaitTask(saveSongList(songList(u"older"_s, 3, 1)));
+        awaitTask(saveSongList(songList(u"newer"_s, 2, 2)));
+        awaitTask(saveSongListRelations(entries(u"older"_s, 3) + entries(u"newer"_s, 2)));
+
+        EventBus bus;
+        PlaylistsNotifier playlists(bus);
+        QSignalSpy changed(&playlists, &PlaylistsNotifier::changed);
+        // As at start-up: the second run replaces the lists while the first
+        // is still filling them, and both go on to the end.
+        QCoro::Task<> first = playlists.reloadSongLists();
+        QCoro::Task<> second = playlists.reloadSongLists();
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(playlists.count(), 2);
+        const QList<SongList> &lists = playlists.songLists();
+        QCOMPARE(lists[0].id, u"newer"_s);
+        QCOMPARE(lists[1].id, u"older"_s);
+        for (const SongList &list : lists) {
+            QStringList ids;
+            for (const LibrarySong &s : list.songs)
+                ids << s.id;
+            ids.sort();
+            QCOMPARE(ids, QStringList({u"s0"_s, u"s1"_s, u"s2"_s}).mid(0, list.songCount));
+        }
+    }
+
     void playlistsReloadOnTheirEvents()
     {
         LibraryTestDatabase db;

@@ -65,6 +65,11 @@ QCoro::Task<> PlaylistsNotifier::reloadSongLists()
                 shown.songCount = list.songCount;
             }
         }
+        // The shown lists hold the songs from here on. Kept here as well,
+        // every list's songs would live to the end of the run even once a
+        // newer run replaced them: two overlapping runs (the start-up makes
+        // two) would hold the songs of every playlist twice.
+        list.songs = {};
     }
     Q_EMIT changed();
 }

@@ -334,39 +334,80 @@ QCoro::Task<bool> LibrarySyncer::storeSongBatches(Api api, QString runId, int st
     QList<LibraryFolder> runFolders;
     const bool wholeList = start == 0;
     bool firstBatch = true;
-    while (true) {
-        if (stopIfCancelled())
-            co_return false;
-        const int end = start + batchSize;
-        // Rows the server sent that the connector left out still count for paging: a
-        // batch short only by them is not the end of the list. Another reader of the
-        // same list meanwhile can only make this larger, which costs one more request.
-        const qint64 skippedBefore = api->skippedRows(ListedRecord::song);
-        QList<QList<Song>> batch = co_await fetchSongBatch(api, start, end);
-        // As the pages count once each is trimmed to what was asked for.
-        qsizetype arrived = 0;
-        for (const QList<Song> &page : std::as_const(batch))
-            arrived += std::min(page.size(), qsizetype(SyncRules::pageSize));
-        const qsizetype fetched = arrived + (api->skippedRows(ListedRecord::song) - skippedBefore);
-        if (fetched == 0)
-            break;
-        // The loop only passes the batch on: rows and folders are made off it.
-        const std::optional<QString> syncId = force ? std::optional<QString>(runId) : std::nullopt;
-        auto prepare = [batch = std::move(batch), syncId, seenFolders]() mutable {
-            return songRowsOf(std::move(batch), syncId, seenFolders);
-        };
-        SongRows rows = co_await runOffLoop(std::move(prepare));
-        if (force)
-            runFolders.append(rows.newFolders);
-        // Handed over whole, so the rows are freed on the database worker.
-        co_await saveSyncedSongs(std::move(rows.songs), std::move(rows.newFolders),
-                                 wholeList && firstBatch);
-        firstBatch = false;
-        postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
-        if (fetched < batchSize)
-            break;
-        start = end;
+    // The batch after a full one is asked for while that one is stored, so a
+    // slow link's wait overlaps the work instead of adding to it. It is asked
+    // for only once the one before it came back full, as a batch in turn
+    // would be: the server sees the same requests.
+    std::optional<QCoro::Task<QList<QList<Song>>>> next;
+    qint64 nextSkippedBefore = 0;
+    std::exception_ptr failure;
+    bool stored = true;
+    try {
+        while (true) {
+            if (stopIfCancelled()) {
+                stored = false;
+                break;
+            }
+            const int end = start + batchSize;
+            // Rows the server sent that the connector left out still count for paging: a
+            // batch short only by them is not the end of the list. Another reader of the
+            // same list meanwhile can only make this larger, which costs one more request.
+            qint64 skippedBefore = 0;
+            QList<QList<Song>> batch;
+            if (next) {
+                skippedBefore = nextSkippedBefore;
+                auto asked = std::move(*next);
+                next.reset();
+                batch = co_await std::move(asked);
+            } else {
+                skippedBefore = api->skippedRows(ListedRecord::song);
+                batch = co_await fetchSongBatch(api, start, end);
+            }
+            // As the pages count once each is trimmed to what was asked for.
+            qsizetype arrived = 0;
+            for (const QList<Song> &page : std::as_const(batch))
+                arrived += std::min(page.size(), qsizetype(SyncRules::pageSize));
+            const qsizetype fetched =
+                arrived + (api->skippedRows(ListedRecord::song) - skippedBefore);
+            if (fetched == 0)
+                break;
+            if (fetched >= batchSize) {
+                nextSkippedBefore = api->skippedRows(ListedRecord::song);
+                next = fetchSongBatch(api, end, end + batchSize);
+            }
+            // The loop only passes the batch on: rows and folders are made off it.
+            const std::optional<QString> syncId =
+                force ? std::optional<QString>(runId) : std::nullopt;
+            auto prepare = [batch = std::move(batch), syncId, seenFolders]() mutable {
+                return songRowsOf(std::move(batch), syncId, seenFolders);
+            };
+            SongRows rows = co_await runOffLoop(std::move(prepare));
+            if (force)
+                runFolders.append(rows.newFolders);
+            // Handed over whole, so the rows are freed on the database worker.
+            co_await saveSyncedSongs(std::move(rows.songs), std::move(rows.newFolders),
+                                     wholeList && firstBatch);
+            firstBatch = false;
+            postTask(BackgroundTaskType::loadingSong, true, songProgress(end));
+            if (fetched < batchSize)
+                break;
+            start = end;
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // No request outlives the step, whatever ended it.
+    if (next) {
+        try {
+            co_await std::move(*next);
+        } catch (...) {
+        }
+        next.reset();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!stored)
+        co_return false;
     // Ten thousand paths are freed on a worker.
     releaseOffLoop(std::move(seenFolders));
     if (force)

@@ -380,6 +380,8 @@ private Q_SLOTS:
         const auto outcome = runTask(syncer.syncLibrary(force));
         QCOMPARE(outcome.failed(), runFails);
         QVERIFY(!syncer.taskId());
+        // A batch asked for ahead of a failing one has ended with the run too.
+        QCOMPARE(f.api().inFlight, 0);
         QVERIFY(has(f, keptTable, keptId));
         if (runFails)
             QVERIFY(log.contains(u"同步数据失败：server refused "_s + failing));

@@ -295,6 +295,9 @@ int main(int argc, char **argv)
         };
         awaitVoid(engine.initPlayerManager());
         setPlayCommandEngine(&engine);
+        // What the reads before freed on their threads is given back first.
+        await(getLibrarySongById(u"none"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone();
         const double heapBefore = heapInUseMb();
         const auto installed = [&engine] {

@@ -119,22 +119,20 @@ QStringList SearchPageModel::history() const
     return SearchHistory::instance().entries();
 }
 
-QVariantList SearchPageModel::artists() const
+void SearchPageModel::setResults(std::optional<SearchResults> results)
 {
-    QVariantList cards;
-    if (m_results)
+    m_results = std::move(results);
+    m_artistCards.clear();
+    m_albumCards.clear();
+    if (m_results) {
+        m_artistCards.reserve(m_results->artists.size());
         for (const LibraryArtist &artist : m_results->artists)
-            cards.append(artistCard(artist));
-    return cards;
-}
-
-QVariantList SearchPageModel::albums() const
-{
-    QVariantList cards;
-    if (m_results)
+            m_artistCards.append(artistCard(artist));
+        m_albumCards.reserve(m_results->albums.size());
         for (const LibraryAlbum &album : m_results->albums)
-            cards.append(albumCard(album));
-    return cards;
+            m_albumCards.append(albumCard(album));
+    }
+    Q_EMIT cardsChanged();
 }
 
 void SearchPageModel::start()
@@ -158,7 +156,7 @@ QCoro::Task<> SearchPageModel::runLocalSearch()
     m_lastSearched = text;
     m_searching = true;
     m_searched = false;
-    m_results.reset();
+    setResults(std::nullopt);
     m_songCount = 0;
     m_artistImages.clear();
     if (m_source)
@@ -197,7 +195,7 @@ QCoro::Task<> SearchPageModel::runLocalSearch()
     // The source holds the songs; the page keeps the cards' lists.
     if (m_songCount > 0 || !found.isEmpty()) {
         m_artistImages = QList<std::optional<QString>>(found.artists.size());
-        m_results = std::move(found);
+        setResults(std::move(found));
     }
     Q_EMIT changed();
 }

@@ -48,9 +48,10 @@ class SearchPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showHistory READ showHistory NOTIFY changed)
     Q_PROPERTY(bool noData READ noData NOTIFY changed)
     Q_PROPERTY(QStringList history READ history NOTIFY changed)
-    // Cards {coverKey, title, subtitle}.
-    Q_PROPERTY(QVariantList artists READ artists NOTIFY changed)
-    Q_PROPERTY(QVariantList albums READ albums NOTIFY changed)
+    // Cards {coverKey, title, subtitle}, made once per result: a short text
+    // finds thousands of albums, and the page's other changes do not touch them.
+    Q_PROPERTY(QVariantList artists READ artists NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList albums READ albums NOTIFY cardsChanged)
     Q_PROPERTY(bool hasSongs READ hasSongs NOTIFY changed)
 public:
     explicit SearchPageModel(QObject *parent = nullptr);
@@ -72,8 +73,8 @@ public:
     bool noData() const { return m_searched && !m_results; }
     QStringList history() const;
     const std::optional<SearchResults> &results() const { return m_results; }
-    QVariantList artists() const;
-    QVariantList albums() const;
+    QVariantList artists() const { return m_artistCards; }
+    QVariantList albums() const { return m_albumCards; }
     bool hasSongs() const { return m_songCount > 0; }
     const QList<std::optional<QString>> &artistImages() const { return m_artistImages; }
 
@@ -102,6 +103,7 @@ Q_SIGNALS:
     void keywordChanged();
     void sourceChanged();
     void changed();
+    void cardsChanged();
     // A search started or ended: the list goes back to its top.
     void resultsReset();
 
@@ -109,6 +111,7 @@ private:
     void leaveMultiSelect();
     // The songs found go into the source; `complete` false: the first page.
     void showSongs(const QString &text, QList<SongRow> rows, bool complete);
+    void setResults(std::optional<SearchResults> results);
 
     QString m_keyword;
     bool m_keywordSet = false;
@@ -118,6 +121,8 @@ private:
     bool m_searched = false;
     // The cards' lists; the songs found are the source's.
     std::optional<SearchResults> m_results;
+    QVariantList m_artistCards;
+    QVariantList m_albumCards;
     qsizetype m_songCount = 0;
     QList<std::optional<QString>> m_artistImages;
     QPointer<SongSourceModel> m_source;

@@ -62,9 +62,10 @@ Item {
             sourceComponent: typeof bar.title === "string" ? titleText : bar.title
         }
 
+        // Centred on the title: the actions are lower than its slot.
         Row {
             id: pageActions
-            height: 44
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 4
         }
     }

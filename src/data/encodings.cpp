@@ -128,10 +128,18 @@ QStringList parseSlashList(const std::optional<QString> &text)
         return {};
     const QStringView inner =
         text->size() >= 2 ? QStringView(*text).sliced(1, text->size() - 2) : QStringView(*text);
+    // Every song read parses three of these, most of one name: no list of
+    // views in between, and the result sized once.
     QStringList items;
-    for (QStringView item : inner.split(u'/'))
-        items.append(item.toString());
-    return items;
+    items.reserve(inner.count(u'/') + 1);
+    for (qsizetype from = 0;;) {
+        const qsizetype slash = inner.indexOf(u'/', from);
+        const qsizetype end = slash < 0 ? inner.size() : slash;
+        items.append(inner.sliced(from, end - from).toString());
+        if (slash < 0)
+            return items;
+        from = slash + 1;
+    }
 }
 
 QString timeText(const QDateTime &time)
@@ -270,6 +278,7 @@ std::optional<QString> asciiSortKey(const QString &text, bool padDigits)
 {
     qsizetype size = 0;
     qsizetype run = 0;
+    bool changes = false;
     for (const QChar c : text) {
         if (c.unicode() >= 0x80)
             return std::nullopt;
@@ -277,10 +286,14 @@ std::optional<QString> asciiSortKey(const QString &text, bool padDigits)
             ++run;
             continue;
         }
+        changes = changes || (run > 0 && run < kPaddedDigits) || (c >= u'A' && c <= u'Z');
         size += run > 0 ? std::max(run, qsizetype(kPaddedDigits)) + 1 : 1;
         run = 0;
     }
     size += run > 0 ? std::max(run, qsizetype(kPaddedDigits)) : 0;
+    // A key equal to its text shares it: a read makes one for every row.
+    if (!changes && (run == 0 || run >= kPaddedDigits))
+        return text;
 
     QString key(size, Qt::Uninitialized);
     QChar *out = key.data();

@@ -50,6 +50,12 @@ struct LibrarySong : Song {
     bool operator==(const Song &) const { return false; }
 };
 
+// A record of about a kilobyte, read by the ten thousand into lists of unknown
+// length: relocatable, a growing list moves it with one memcpy, not member by
+// member. Its members are Qt's implicitly shared values, numbers and optionals
+// of these; none points into the record itself.
+Q_DECLARE_TYPEINFO(LibrarySong, Q_RELOCATABLE_TYPE);
+
 inline size_t qHash(const LibrarySong &song, size_t seed = 0) noexcept
 {
     return qHash(song.id, seed);

@@ -49,6 +49,13 @@ private Q_SLOTS:
         QTest::newRow("latin, no padding") << u"Track 7"_s << false << u"track 7"_s;
         QTest::newRow("long trailing run") << u"X12345678901"_s << true << u"x12345678901"_s;
         QTest::newRow("signs and brackets") << u"[AZ]@`{~"_s << true << u"[az]@`{~"_s;
+        // Texts that are their own key, and ones that only just are not.
+        QTest::newRow("already a key") << u"love night"_s << true << u"love night"_s;
+        QTest::newRow("padded run stays") << u"track 0000000007"_s << true << u"track 0000000007"_s;
+        QTest::newRow("short trailing run") << u"love 7"_s << true << u"love 0000000007"_s;
+        QTest::newRow("nine digits") << u"123456789"_s << true << u"0123456789"_s;
+        QTest::newRow("trailing run, no padding") << u"love 7"_s << false << u"love 7"_s;
+        QTest::newRow("last capital") << u"love nighT"_s << false << u"love night"_s;
     }
 
     void sortKeys()
@@ -121,6 +128,10 @@ private Q_SLOTS:
         QTest::newRow("AC/DC") << QStringList{u"AC/DC"_s} << u"/AC/DC/"_s
                                << QStringList{u"AC"_s, u"DC"_s};
         QTest::newRow("none") << QStringList{} << u"//"_s << QStringList{u""_s};
+        QTest::newRow("empty name between") << QStringList{u"A"_s, u""_s, u"B"_s} << u"/A//B/"_s
+                                            << QStringList{u"A"_s, u""_s, u"B"_s};
+        QTest::newRow("three") << QStringList{u"春风"_s, u"B"_s, u"C D"_s} << u"/春风/B/C D/"_s
+                               << QStringList{u"春风"_s, u"B"_s, u"C D"_s};
     }
 
     void slashLists()

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloriaPlugin)
@@ -46,6 +47,10 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The longest UI-loop event of the pages, leaving out each bench window's
+// own start: the app opens a page in a window that already draws.
+double g_longestPageEventMs = 0;
+
 // A shown page, its model, and when its first cells reached the screen.
 template <typename Model> struct ShownPage {
     std::unique_ptr<QQmlEngine> engine;
@@ -53,15 +58,54 @@ template <typename Model> struct ShownPage {
     std::unique_ptr<QObject> page;
     Model *model = nullptr;
     double firstFrameMs = -1;
+
+    ShownPage() = default;
+    ShownPage(ShownPage &&) = default;
+    ~ShownPage()
+    {
+        // Cells a view let go of are deleted later: let them go before
+        // their engine does.
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
-template <typename Model> ShownPage<Model> showPage(const QString &type, int firstCount)
+// Whether the first screen is all there: every cell the albums grid shows
+// holds its card, or the artists index holds its first rows.
+using FirstScreenReady = std::function<bool(QQuickItem *page)>;
+
+bool albumCardsShown(QQuickItem *page)
+{
+    auto *grid = page->findChild<QQuickItem *>(u"albumGrid"_s);
+    if (!grid || !grid->isVisible())
+        return false;
+    const double bottom = grid->property("contentY").toDouble() + grid->height();
+    auto *content = grid->property("contentItem").value<QQuickItem *>();
+    int cells = 0;
+    for (QQuickItem *cell : content->childItems()) {
+        if (!cell->isVisible() || !cell->objectName().startsWith(u"album"_s) || cell->y() >= bottom)
+            continue;
+        if (!cell->findChild<QQuickItem *>(u"albumCard"_s))
+            return false;
+        ++cells;
+    }
+    return cells > 0;
+}
+
+template <typename Model>
+ShownPage<Model> showPage(MeteredLoop<QGuiApplication> &app, const QString &type,
+                          const FirstScreenReady &ready)
 {
     ShownPage<Model> shown;
     shown.engine = std::make_unique<QQmlEngine>();
     shown.window = std::make_unique<QQuickWindow>();
+    // As the app's window does: what a page makes asynchronously is made
+    // between this window's frames.
+    shown.engine->setIncubationController(shown.window->incubationController());
     shown.window->resize(1000, 700);
+    g_longestPageEventMs = std::max(g_longestPageEventMs, app.longestEventMs());
     showAndDrawOnce(*shown.window);
+    app.resetLongestEvent();
     QQmlComponent component(shown.engine.get());
     component.setData((u"import Velloria\n"_s + type + u" {}"_s).toUtf8(),
                       QUrl(u"qrc:/bench/page.qml"_s));
@@ -80,12 +124,12 @@ template <typename Model> ShownPage<Model> showPage(const QString &type, int fir
         std::fprintf(stderr, "no model in %s\n", qPrintable(type));
         std::exit(1);
     }
-    // The first frame after the model holds its rows shows them.
+    // The first frame after the first screen is all there shows it.
     bool filled = false;
     QObject::connect(shown.window.get(), &QQuickWindow::frameSwapped, shown.window.get(), [&] {
         if (shown.firstFrameMs < 0 && filled)
             shown.firstFrameMs = elapsedMs(clock);
-        if (shown.model->count() >= firstCount)
+        if (ready(item))
             filled = true;
     });
     while (shown.firstFrameMs < 0) {
@@ -93,6 +137,8 @@ template <typename Model> ShownPage<Model> showPage(const QString &type, int fir
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     QObject::disconnect(shown.window.get(), &QQuickWindow::frameSwapped, nullptr, nullptr);
+    // Typing begins on the whole list, read after the first screen.
+    runUntil([&] { return !shown.model->loading(); });
     return shown;
 }
 
@@ -138,7 +184,8 @@ int main(int argc, char **argv)
     double albumsFirst = 1e9;
     double albumsKey = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        ShownPage<AlbumGridModel> shown = showPage<AlbumGridModel>(u"AlbumsPage"_s, 1);
+        ShownPage<AlbumGridModel> shown =
+            showPage<AlbumGridModel>(app, u"AlbumsPage"_s, albumCardsShown);
         albumsFirst = std::min(albumsFirst, shown.firstFrameMs);
         albumsKey = std::min(albumsKey, slowestKeystroke(shown, u"ar 1"_s));
         if (shown.model->allAlbums().size() != albums.size())
@@ -186,12 +233,16 @@ int main(int argc, char **argv)
     double artistsFirst = 1e9;
     double artistsKey = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        ShownPage<ArtistIndexModel> shown = showPage<ArtistIndexModel>(u"ArtistsPage"_s, 2);
+        ShownPage<ArtistIndexModel> shown =
+            showPage<ArtistIndexModel>(app, u"ArtistsPage"_s, [](QQuickItem *page) {
+                return page->findChild<ArtistIndexModel *>()->count() >= 2;
+            });
         artistsFirst = std::min(artistsFirst, shown.firstFrameMs);
         artistsKey = std::min(artistsKey, slowestKeystroke(shown, u"ar 1"_s));
     }
     printFigure("artists_page_first_rows", artistsFirst, "ms", stored.size());
     printFigure("artists_filter_keystroke_max", artistsKey, "ms", stored.size());
-    printFigure("browse_longest_loop_event", app.longestEventMs(), "ms");
+    printFigure("browse_longest_loop_event", std::max(g_longestPageEventMs, app.longestEventMs()),
+                "ms");
     return 0;
 }

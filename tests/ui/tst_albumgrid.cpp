@@ -337,6 +337,61 @@ private Q_SLOTS:
         QCOMPARE(shownIds(*model).last(), u"a000"_s);
     }
 
+    // The whole list read after the first screen keeps the first screen's
+    // cells: no reset and no changed rows; what a search typed meanwhile
+    // lets through from the rest of the list is added at the end.
+    void wholeListKeepsTheFirstScreen_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("firstRows");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("no search") << QString() << 90 << 90 << u"a110"_s;
+        // a199..a190 on the first screen; a019 follows.
+        QTest::newRow("typed before the rest") << u"album19"_s << 10 << 11 << u"a019"_s;
+    }
+    void wholeListKeepsTheFirstScreen()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, firstRows);
+        QFETCH(int, rows);
+        QFETCH(QString, last);
+        loadedOver(200);
+        AlbumGridModel model;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QStringList firstScreen;
+        bool typedOnce = false;
+        // Typed as soon as the first screen shows, before the rest is read.
+        connect(&model, &AlbumGridModel::countChanged, &model, [&] {
+            if (typedOnce)
+                return;
+            typedOnce = true;
+            model.setSearchText(typed);
+            firstScreen = shownIds(model);
+            resets.clear();
+            changed.clear();
+            inserted.clear();
+            removed.clear();
+        });
+        awaitTask(model.reloadAlbumList());
+        QCOMPARE(firstScreen.size(), firstRows);
+        QCOMPARE(model.allAlbums().size(), 200);
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(shownIds(model).mid(0, firstRows), firstScreen);
+        QCOMPARE(shownIds(model).last(), last);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(inserted.count(), rows > firstRows ? 1 : 0);
+        if (rows > firstRows) {
+            QCOMPARE(inserted.first().at(1).toInt(), firstRows);
+            QCOMPARE(inserted.first().at(2).toInt(), rows - 1);
+        }
+    }
+
     // An album rated on its song list page changes in place: one row, the
     // same cards and the same count.
     void replacementKeepsPlaceAndCount()

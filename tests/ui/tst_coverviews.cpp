@@ -256,6 +256,31 @@ private Q_SLOTS:
         QVERIFY(!state.loading());
     }
 
+    // A cover the cache answers at once (or none to be had) never shows the
+    // loading state: a grid cell given another album builds no loading box.
+    void anAnswerAtOnceIsNeverLoading()
+    {
+        CoverImageState::setLoaderForTests([](CoverKey key) -> QCoro::Task<CoverFile> {
+            if (key.id == u"none"_s)
+                co_return CoverFile{};
+            co_return CoverFile{u"http://x/"_s + key.id, u"/covers/"_s + key.id};
+        });
+        CoverImageState state;
+        QSignalSpy loading(&state, &CoverImageState::loadingChanged);
+        QSignalSpy loaded(&state, &CoverImageState::loaded);
+        state.setCoverKey(CoverKey{CoverType::album, u"first"_s, {}, u"First"_s, {}});
+        state.componentComplete();
+        QCOMPARE(state.file(), u"/covers/first"_s);
+        state.setCoverKey(CoverKey{CoverType::album, u"none"_s, {}, {}, {}});
+        QCOMPARE(state.file(), QString());
+        state.setCoverKey(CoverKey{CoverType::album, u"second"_s, {}, u"Second"_s, {}});
+        QCOMPARE(state.file(), u"/covers/second"_s);
+        QCOMPARE(state.title(), u"Second"_s);
+        QVERIFY(!state.loading());
+        QCOMPARE(loading.count(), 0);
+        QCOMPARE(loaded.count(), 2);
+    }
+
     // The view in QML: the provider decodes the cached file off the UI
     // thread at the view's size and shapes it round.
     void theViewShowsTheDecodedPicture()

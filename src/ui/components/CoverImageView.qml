@@ -26,7 +26,7 @@ Item {
     width: size
     height: size
     Accessible.role: Accessible.Graphic
-    Accessible.name: state.coverKey.title !== "" ? state.coverKey.title : AppTexts.pick("封面", "Cover")
+    Accessible.name: state.title !== "" ? state.title : AppTexts.pick("封面", "Cover")
 
     CoverImageState {
         id: state

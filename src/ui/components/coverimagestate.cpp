@@ -139,8 +139,17 @@ void CoverImageState::load()
     if (m_loading || !m_complete)
         return;
     m_loading = true;
-    Q_EMIT loadingChanged();
+    // A cover already in the cache (or none to be had) answers at once: the
+    // view is then told only the outcome, so a grid cell given another album
+    // never builds and drops its loading box within one call.
+    const bool outermost = !m_starting;
+    m_starting = true;
     fireAndForget(loadCoverForWidget(m_key, coverKeyString(m_key)), u"加载封面失败："_s);
+    if (!outermost)
+        return;
+    m_starting = false;
+    if (m_loading)
+        Q_EMIT loadingChanged();
 }
 
 QCoro::Task<> CoverImageState::loadCoverForWidget(CoverKey key, QString keyString)
@@ -163,10 +172,13 @@ QCoro::Task<> CoverImageState::loadCoverForWidget(CoverKey key, QString keyStrin
     if (!self)
         co_return;
     m_loading = false;
+    // Answered within load(): the view never saw the loading state.
+    const bool toldLoading = !m_starting;
     // A view given another key while it loaded (a reused list row) shows
     // that key's picture, never the one it asked for before.
     if (m_shownKey != keyString) {
-        Q_EMIT loadingChanged();
+        if (toldLoading)
+            Q_EMIT loadingChanged();
         load();
         co_return;
     }
@@ -175,7 +187,8 @@ QCoro::Task<> CoverImageState::loadCoverForWidget(CoverKey key, QString keyStrin
         Q_EMIT fileChanged();
         Q_EMIT sourceChanged();
     }
-    Q_EMIT loadingChanged();
+    if (toldLoading)
+        Q_EMIT loadingChanged();
     if (!failed && file)
         Q_EMIT loaded(*file);
 }

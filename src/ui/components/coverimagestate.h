@@ -29,6 +29,8 @@ class CoverImageState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QVariantMap coverKey READ coverKeyMap WRITE setCoverKeyMap NOTIFY coverKeyChanged)
     Q_PROPERTY(QString keyString READ keyString NOTIFY coverKeyChanged)
+    // The key's title, "" for none: read without making the key's map again.
+    Q_PROPERTY(QString title READ title NOTIFY coverKeyChanged)
     // The loaded picture file, "" for none.
     Q_PROPERTY(QString file READ file NOTIFY fileChanged)
     // How the provider shapes the picture: corner radius as a fraction of
@@ -53,6 +55,7 @@ public:
     const CoverKey &coverKey() const { return m_key; }
     void setCoverKey(const CoverKey &key);
     QString keyString() const { return coverKeyString(m_key); }
+    QString title() const { return m_key.title.value_or(QString()); }
     QString file() const { return m_file.value_or(QString()); }
     QString source() const;
     double radiusFraction() const { return m_radiusFraction; }
@@ -81,6 +84,7 @@ private:
     std::optional<QString> m_file;
     std::optional<QString> m_shownKey;
     bool m_loading = false;
+    bool m_starting = false; // within load(), before its task first waits
     bool m_complete = false;
     double m_radiusFraction = 0;
     bool m_crop = false;

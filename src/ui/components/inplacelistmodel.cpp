@@ -1,18 +1,25 @@
 #include "inplacelistmodel.h"
 
+#include <QList>
+#include <QPair>
+
 #include <algorithm>
 
 void InPlaceListModel::replaceRowsInPlace(int oldRows, int newRows, int firstCompared,
                                           const std::function<bool(int)> &differs,
                                           const std::function<void()> &swap)
 {
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int row = firstCompared; row < std::min(oldRows, newRows); ++row)
-        if (differs(row)) {
-            firstChanged = firstChanged < 0 ? row : firstChanged;
-            lastChanged = row;
-        }
+    // Each run of changed rows is told on its own: a row between two runs
+    // that still shows its item keeps its cell untouched.
+    QList<QPair<int, int>> runs;
+    for (int row = firstCompared; row < std::min(oldRows, newRows); ++row) {
+        if (!differs(row))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
     if (newRows < oldRows) {
         beginRemoveRows({}, newRows, oldRows - 1);
         swap();
@@ -24,6 +31,6 @@ void InPlaceListModel::replaceRowsInPlace(int oldRows, int newRows, int firstCom
     } else {
         swap();
     }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    for (const auto &[first, last] : runs)
+        Q_EMIT dataChanged(index(first), index(last));
 }

@@ -5,8 +5,9 @@
 #include <functional>
 
 // A list model whose list is replaced in place: rows that show the same item
-// keep their delegates, rows whose item changed are told as one change, and
-// the list grows or shrinks at its end. No reset, so a view keeps its place.
+// keep their delegates, each run of rows whose item changed is told as one
+// change, and the list grows or shrinks at its end. No reset, so a view keeps
+// its place.
 class InPlaceListModel : public QAbstractListModel {
     Q_OBJECT
 

@@ -167,12 +167,19 @@ RoutePage {
                     if (location !== "")
                         AppRouter.push(location)
                 }
-                contentItem: CoverCard {
-                    width: cell.width
-                    radius: 5
-                    coverKey: cell.coverKey
-                    title: cell.title
-                    subtitle: cell.subtitle
+                // The card is made off the frame that makes the cell, so a
+                // first screen of cells is built over a few frames rather
+                // than holding the loop for all of them at once.
+                contentItem: Loader {
+                    asynchronous: true
+                    sourceComponent: CoverCard {
+                        objectName: "albumCard"
+                        width: cell.width
+                        radius: 5
+                        coverKey: cell.coverKey
+                        title: cell.title
+                        subtitle: cell.subtitle
+                    }
                 }
                 background: null
             }

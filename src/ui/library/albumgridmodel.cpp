@@ -40,6 +40,13 @@ QVariantList sheetRows(const QList<BrowseSheetRow> &rows)
     return list;
 }
 
+// Whether a cell showing `a` would show `b` just the same.
+bool sameCell(const LibraryAlbum &a, const LibraryAlbum &b)
+{
+    return a.id == b.id && a.title == b.title && a.coverArtId == b.coverArtId &&
+           albumArtistLine(a) == albumArtistLine(b);
+}
+
 } // namespace
 
 AlbumGridModel::AlbumGridModel(QObject *parent) : InPlaceListModel(parent)
@@ -167,11 +174,13 @@ QCoro::Task<> AlbumGridModel::reloadAlbumList()
     try {
         // The first screen of cards comes from a short read, so that a large
         // library shows at once; the whole list follows.
+        bool firstScreen = false;
         if (m_all.isEmpty()) {
             AlbumsWithTexts first = withSearchTexts(co_await queryAlbums(sort, firstShown));
             if (!self || generation != m_loadGeneration)
                 co_return;
             installAlbums(std::move(first));
+            firstScreen = true;
         }
         QList<LibraryAlbum> albums = co_await queryAlbums(sort);
         if (!self || generation != m_loadGeneration)
@@ -180,7 +189,12 @@ QCoro::Task<> AlbumGridModel::reloadAlbumList()
         AlbumsWithTexts all = co_await QtConcurrent::run(&withSearchTexts, std::move(albums));
         if (!self || generation != m_loadGeneration)
             co_return;
-        installAlbums(std::move(all));
+        // The whole list begins with the first screen's cards: they stay
+        // as they are rather than being made again.
+        if (firstScreen)
+            replaceAlbumsInPlace(std::move(all));
+        else
+            installAlbums(std::move(all));
     } catch (const std::exception &error) {
         logError(u"加载专辑列表失败："_s + QString::fromUtf8(error.what()));
         if (!self || generation != m_loadGeneration)
@@ -203,28 +217,46 @@ AlbumGridModel::AlbumsWithTexts AlbumGridModel::withSearchTexts(QList<LibraryAlb
 void AlbumGridModel::installAlbums(AlbumsWithTexts loaded)
 {
     beginResetModel();
+    m_visible = passingPositions(loaded.albums, loaded.texts);
     m_all = std::move(loaded.albums);
     m_texts = std::move(loaded.texts);
-    m_visible = passingPositions();
     endResetModel();
     Q_EMIT countChanged();
 }
 
-QList<int> AlbumGridModel::passingPositions() const
+void AlbumGridModel::replaceAlbumsInPlace(AlbumsWithTexts loaded)
+{
+    QList<int> visible = passingPositions(loaded.albums, loaded.texts);
+    const int newRows = int(std::min<qsizetype>(m_shown, visible.size()));
+    replaceRowsInPlace(
+        count(), newRows, 0,
+        [&](int row) {
+            return !sameCell(m_all.at(m_visible.at(row)), loaded.albums.at(visible.at(row)));
+        },
+        [&] {
+            m_all = std::move(loaded.albums);
+            m_texts = std::move(loaded.texts);
+            m_visible = std::move(visible);
+        });
+    Q_EMIT countChanged();
+}
+
+QList<int> AlbumGridModel::passingPositions(const QList<LibraryAlbum> &albums,
+                                            const QList<AlbumSearchTexts> &texts) const
 {
     const int divisor = ratingDivisor(currentServerType());
     QList<int> visible;
-    visible.reserve(m_all.size());
-    for (int i = 0; i < m_all.size(); ++i)
-        if (albumPassesFilter(m_filter, divisor, m_all.at(i), m_texts.at(i).title) &&
-            albumPassesSearch(m_query, m_texts.at(i)))
+    visible.reserve(albums.size());
+    for (int i = 0; i < albums.size(); ++i)
+        if (albumPassesFilter(m_filter, divisor, albums.at(i), texts.at(i).title) &&
+            albumPassesSearch(m_query, texts.at(i)))
             visible.append(i);
     return visible;
 }
 
 void AlbumGridModel::refilter()
 {
-    QList<int> visible = passingPositions();
+    QList<int> visible = passingPositions(m_all, m_texts);
     if (visible == m_visible)
         return;
     // Cells that stay keep their delegates: only the rows whose album changed

@@ -99,7 +99,11 @@ private:
     };
     static AlbumsWithTexts withSearchTexts(QList<LibraryAlbum> albums);
     void installAlbums(AlbumsWithTexts loaded);
-    QList<int> passingPositions() const;
+    // Puts in a list read again in the same order: only the cells that show
+    // another album are told, and the grid grows or shrinks at its end.
+    void replaceAlbumsInPlace(AlbumsWithTexts loaded);
+    QList<int> passingPositions(const QList<LibraryAlbum> &albums,
+                                const QList<AlbumSearchTexts> &texts) const;
     void refilter();
     void replaceAlbum(const LibraryAlbum &album);
 

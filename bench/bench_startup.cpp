@@ -108,16 +108,6 @@ QByteArray withResident(const QByteArray &text)
     return text + " rss=" + QByteArray::number(qlonglong(residentKb()));
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // The list of the Songs page once the router shows it, or none.
 SongSourceModel *songsPageList(QQuickWindow *window)
 {

@@ -41,6 +41,18 @@ template <typename Window> void showAndDrawOnce(Window &window)
     QObject::disconnect(connection);
 }
 
+// The item named `name` at or below `root`, depth first; a template so that
+// the benches without Qt Quick need not include it.
+template <typename Item> Item *findItem(Item *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (Item *child : root->childItems())
+        if (Item *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 // The process's own CPU time (user and system, every thread) in milliseconds:
 // parsing, mapping and database work, but not the time spent waiting on the server.
 inline double processCpuMs()

@@ -21,21 +21,10 @@ namespace {
 // Until the page has loaded and a frame shows it.
 QCoro::Task<QQuickItem *> settledArtistPage(QQuickWindow *window)
 {
-    QQuickItem *page = nullptr;
-    for (int i = 0; i < 250; ++i) {
-        co_await QCoro::sleepFor(20ms);
-        QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
-        if (navigator && navigator->property("busy").toBool())
-            continue;
-        page = visibleNamed(window->contentItem(), u"artistDetailPage"_s);
-        auto *model = page ? page->findChild<ArtistDetailModel *>() : nullptr;
-        if (model && model->loaded())
-            break;
-    }
-    co_await QCoro::sleepFor(500ms);
-    window->update();
-    co_await QCoro::sleepFor(50ms);
-    co_return page;
+    return settledPage(window, u"artistDetailPage"_s, [](QQuickItem *page) {
+        const auto *model = page->findChild<ArtistDetailModel *>();
+        return model && model->loaded();
+    });
 }
 
 } // namespace

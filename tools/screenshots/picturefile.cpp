@@ -1,11 +1,13 @@
 #include "picturefile.h"
 
+#include <QCoro/QCoroTimer>
 #include <QImage>
 #include <QQuickItem>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 bool savePicture(QQuickWindow *window, const QDir &dir, const QString &name)
 {
@@ -26,4 +28,23 @@ QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
         if (QQuickItem *found = visibleNamed(child, name))
             return found;
     return nullptr;
+}
+
+QCoro::Task<QQuickItem *> settledPage(QQuickWindow *window, QString name,
+                                      std::function<bool(QQuickItem *)> ready)
+{
+    QQuickItem *page = nullptr;
+    for (int i = 0; i < 250; ++i) {
+        co_await QCoro::sleepFor(20ms);
+        QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
+        if (navigator && navigator->property("busy").toBool())
+            continue;
+        page = visibleNamed(window->contentItem(), name);
+        if (page && ready(page))
+            break;
+    }
+    co_await QCoro::sleepFor(500ms);
+    window->update();
+    co_await QCoro::sleepFor(50ms);
+    co_return page;
 }

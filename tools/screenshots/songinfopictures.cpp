@@ -20,21 +20,10 @@ namespace {
 // Until the page shows its song and a frame has drawn it.
 QCoro::Task<QQuickItem *> settledSongInfoPage(QQuickWindow *window)
 {
-    QQuickItem *page = nullptr;
-    for (int i = 0; i < 250; ++i) {
-        co_await QCoro::sleepFor(20ms);
-        QObject *navigator = window->findChild<QObject *>(u"shellNavigator"_s);
-        if (navigator && navigator->property("busy").toBool())
-            continue;
-        page = visibleNamed(window->contentItem(), u"songInfoPage"_s);
-        const SongInfoModel *model = page ? page->findChild<SongInfoModel *>() : nullptr;
-        if (model && model->hasSong())
-            break;
-    }
-    co_await QCoro::sleepFor(500ms);
-    window->update();
-    co_await QCoro::sleepFor(50ms);
-    co_return page;
+    return settledPage(window, u"songInfoPage"_s, [](QQuickItem *page) {
+        const auto *model = page->findChild<SongInfoModel *>();
+        return model && model->hasSong();
+    });
 }
 
 } // namespace

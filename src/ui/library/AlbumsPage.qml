@@ -170,15 +170,27 @@ RoutePage {
                 // The card is made off the frame that makes the cell, so a
                 // first screen of cells is built over a few frames rather
                 // than holding the loop for all of them at once.
-                contentItem: Loader {
-                    asynchronous: true
-                    sourceComponent: CoverCard {
-                        objectName: "albumCard"
+                contentItem: Item {
+                    // The cover's square stands in until the card is made, so
+                    // the grid never shows as empty while it fills.
+                    Rectangle {
+                        visible: card.status !== Loader.Ready
                         width: cell.width
+                        height: cell.width
                         radius: 5
-                        coverKey: cell.coverKey
-                        title: cell.title
-                        subtitle: cell.subtitle
+                        color: "#E0E0E0"
+                    }
+                    Loader {
+                        id: card
+                        asynchronous: true
+                        sourceComponent: CoverCard {
+                            objectName: "albumCard"
+                            width: cell.width
+                            radius: 5
+                            coverKey: cell.coverKey
+                            title: cell.title
+                            subtitle: cell.subtitle
+                        }
                     }
                 }
                 background: null

@@ -253,6 +253,13 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
             // end even when another failed, so none outlives the run.
             QCoro::Task<> steps[] = {syncSongs(api, runId, localCount, force),
                                      syncAlbums(api, runId), syncArtists(api, runId)};
+            // The list of playlists needs none of the steps, so it is asked
+            // for beside them: a slow link waits for it once less. The lists'
+            // entries still wait for the steps, and nothing of them is stored
+            // after a failed step.
+            std::optional<PlaylistsAsked> listed;
+            if (api)
+                listed.emplace(api->getPlaylists());
             for (QCoro::Task<> &step : steps) {
                 try {
                     co_await std::move(step);
@@ -261,8 +268,15 @@ QCoro::Task<> LibrarySyncer::syncLibrary(bool force)
                         failure = std::current_exception();
                 }
             }
-            if (!failure)
-                co_await syncPlaylists(api, runId);
+            if (!failure) {
+                co_await syncPlaylists(api, runId, std::move(listed));
+            } else if (listed) {
+                // Let finish, so no request outlives the run.
+                try {
+                    co_await std::move(*listed);
+                } catch (...) {
+                }
+            }
             break;
         }
         }
@@ -567,10 +581,11 @@ QCoro::Task<> LibrarySyncer::syncArtists(Api api, QString runId)
 
 QCoro::Task<> LibrarySyncer::syncPlaylists(QString runId)
 {
-    co_await syncPlaylists(currentServerApi(), std::move(runId));
+    co_await syncPlaylists(currentServerApi(), std::move(runId), std::nullopt);
 }
 
-QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
+QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId,
+                                           std::optional<PlaylistsAsked> listed)
 {
     if (!api)
         co_return;
@@ -581,7 +596,11 @@ QCoro::Task<> LibrarySyncer::syncPlaylists(Api api, QString runId)
     logDebug(u"同步歌单数据中(id: "_s + runId + u')');
     postTask(BackgroundTaskType::loadingSongList, true, playlistProgress(0));
     try {
-        const QList<Playlist> playlists = co_await api->getPlaylists();
+        QList<Playlist> playlists;
+        if (listed)
+            playlists = co_await std::move(*listed);
+        else
+            playlists = co_await api->getPlaylists();
         changeSettings<DataFetchSettings>(
             [](DataFetchSettings &fetch) { fetch.lastFetchTimeOfSongList = appClock().now(); });
         // The lists are stored a few at a time, each group in one transaction;

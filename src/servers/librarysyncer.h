@@ -17,6 +17,7 @@ struct LibrarySong;
 struct LibraryFolder;
 struct SongList;
 struct SongListWithEntries;
+struct Playlist;
 class MusicServerApi;
 
 // Copies the current server's library into the local database: songs with the
@@ -69,7 +70,9 @@ private:
     // A failed batch is logged and gives none.
     QCoro::Task<std::optional<QList<Album>>> fetchAlbumPages(Api api, int start, int end);
     QCoro::Task<> syncArtists(Api api, QString runId);
-    QCoro::Task<> syncPlaylists(Api api, QString runId);
+    using PlaylistsAsked = QCoro::Task<QList<Playlist>>;
+    // With the list of playlists already asked for, when `listed` holds it.
+    QCoro::Task<> syncPlaylists(Api api, QString runId, std::optional<PlaylistsAsked> listed);
     QCoro::Task<> refreshServerStatus(Api api);
 
     bool stopIfCancelled();

@@ -14,8 +14,9 @@ namespace SyncRules {
 // A server page holds this many entries; a batch is this many pages in flight.
 inline constexpr int pageSize = 500;
 inline constexpr int batchSize = 2500;
-// Playlists whose entries are asked for at once.
-inline constexpr int playlistsInFlight = 4;
+// Playlists whose entries are asked for at once: as many as the HTTP client
+// opens connections to one server, so none waits for a connection.
+inline constexpr int playlistsInFlight = 6;
 
 // One folder on the way from the root to a song's own folder.
 struct FolderStep {

@@ -47,7 +47,7 @@ MpvClient::~MpvClient()
     }
 }
 
-bool MpvClient::started()
+bool MpvClient::ensureStarted()
 {
     if (std::exchange(m_startTried, true))
         return m_handle != nullptr;
@@ -185,8 +185,8 @@ QFuture<int> MpvClient::command(const QList<QByteArray> &args, ReplyHandler onRe
         argv.append(arg.constData());
     argv.append(nullptr);
     const quint64 id = reserve(std::move(onReply));
-    return sent(id, started() ? m_api->commandAsync(m_handle, id, argv.data())
-                              : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->commandAsync(m_handle, id, argv.data())
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::loadfile(const QByteArray &url, const QByteArray &flags,
@@ -221,8 +221,8 @@ QFuture<int> MpvClient::loadfile(const QByteArray &url, const QByteArray &flags,
     args.format = MPV_FORMAT_NODE_MAP;
     args.u.list = &list;
     const quint64 id = reserve(std::move(onReply));
-    return sent(id,
-                started() ? m_api->commandNodeAsync(m_handle, id, &args) : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->commandNodeAsync(m_handle, id, &args)
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setString(const char *name, const QByteArray &value)
@@ -230,24 +230,25 @@ QFuture<int> MpvClient::setString(const char *name, const QByteArray &value)
     const quint64 id = reserve({});
     QByteArray text = value;
     char *data = text.data();
-    return sent(id, started() ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_STRING,
-                                                        static_cast<void *>(&data))
-                              : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_STRING,
+                                                              static_cast<void *>(&data))
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setFlag(const char *name, bool value)
 {
     const quint64 id = reserve({});
     int flag = value ? 1 : 0;
-    return sent(id, started() ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_FLAG, &flag)
-                              : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted()
+                        ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_FLAG, &flag)
+                        : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setDouble(const char *name, double value)
 {
     const quint64 id = reserve({});
     double number = value;
-    return sent(id, started()
+    return sent(id, ensureStarted()
                         ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_DOUBLE, &number)
                         : MPV_ERROR_UNINITIALIZED);
 }

@@ -73,7 +73,7 @@ public:
 
 private:
     // Opens and starts libmpv on the first call; false when it could not.
-    bool started();
+    bool ensureStarted();
     void observe(quint64 id, const char *name, int format);
     static void wakeup(void *context);
     void drain();
@@ -85,7 +85,7 @@ private:
     Options m_options;
     struct Observed {
         quint64 id;
-        const char *name;
+        const char *name; // a string literal, so it outlives the wait
         int format;
     };
     QList<Observed> m_observed; // until libmpv runs

@@ -3,11 +3,12 @@
 # Quick when everything is present: apt-get update runs only when something is missing.
 set -euo pipefail
 
+# libmpv2 and libsecret-1-0 are opened at run time, not linked: listed of their own.
 PACKAGES=(
   cmake ninja-build pkg-config g++ ccache lld clang-format
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-5compat-dev qt6-httpserver-dev qt6-svg-dev qt6-qpa-plugins
-  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libmpv-dev libcpp-httplib-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libmpv-dev libmpv2 libcpp-httplib-dev
   nlohmann-json3-dev libsimdjson-dev libsqlite3-dev zlib1g-dev libbrotli-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls

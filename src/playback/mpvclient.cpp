@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QPromise>
 
-#include <mpv/client.h>
+#include "playback/mpvapi.h"
 
 #include <clocale>
 
@@ -29,40 +29,16 @@ qint64 entryIdOf(const mpv_node &result)
 
 } // namespace
 
-MpvClient::MpvClient(const Options &options, QObject *parent) : QObject(parent)
+MpvClient::MpvClient(const Options &options, QObject *parent) : QObject(parent), m_options(options)
 {
-    m_handle = mpv_create();
-    if (!m_handle) {
-        // libmpv refuses any numeric locale but C.
-        std::setlocale(LC_NUMERIC, "C");
-        m_handle = mpv_create();
-    }
-    if (!m_handle) {
-        logError(u"创建播放器失败"_s);
-        return;
-    }
-    for (const auto &[name, value] : options) {
-        const int result = mpv_set_option_string(m_handle, name.constData(), value.constData());
-        if (result < 0)
-            logWarning(u"播放器选项无效："_s + QString::fromUtf8(name) + u'=' +
-                       QString::fromUtf8(value) + u"，"_s + errorText(result));
-    }
-    if (mpv_initialize(m_handle) < 0) {
-        logError(u"初始化播放器失败：libmpv"_s);
-        mpv_terminate_destroy(m_handle);
-        m_handle = nullptr;
-        return;
-    }
-    mpv_request_log_messages(m_handle, "warn");
-    mpv_set_wakeup_callback(m_handle, &MpvClient::wakeup, this);
 }
 
 MpvClient::~MpvClient()
 {
     if (m_handle) {
         // After this returns libmpv no longer calls into this object.
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        m_api->setWakeupCallback(m_handle, nullptr, nullptr);
+        m_api->terminateDestroy(m_handle);
         m_handle = nullptr;
     }
     for (const Pending &pending : std::as_const(m_pending)) {
@@ -71,21 +47,65 @@ MpvClient::~MpvClient()
     }
 }
 
+bool MpvClient::ensureStarted()
+{
+    if (std::exchange(m_startTried, true))
+        return m_handle != nullptr;
+    m_api = mpvApi();
+    if (m_api) {
+        m_handle = m_api->create();
+        if (!m_handle) {
+            // libmpv refuses any numeric locale but C.
+            std::setlocale(LC_NUMERIC, "C");
+            m_handle = m_api->create();
+        }
+    }
+    if (!m_handle) {
+        logError(u"创建播放器失败"_s);
+        return false;
+    }
+    for (const auto &[name, value] : std::as_const(m_options)) {
+        const int result = m_api->setOptionString(m_handle, name.constData(), value.constData());
+        if (result < 0)
+            logWarning(u"播放器选项无效："_s + QString::fromUtf8(name) + u'=' +
+                       QString::fromUtf8(value) + u"，"_s + errorText(result));
+    }
+    m_options.clear();
+    if (m_api->initialize(m_handle) < 0) {
+        logError(u"初始化播放器失败：libmpv"_s);
+        m_api->terminateDestroy(m_handle);
+        m_handle = nullptr;
+        return false;
+    }
+    m_api->requestLogMessages(m_handle, "warn");
+    m_api->setWakeupCallback(m_handle, &MpvClient::wakeup, this);
+    for (const Observed &observed : std::as_const(m_observed))
+        m_api->observeProperty(m_handle, observed.id, observed.name, mpv_format(observed.format));
+    m_observed.clear();
+    return true;
+}
+
 void MpvClient::setEventHandler(std::function<void(const mpv_event &)> handler)
 {
     m_handler = std::move(handler);
 }
 
-void MpvClient::observeDouble(quint64 id, const char *name)
+void MpvClient::observe(quint64 id, const char *name, int format)
 {
     if (m_handle)
-        mpv_observe_property(m_handle, id, name, MPV_FORMAT_DOUBLE);
+        m_api->observeProperty(m_handle, id, name, mpv_format(format));
+    else if (!m_startTried)
+        m_observed.append(Observed{id, name, format});
+}
+
+void MpvClient::observeDouble(quint64 id, const char *name)
+{
+    observe(id, name, MPV_FORMAT_DOUBLE);
 }
 
 void MpvClient::observeFlag(quint64 id, const char *name)
 {
-    if (m_handle)
-        mpv_observe_property(m_handle, id, name, MPV_FORMAT_FLAG);
+    observe(id, name, MPV_FORMAT_FLAG);
 }
 
 void MpvClient::wakeup(void *context)
@@ -101,7 +121,7 @@ void MpvClient::drain()
     m_drainQueued.store(false);
     const QPointer<MpvClient> alive(this);
     while (alive && m_handle) {
-        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        const mpv_event *event = m_api->waitEvent(m_handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         try {
@@ -165,8 +185,8 @@ QFuture<int> MpvClient::command(const QList<QByteArray> &args, ReplyHandler onRe
         argv.append(arg.constData());
     argv.append(nullptr);
     const quint64 id = reserve(std::move(onReply));
-    return sent(id,
-                m_handle ? mpv_command_async(m_handle, id, argv.data()) : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->commandAsync(m_handle, id, argv.data())
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::loadfile(const QByteArray &url, const QByteArray &flags,
@@ -201,8 +221,8 @@ QFuture<int> MpvClient::loadfile(const QByteArray &url, const QByteArray &flags,
     args.format = MPV_FORMAT_NODE_MAP;
     args.u.list = &list;
     const quint64 id = reserve(std::move(onReply));
-    return sent(id,
-                m_handle ? mpv_command_node_async(m_handle, id, &args) : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->commandNodeAsync(m_handle, id, &args)
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setString(const char *name, const QByteArray &value)
@@ -210,25 +230,26 @@ QFuture<int> MpvClient::setString(const char *name, const QByteArray &value)
     const quint64 id = reserve({});
     QByteArray text = value;
     char *data = text.data();
-    return sent(id, m_handle ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_STRING,
-                                                      static_cast<void *>(&data))
-                             : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted() ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_STRING,
+                                                              static_cast<void *>(&data))
+                                    : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setFlag(const char *name, bool value)
 {
     const quint64 id = reserve({});
     int flag = value ? 1 : 0;
-    return sent(id, m_handle ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_FLAG, &flag)
-                             : MPV_ERROR_UNINITIALIZED);
+    return sent(id, ensureStarted()
+                        ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_FLAG, &flag)
+                        : MPV_ERROR_UNINITIALIZED);
 }
 
 QFuture<int> MpvClient::setDouble(const char *name, double value)
 {
     const quint64 id = reserve({});
     double number = value;
-    return sent(id, m_handle
-                        ? mpv_set_property_async(m_handle, id, name, MPV_FORMAT_DOUBLE, &number)
+    return sent(id, ensureStarted()
+                        ? m_api->setPropertyAsync(m_handle, id, name, MPV_FORMAT_DOUBLE, &number)
                         : MPV_ERROR_UNINITIALIZED);
 }
 
@@ -236,12 +257,15 @@ QCoro::Task<> MpvClient::check(QFuture<int> reply, QByteArray what)
 {
     const int error = co_await reply;
     if (error < 0)
-        throw MpvError(what.toStdString() + ": " + mpv_error_string(error));
+        throw MpvError(what.toStdString() + ": " + errorText(error).toStdString());
 }
 
 QString MpvClient::errorText(int error)
 {
-    return QString::fromUtf8(mpv_error_string(error));
+    // A code without libmpv is that of a request it never saw.
+    const MpvApi *api = mpvApi();
+    return api ? QString::fromUtf8(api->errorString(error))
+               : u"libmpv could not be loaded (error %1)"_s.arg(error);
 }
 
 QByteArray MpvClient::secondsText(PlayerDuration position)

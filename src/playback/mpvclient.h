@@ -26,11 +26,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct MpvApi;
+
 // One libmpv instance, driven from the loop that owns this object: libmpv's
 // own thread only wakes us, and the events are read here, in order. Requests
 // go out asynchronously and are carried out in the order sent; each reply is
 // an error code, 0 or one of libmpv's negative codes (also when the client is
 // gone before the reply came).
+//
+// libmpv is opened and started with the first request, not before: an app
+// that starts with nothing to play holds none of it.
 class MpvClient : public QObject {
     Q_OBJECT
 public:
@@ -42,11 +47,13 @@ public:
     explicit MpvClient(const Options &options, QObject *parent = nullptr);
     ~MpvClient() override;
 
-    // False when libmpv could not be started; every request then fails.
-    bool isValid() const { return m_handle != nullptr; }
+    // False once libmpv could not be started (at the first request); every
+    // request then fails.
+    bool isValid() const { return !m_startTried || m_handle != nullptr; }
 
     // Every event but the replies.
     void setEventHandler(std::function<void(const mpv_event &)> handler);
+    // Observed from the start on; the first values come once libmpv runs.
     void observeDouble(quint64 id, const char *name);
     void observeFlag(quint64 id, const char *name);
 
@@ -65,6 +72,9 @@ public:
     static QByteArray secondsText(PlayerDuration position);
 
 private:
+    // Opens and starts libmpv on the first call; false when it could not.
+    bool ensureStarted();
+    void observe(quint64 id, const char *name, int format);
     static void wakeup(void *context);
     void drain();
     quint64 reserve(ReplyHandler onReply);
@@ -72,6 +82,15 @@ private:
     QFuture<int> sent(quint64 id, int result);
     void settle(quint64 id, int error, qint64 entryId);
 
+    Options m_options;
+    struct Observed {
+        quint64 id;
+        const char *name; // a string literal, so it outlives the wait
+        int format;
+    };
+    QList<Observed> m_observed; // until libmpv runs
+    bool m_startTried = false;
+    const MpvApi *m_api = nullptr;
     mpv_handle *m_handle = nullptr;
     std::atomic_bool m_drainQueued{false};
     std::function<void(const mpv_event &)> m_handler;

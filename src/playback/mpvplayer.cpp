@@ -483,7 +483,7 @@ QCoro::Task<> MpvPlayer::setPause(bool pause)
         co_return;
     --m_pauseSetsInFlight;
     if (error < 0)
-        throw MpvError(std::string("pause: ") + mpv_error_string(error));
+        throw MpvError("pause: " + MpvClient::errorText(error).toStdString());
 }
 
 QCoro::Task<> MpvPlayer::play()
@@ -527,7 +527,7 @@ QCoro::Task<> MpvPlayer::stop()
         co_return;
     --m_pauseSetsInFlight;
     if (error < 0)
-        throw MpvError(std::string("pause: ") + mpv_error_string(error));
+        throw MpvError("pause: " + MpvClient::errorText(error).toStdString());
     co_await MpvClient::check(stopped, "stop");
 }
 
@@ -567,7 +567,7 @@ QCoro::Task<> MpvPlayer::seekLoaded(PlayerDuration position)
             notePosition();
             co_return;
         }
-        throw MpvError(std::string("seek: ") + mpv_error_string(error));
+        throw MpvError("seek: " + MpvClient::errorText(error).toStdString());
     }
 }
 

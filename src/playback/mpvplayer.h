@@ -45,7 +45,8 @@ public:
     explicit MpvPlayer(const Options &overrides = {}, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
-    // False when libmpv could not be started; every command then fails.
+    // False once libmpv could not be started (with the first command); every
+    // command then fails.
     bool isValid() const { return m_client.isValid(); }
 
     int entryCount() const { return int(m_entries.size()); }

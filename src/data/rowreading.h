@@ -61,13 +61,17 @@ public:
             ++m_hits;
             return it->second;
         }
-        if (m_lookups >= kTrial && m_hits * 4 < m_lookups) {
+        if (!m_keep && m_lookups >= kTrial && m_hits * 4 < m_lookups) {
             m_off = true;
             m_items.clear();
             return make();
         }
         return m_items.emplace(std::string(key), make()).first->second;
     }
+
+    // Caches the column for good: over a series of short reads a text may
+    // repeat only from read to read, which a trial within one read cannot see.
+    void keepEveryText() { m_keep = true; }
 
 private:
     static constexpr qsizetype kTrial = 512;
@@ -79,6 +83,7 @@ private:
     qsizetype m_lookups = 0;
     qsizetype m_hits = 0;
     bool m_off = false;
+    bool m_keep = false;
 };
 
 template <typename Row>

@@ -128,18 +128,18 @@ struct SongCache {
         folderId, mediaSourceId;
     RepeatCache<QString> albumId, type;
 
-    void keepEveryText()
+    void judgeOverSeries()
     {
-        album.keepEveryText();
-        artist.keepEveryText();
+        album.judgeOverSeries();
+        artist.judgeOverSeries();
         for (RepeatCache<QStringList> *lists : {&albumArtist, &artistId, &albumArtistId})
-            lists->keepEveryText();
+            lists->judgeOverSeries();
         for (RepeatCache<std::optional<QString>> *texts :
              {&discSubtitle, &coverArtId, &contentType, &suffix, &syncId, &folderId,
               &mediaSourceId})
-            texts->keepEveryText();
-        albumId.keepEveryText();
-        type.keepEveryText();
+            texts->judgeOverSeries();
+        albumId.judgeOverSeries();
+        type.judgeOverSeries();
     }
 };
 
@@ -447,7 +447,7 @@ QString localSongColumns(const QString &alias)
 
 class SongReadTexts {
 public:
-    SongReadTexts() { cache.keepEveryText(); }
+    SongReadTexts() { cache.judgeOverSeries(); }
     SongCache cache;
 };
 

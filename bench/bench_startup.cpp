@@ -1,8 +1,9 @@
 // From process start to the first frame of the main window, and the resident
 // memory at that moment: once with an empty library, once with 100,000 songs.
-// Then the memory of that library in use: the Songs page showing every song
-// while a 5-minute FLAC plays for 10 s, streamed from a loopback server
-// through the caching source, and what 20 more songs (about 1.5 s each) add.
+// Then the memory of that library in use: the Songs page showing every song,
+// before anything plays and while a 5-minute FLAC plays for 10 s, streamed
+// from a loopback server through the caching source, and what 20 more songs
+// (about 1.5 s each) add.
 //
 //   bench_startup [--runs 5] [--songs 100000] [--no-play]
 //
@@ -181,7 +182,7 @@ QCoro::Task<> showSongsAndPlay(QQuickWindow *window, int songs)
         120000);
     if (!shown)
         co_return fail("the Songs page did not show every song");
-    say("list-shown");
+    say(withResident("list-shown"));
 
     static Listening listening;
     QObject::connect(&PlayerManager::instance().events(), &PlayerEvents::position, qApp,
@@ -386,6 +387,7 @@ Start startOnce(const Home &home)
 }
 
 struct Playing {
+    double listShownMb = -1;        // the Songs page shown, before the tap
     double listShownPlayingMb = -1; // the Songs page shown, 10 s into the first song
     double afterFirstMoreMb = -1;   // after the first of the songs played next
     double afterLastMoreMb = -1;    // after the last of them
@@ -413,7 +415,9 @@ Playing playOnce(const Home &home, int songs)
     while (!ended && app.waitForReadyRead(180000)) {
         while (app.canReadLine()) {
             const QByteArray line = app.readLine().trimmed();
-            if (line.startsWith("playing"))
+            if (line.startsWith("list-shown"))
+                playing.listShownMb = rssMb(line);
+            else if (line.startsWith("playing"))
                 playing.listShownPlayingMb = rssMb(line);
             else if (line.startsWith("played song=1 "))
                 playing.afterFirstMoreMb = rssMb(line);
@@ -515,6 +519,7 @@ int main(int argc, char **argv)
         const Playing playing = playOnce(home, size);
         if (playing.afterLastMoreMb < 0)
             ++failures;
+        printFigure("rss_list_shown", playing.listShownMb, "MB", size);
         printFigure("rss_list_shown_playing", playing.listShownPlayingMb, "MB", size);
         const bool both = playing.afterFirstMoreMb >= 0 && playing.afterLastMoreMb >= 0;
         printFigure("rss_growth_20_songs",

@@ -3,6 +3,7 @@
 #include "listrecords.h"
 #include "queryhelpers.h"
 #include "songqueries.h"
+#include "songreadtexts.h"
 #include "songrecords.h"
 
 #include <QSet>
@@ -252,7 +253,13 @@ QCoro::Task<QList<SongListRelation>> getSongListRelationsInRange(QString songLis
 
 QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort)
 {
-    return onLibrary(u"getSongListSongs"_s, [songListId, sort](SqliteConnection &c) {
+    return getSongListSongs(std::move(songListId), sort, nullptr);
+}
+
+QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort,
+                                                 std::shared_ptr<SongReadTexts> texts)
+{
+    return onLibrary(u"getSongListSongs"_s, [songListId, sort, texts](SqliteConnection &c) {
         QString order;
         if (sort == SortType::addTimeAsc)
             order = u"b.list_index"_s;
@@ -268,6 +275,6 @@ QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType so
                              "where b.song_list_id = ? order by "_s +
                              order,
                          {songListId});
-        return readLibrarySongs(use);
+        return readLibrarySongs(use, 0, texts.get());
     });
 }

@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/tasks.h"
 #include "data/songlistqueries.h"
+#include "data/songreadtexts.h"
 
 #include <QPointer>
 
@@ -47,8 +48,11 @@ QCoro::Task<> PlaylistsNotifier::reloadSongLists()
     m_songLists = lists;
     const SortType sort = AppSettings::isLoaded() ? AppSettings::sortType().songListSongSortType
                                                   : SortTypeSettings().songListSongSortType;
+    // A song of a large library stands in many lists, and its album and
+    // artists in more: their texts are made once for the whole reload.
+    const std::shared_ptr<SongReadTexts> texts = makeSongReadTexts();
     for (SongList &list : lists) {
-        QList<LibrarySong> songs = co_await getSongListSongs(list.id, sort);
+        QList<LibrarySong> songs = co_await getSongListSongs(list.id, sort, texts);
         if (!self)
             co_return;
         list.songs = songs;

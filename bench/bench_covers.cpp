@@ -116,6 +116,9 @@ Item {
 
 struct Round {
     double buildMs = 0;
+    // The UI loop's gap that ended with the first frame: the views made and
+    // that frame drawn (in the threaded render loop the UI waits for it).
+    double firstFrameBlockMs = 0;
     double longestBlockMs = 0;
     double longestBlockAtMs = 0; // when the longest block began
     double allShownMs = 0;
@@ -155,20 +158,25 @@ Round runRound(int covers, double size, bool paint, const QUrl &background)
     item->setProperty("count", covers);
 
     // The grid's build ends with its first frame on screen; the loading of
-    // the covers is measured from there.
+    // the covers is measured from there. The gap that the first frame closes
+    // is the build's own (its last part, the first frame drawn, is given on
+    // its own), so the timer's gaps are counted from that frame on.
     bool firstFrame = false;
+    qint64 last = clock.nsecsElapsed();
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (firstFrame)
             return;
         firstFrame = true;
-        round.buildMs = clock.nsecsElapsed() / 1e6;
+        const qint64 now = clock.nsecsElapsed();
+        round.buildMs = now / 1e6;
+        round.firstFrameBlockMs = (now - last) / 1e6;
         round.longestBlockMs = 0;
+        last = now;
     });
     QEventLoop loop;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    qint64 last = clock.nsecsElapsed();
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();
         if (firstFrame && (now - last) / 1e6 - 1.0 > round.longestBlockMs) {
@@ -266,6 +274,8 @@ int main(int argc, char **argv)
     const Round cold = runRound(covers, size, paint, background);
     const Round warm = runRound(covers, size, paint, background);
     std::printf("figure: cover_grid_build value=%.1f unit=ms n=%d\n", cold.buildMs, covers);
+    std::printf("figure: cover_grid_first_frame_block value=%.1f unit=ms n=%d\n",
+                cold.firstFrameBlockMs, covers);
     std::printf("figure: cover_grid_longest_ui_block value=%.1f unit=ms n=%d\n",
                 cold.longestBlockMs, covers);
     std::printf("figure: cover_grid_all_shown value=%.1f unit=ms n=%d\n", cold.allShownMs, covers);

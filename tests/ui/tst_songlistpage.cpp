@@ -576,6 +576,22 @@ private Q_SLOTS:
         QVERIFY(model.titleCollapsed());
     }
 
+    // A scrolled list re-reads the header, never every binding of the page;
+    // a change of the page still reaches the header's readers.
+    void aScrollNotifiesTheHeaderAlone()
+    {
+        SongListPageModel model;
+        QSignalSpy page(&model, &SongListPageModel::changed);
+        QSignalSpy header(&model, &SongListPageModel::headerChanged);
+        model.listScrolled(100);
+        model.listScrolled(400);
+        model.listScrolled(500);
+        QCOMPARE(header.size(), 2);
+        QCOMPARE(page.size(), 0);
+        Q_EMIT model.changed();
+        QCOMPARE(header.size(), 3);
+    }
+
     void collapsingHeader_data()
     {
         QTest::addColumn<double>("collapsed");

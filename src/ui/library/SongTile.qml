@@ -60,37 +60,52 @@ ItemDelegate {
                 font.pixelSize: 14
                 color: tile.current ? tile.accent : (tile.unplayed ? "#4CAF50" : Theme.colors.secondary)
 
-                Rectangle {
-                    visible: tile.discNumber > 0
+                Loader {
+                    active: tile.discNumber > 0
                     anchors.left: parent.right
                     anchors.bottom: parent.top
                     anchors.bottomMargin: -6
-                    width: 12
-                    height: 12
-                    radius: 6
-                    color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.5)
-                    Text {
-                        anchors.centerIn: parent
-                        text: tile.discNumber
-                        font.pixelSize: 8
-                        color: "white"
+                    sourceComponent: Rectangle {
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.5)
+                        Text {
+                            anchors.centerIn: parent
+                            text: tile.discNumber
+                            font.pixelSize: 8
+                            color: "white"
+                        }
                     }
                 }
             }
 
-            LevelBars {
+            // The playing mark and the check box are made only in the rows
+            // that show them: a scrolled list sets up every other row again
+            // and again.
+            Loader {
                 anchors.centerIn: parent
-                visible: !tile.multiSelect && tile.current && tile.playing
-                still: tile.powerSaveMode
-                color: tile.accent
+                active: !tile.multiSelect && tile.current && tile.playing
+                sourceComponent: LevelBars {
+                    still: tile.powerSaveMode
+                    color: tile.accent
+                }
             }
+
+            Loader {
+                anchors.centerIn: parent
+                active: tile.multiSelect
+                sourceComponent: rowCheck
+            }
+        }
+
+        Component {
+            id: rowCheck
 
             AbstractButton {
                 objectName: "rowCheck"
-                anchors.centerIn: parent
                 width: 28
                 height: 28
-                visible: tile.multiSelect
                 checkable: false
                 Accessible.role: Accessible.CheckBox
                 Accessible.checked: tile.selected

@@ -109,6 +109,7 @@ void SongListPageModel::setYearReader(std::function<int()> reader)
 
 SongListPageModel::SongListPageModel(QObject *parent) : QObject(parent)
 {
+    connect(this, &SongListPageModel::changed, this, &SongListPageModel::headerChanged);
     EventBus &bus = AppRuntime::eventBus();
     m_themeApplied = bus.listen<ThemeAppliedEvent>(
         this, [this](const ThemeAppliedEvent &) { Q_EMIT changed(); });
@@ -700,7 +701,7 @@ void SongListPageModel::headerScrolled(double offset)
         return;
     m_headerOffset = offset;
     m_titleCollapsed = collapsed;
-    Q_EMIT changed();
+    Q_EMIT headerChanged();
 }
 
 QString SongListPageModel::folderLocation(int row) const

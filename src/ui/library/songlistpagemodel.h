@@ -33,13 +33,13 @@ class SongListPageModel : public QObject {
     Q_PROPERTY(QVariantMap routeArgs READ routeArgs WRITE setRouteArgs NOTIFY changed)
     Q_PROPERTY(SongSourceModel *source READ source WRITE setSource NOTIFY changed)
     Q_PROPERTY(QString type READ type NOTIFY changed)
-    Q_PROPERTY(QString toolbarTitle READ toolbarTitle NOTIFY changed)
+    Q_PROPERTY(QString toolbarTitle READ toolbarTitle NOTIFY headerChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
     Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool albumBusy READ albumBusy NOTIFY changed)
-    Q_PROPERTY(bool titleCollapsed READ titleCollapsed NOTIFY changed)
-    Q_PROPERTY(double headerOffset READ headerOffset NOTIFY changed)
+    Q_PROPERTY(bool titleCollapsed READ titleCollapsed NOTIFY headerChanged)
+    Q_PROPERTY(double headerOffset READ headerOffset NOTIFY headerChanged)
     Q_PROPERTY(QString pageKey READ pageKey NOTIFY changed)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
     Q_PROPERTY(bool showRatingBar READ showRatingBar NOTIFY changed)
@@ -172,6 +172,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The header's scroll state (and the toolbar title that follows it); also
+    // sent with every `changed`. Scrolling sends only this, so a scrolled
+    // list re-reads the header and not the whole page.
+    void headerChanged();
     // "rating" or "decade": the sheet to show now.
     void sheetRequested(const QString &sheet);
 

@@ -254,9 +254,9 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
                 co_return;
             QueueItem fresh = queueItemFromSong(*song);
             if (m_lastItem) {
-                fresh.edit().palette = (*m_lastItem)->palette;
-                fresh.edit().coverImage = (*m_lastItem)->coverImage;
-                fresh.edit().artUri = (*m_lastItem)->artUri;
+                fresh.edit().details().palette = (*m_lastItem)->details().palette;
+                fresh.edit().details().coverImage = (*m_lastItem)->details().coverImage;
+                fresh.edit().details().artUri = (*m_lastItem)->details().artUri;
             }
             m_state->replaceCurrentItem(fresh);
             if (const std::optional<int> index = m_state->currentItemIndex())
@@ -284,8 +284,8 @@ QCoro::Task<> PlayQueueManager::preloadCover(QueueItem item)
     const QueueItem next = (co_await completeItems(QList<QueueItem>(1, item))).constFirst();
     if (!alive)
         co_return;
-    const CoverKey key{CoverType::album, next->albumId, next->coverArtId, next->album,
-                       next->artist};
+    const CoverKey key{CoverType::album, next->details().albumId, next->details().coverArtId,
+                       next->album, next->artist};
     QCoro::Task<CoverFile> loading = m_hooks.loadCover(key);
     co_await discardCover(std::move(loading));
 }
@@ -341,22 +341,23 @@ QCoro::Task<> PlayQueueManager::loadCoverAndLyrics(LibrarySong song, QString ite
     const std::optional<QString> file = cover.value->file;
     if (!file) {
         updateCurrentItem(itemId, [](QueueItem &item) {
-            item.edit().coverImage.reset();
-            item.edit().artUri.reset();
-            item.edit().palette.reset();
+            item.edit().details().coverImage.reset();
+            item.edit().details().artUri.reset();
+            item.edit().details().palette.reset();
         });
         co_return;
     }
     const bool applied = updateCurrentItem(itemId, [&file](QueueItem &item) {
-        item.edit().coverImage = *file;
-        item.edit().artUri = QUrl::fromLocalFile(*file);
+        item.edit().details().coverImage = *file;
+        item.edit().details().artUri = QUrl::fromLocalFile(*file);
     });
     if (!applied)
         co_return;
     const std::optional<CoverPalette> palette = co_await paletteWithin(*file);
     if (!alive)
         co_return;
-    updateCurrentItem(itemId, [&palette](QueueItem &item) { item.edit().palette = palette; });
+    updateCurrentItem(itemId,
+                      [&palette](QueueItem &item) { item.edit().details().palette = palette; });
 }
 
 QCoro::Task<std::optional<CoverPalette>> PlayQueueManager::paletteWithin(QString file)
@@ -620,7 +621,7 @@ void PlayQueueManager::onLifecycle(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     const std::optional<QueueItem> current = currentItem();
-    if (current && (*current)->palette)
+    if (current && (*current)->details().palette)
         return;
     startRefresh();
 }

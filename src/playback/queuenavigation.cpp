@@ -12,7 +12,8 @@ namespace {
 std::function<bool(const QueueItem &)> &localFileCheck()
 {
     static std::function<bool(const QueueItem &)> check = [](const QueueItem &item) {
-        return item->cachedFilePath && QFileInfo(*item->cachedFilePath).isFile();
+        return item->details().cachedFilePath &&
+               QFileInfo(*item->details().cachedFilePath).isFile();
     };
     return check;
 }

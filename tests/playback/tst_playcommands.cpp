@@ -297,9 +297,9 @@ private Q_SLOTS:
         const QueueItem current = ordered.constFirst();
         QCOMPARE(current->id, u"r7"_s);
         QVERIFY(!current->partial);
-        QCOMPARE(current->path, u"Music/r7.flac"_s);
+        QCOMPARE(current->details().path, u"Music/r7.flac"_s);
         QCOMPARE(current->suffix, u"flac"_s);
-        QCOMPARE(current->albumId, u"al"_s);
+        QCOMPARE(current->details().albumId, u"al"_s);
         QCOMPARE(ordered.at(1)->id, u"r8"_s);
         const QueueItem far = ordered.at(100);
         QCOMPARE(far->id, u"r107"_s);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -460,10 +461,11 @@ void PlayQueueManager::setPlayMode(std::optional<PlayMode> mode, bool cycle)
         return;
     QueueState &state = *m_state;
     const int n = int(state.items.size());
-    QList<int> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = i;
     const std::optional<int> currentIndex = state.currentItemIndex();
+    // The new order takes the old one's place, in its storage.
+    QList<int> order = std::exchange(state.effectiveIndices, {});
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
     if (state.playMode == PlayMode::shuffle) {
         std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
         if (currentIndex && *currentIndex >= 0 && *currentIndex < n) {
@@ -593,16 +595,16 @@ QCoro::Task<> PlayQueueManager::replaceQueueAndPlay(std::shared_ptr<PlayViewCont
         co_return;
 
     // The chosen song goes first; the old order no longer fits the rotated items.
+    // In place: the items of a long list are not copied once more.
     const int n = int(state.items.size());
     const int chosen = state.currentIndex.value_or(0);
     if (chosen > 0) {
         if (chosen < n)
-            state.items = state.items.mid(chosen) + state.items.mid(0, chosen);
+            std::rotate(state.items.begin(), state.items.begin() + chosen, state.items.end());
         state.currentIndex = 0;
     }
-    state.effectiveIndices.clear();
-    for (int i = 0; i < n; ++i)
-        state.effectiveIndices.append(i);
+    state.effectiveIndices.resize(n);
+    std::iota(state.effectiveIndices.begin(), state.effectiveIndices.end(), 0);
     state.position = 0;
     setState(std::move(state));
     setPlayMode(std::nullopt, false);

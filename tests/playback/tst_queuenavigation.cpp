@@ -153,6 +153,8 @@ private Q_SLOTS:
         // An empty order is the identity; an entry outside the items is passed over.
         QCOMPARE(queueOf(3, 0).effectiveIndices, (QList<int>{0, 1, 2}));
         QCOMPARE(idsOf(queueOf(2, 0, {1, 5, 0}).orderedItems()), (QStringList{u"B"_s, u"A"_s}));
+        QCOMPARE(idsOf(queueOf(3, 0, {0, 1, 5}).orderedItems()), (QStringList{u"A"_s, u"B"_s}));
+        QCOMPARE(idsOf(queueOf(3, 0).orderedItems()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
         QCOMPARE(queueOf(3, std::nullopt).currentItem(), std::nullopt);
 
         state.replaceCurrentItem(item(u"X"_s));

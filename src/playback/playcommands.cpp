@@ -19,6 +19,7 @@
 #include "storage/audiocachelimit.h"
 
 #include <QCoroTimer>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +168,10 @@ QCoro::Task<> createLocalStatesOfRowsInParts(QList<SongRow> rows, std::optional<
     }
     if (!part.isEmpty())
         co_await createLocalSongs(std::move(part));
+    // Should the list have let go of its rows meanwhile, they are freed off
+    // the UI loop, as the list itself would have done.
+    if (rows.size() > kMaxSavedQueueItems && rows.isDetached())
+        QThreadPool::globalInstance()->start([doomed = std::move(rows)]() mutable { doomed = {}; });
 }
 
 void createLocalStatesOfRows(QList<SongRow> rows, std::optional<int> limit)

@@ -129,7 +129,7 @@ int main(int argc, char **argv)
     QueueItemData data;
     data.id = u"s"_s;
     data.title = u"Song"_s;
-    data.parsedLyrics = splitLyricTranslation(fiveThousand);
+    data.details().parsedLyrics = splitLyricTranslation(fiveThousand);
     manager.queueManager().setState(
         QueueState({QueueItem(std::move(data))}, 0, {}, u"q"_s, PlayMode::all));
     LyricLineTracker tracker(manager);

@@ -23,7 +23,7 @@ MediaItem mediaItemFromQueueItem(const QueueItem &item)
     media.album = item->album;
     media.artist = item->artist;
     media.duration = std::chrono::seconds(item->duration);
-    media.artUri = item->artUri;
+    media.artUri = item->details().artUri;
     media.extras.insert(u"starred"_s, item->starred ? 1 : 0);
     return media;
 }

@@ -26,12 +26,12 @@ LyricLineTracker::LyricLineTracker(PlayerManager &manager) : m_manager(manager)
 
 const LyricReaderModel &LyricLineTracker::modelOf(const QueueItem &item)
 {
-    if (!sameTexts(m_modelPair, item->parsedLyrics)) {
-        m_modelPair = item->parsedLyrics;
+    if (!sameTexts(m_modelPair, item->details().parsedLyrics)) {
+        m_modelPair = item->details().parsedLyrics;
         m_model = buildLyricReaderModel(m_modelPair);
-    } else if (m_modelPair && item->parsedLyrics) {
+    } else if (m_modelPair && item->details().parsedLyrics) {
         // Equal texts in other buffers: keep the item's, so the next check is a pointer test.
-        m_modelPair = item->parsedLyrics;
+        m_modelPair = item->details().parsedLyrics;
     }
     return m_model;
 }
@@ -75,7 +75,7 @@ void LyricLineTracker::trackCurrentLyricLine(PlayerType type, const PositionInfo
 
     qsizetype index = -1;
     try {
-        index = lineIndexAt(model, ms + (*item)->lyricOffset);
+        index = lineIndexAt(model, ms + (*item)->details().lyricOffset);
     } catch (const std::exception &e) {
         logError(u"获取歌词行失败："_s + QString::fromUtf8(e.what()));
         return;

@@ -23,18 +23,19 @@ public:
     std::optional<QString> currentItemLyrics() const override
     {
         const std::optional<QueueItem> item = m_queue.currentItem();
-        return item ? (*item)->lyrics : std::nullopt;
+        return item ? (*item)->details().lyrics : std::nullopt;
     }
     void setCurrentItemLyrics(const QString &itemId, const QString &lyrics) override
     {
-        m_queue.updateCurrentItem(itemId,
-                                  [&lyrics](QueueItem &item) { item.edit().lyrics = lyrics; });
+        m_queue.updateCurrentItem(
+            itemId, [&lyrics](QueueItem &item) { item.edit().details().lyrics = lyrics; });
     }
     void setCurrentItemParsedLyrics(const QString &itemId,
                                     const std::optional<QStringList> &parsedLyrics) override
     {
-        m_queue.updateCurrentItem(
-            itemId, [&parsedLyrics](QueueItem &item) { item.edit().parsedLyrics = parsedLyrics; });
+        m_queue.updateCurrentItem(itemId, [&parsedLyrics](QueueItem &item) {
+            item.edit().details().parsedLyrics = parsedLyrics;
+        });
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "storage/audiocachelimit.h"
 
 #include <QCoroTimer>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -79,10 +80,13 @@ QList<LibrarySong> chooseSongs(const QList<LibrarySong> &songs,
 }
 
 // The queue's items and their song ids, and the position of the tapped song.
+// A queue of rows keeps the long-track limit instead of the ids: its songs
+// are named by the rows (see createLocalStatesOfRows).
 struct QueueStart {
     QList<QueueItem> items;
     QStringList ids;
     std::optional<int> current;
+    std::optional<int> limit;
 };
 
 QueueStart queueOfSongs(const SongListPlay &source, std::optional<int> index,
@@ -111,8 +115,8 @@ QueueStart queueOfRows(const QList<SongRow> &rows, std::optional<int> index,
 {
     QueueStart start;
     const std::optional<int> limit = longTrackLimit(tapped ? rows.at(*tapped).duration : 0);
+    start.limit = limit;
     start.items.reserve(rows.size());
-    start.ids.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const SongRow &row = rows.at(i);
         if (limit && row.duration > *limit)
@@ -120,7 +124,6 @@ QueueStart queueOfRows(const QList<SongRow> &rows, std::optional<int> index,
         if (index && i == tapped)
             start.current = int(start.items.size());
         start.items.append(queueItemFromRow(row));
-        start.ids.append(row.id);
     }
     // The tapped song is short, so the rule never leaves the list empty.
     return start;
@@ -148,6 +151,33 @@ void createMissingLocalStates(QStringList ids)
     // time, so that the records the player reads meanwhile wait for one part,
     // not for the whole library.
     fireAndForget(createLocalSongsInParts(std::move(ids)), u"保存歌曲本地状态失败："_s);
+}
+
+// The same for a queue of rows (those within the limit), in the same parts.
+// Each part's ids are taken from the rows when it is due, so that the tap
+// does not copy an id per song of a long list.
+QCoro::Task<> createLocalStatesOfRowsInParts(QList<SongRow> rows, std::optional<int> limit)
+{
+    QStringList part;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (limit && rows.at(i).duration > *limit)
+            continue;
+        part.append(rows.at(i).id);
+        if (part.size() == kMaxSavedQueueItems)
+            co_await createLocalSongs(std::exchange(part, {}));
+    }
+    if (!part.isEmpty())
+        co_await createLocalSongs(std::move(part));
+    // Should the list have let go of its rows meanwhile, they are freed off
+    // the UI loop, as the list itself would have done.
+    if (rows.size() > kMaxSavedQueueItems && rows.isDetached())
+        QThreadPool::globalInstance()->start([doomed = std::move(rows)]() mutable { doomed = {}; });
+}
+
+void createLocalStatesOfRows(QList<SongRow> rows, std::optional<int> limit)
+{
+    fireAndForget(createLocalStatesOfRowsInParts(std::move(rows), limit),
+                  u"保存歌曲本地状态失败："_s);
 }
 
 QCoro::Task<> waitForTranscodedStream(std::shared_ptr<PlayListContext> context,
@@ -240,6 +270,7 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
             co_return;
         }
         start = queueOfSongs(source, index, tapped);
+        createMissingLocalStates(std::move(start.ids));
     } else {
         std::optional<qsizetype> tapped;
         if (source.visibleRowIndex)
@@ -258,8 +289,8 @@ QCoro::Task<> playSongList(SongListPlay source, std::shared_ptr<PlayListContext>
         // the local states, which would hold the read up.
         const int first = start.current.value_or(0);
         start.items[first] = (co_await withFullRecords(start.items.mid(first, 1))).constFirst();
+        createLocalStatesOfRows(source.rows, start.limit);
     }
-    createMissingLocalStates(std::move(start.ids));
 
     QueueState state(std::move(start.items), start.current, QList<int>(), source.key,
                      source.playMode, source.pageArgs);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -254,9 +255,9 @@ QCoro::Task<> PlayQueueManager::refreshCurrentItem()
                 co_return;
             QueueItem fresh = queueItemFromSong(*song);
             if (m_lastItem) {
-                fresh.edit().palette = (*m_lastItem)->palette;
-                fresh.edit().coverImage = (*m_lastItem)->coverImage;
-                fresh.edit().artUri = (*m_lastItem)->artUri;
+                fresh.edit().details().palette = (*m_lastItem)->details().palette;
+                fresh.edit().details().coverImage = (*m_lastItem)->details().coverImage;
+                fresh.edit().details().artUri = (*m_lastItem)->details().artUri;
             }
             m_state->replaceCurrentItem(fresh);
             if (const std::optional<int> index = m_state->currentItemIndex())
@@ -284,8 +285,8 @@ QCoro::Task<> PlayQueueManager::preloadCover(QueueItem item)
     const QueueItem next = (co_await completeItems(QList<QueueItem>(1, item))).constFirst();
     if (!alive)
         co_return;
-    const CoverKey key{CoverType::album, next->albumId, next->coverArtId, next->album,
-                       next->artist};
+    const CoverKey key{CoverType::album, next->details().albumId, next->details().coverArtId,
+                       next->album, next->artist};
     QCoro::Task<CoverFile> loading = m_hooks.loadCover(key);
     co_await discardCover(std::move(loading));
 }
@@ -341,22 +342,23 @@ QCoro::Task<> PlayQueueManager::loadCoverAndLyrics(LibrarySong song, QString ite
     const std::optional<QString> file = cover.value->file;
     if (!file) {
         updateCurrentItem(itemId, [](QueueItem &item) {
-            item.edit().coverImage.reset();
-            item.edit().artUri.reset();
-            item.edit().palette.reset();
+            item.edit().details().coverImage.reset();
+            item.edit().details().artUri.reset();
+            item.edit().details().palette.reset();
         });
         co_return;
     }
     const bool applied = updateCurrentItem(itemId, [&file](QueueItem &item) {
-        item.edit().coverImage = *file;
-        item.edit().artUri = QUrl::fromLocalFile(*file);
+        item.edit().details().coverImage = *file;
+        item.edit().details().artUri = QUrl::fromLocalFile(*file);
     });
     if (!applied)
         co_return;
     const std::optional<CoverPalette> palette = co_await paletteWithin(*file);
     if (!alive)
         co_return;
-    updateCurrentItem(itemId, [&palette](QueueItem &item) { item.edit().palette = palette; });
+    updateCurrentItem(itemId,
+                      [&palette](QueueItem &item) { item.edit().details().palette = palette; });
 }
 
 QCoro::Task<std::optional<CoverPalette>> PlayQueueManager::paletteWithin(QString file)
@@ -459,10 +461,11 @@ void PlayQueueManager::setPlayMode(std::optional<PlayMode> mode, bool cycle)
         return;
     QueueState &state = *m_state;
     const int n = int(state.items.size());
-    QList<int> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = i;
     const std::optional<int> currentIndex = state.currentItemIndex();
+    // The new order takes the old one's place, in its storage.
+    QList<int> order = std::exchange(state.effectiveIndices, {});
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
     if (state.playMode == PlayMode::shuffle) {
         std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
         if (currentIndex && *currentIndex >= 0 && *currentIndex < n) {
@@ -592,16 +595,16 @@ QCoro::Task<> PlayQueueManager::replaceQueueAndPlay(std::shared_ptr<PlayViewCont
         co_return;
 
     // The chosen song goes first; the old order no longer fits the rotated items.
+    // In place: the items of a long list are not copied once more.
     const int n = int(state.items.size());
     const int chosen = state.currentIndex.value_or(0);
     if (chosen > 0) {
         if (chosen < n)
-            state.items = state.items.mid(chosen) + state.items.mid(0, chosen);
+            std::rotate(state.items.begin(), state.items.begin() + chosen, state.items.end());
         state.currentIndex = 0;
     }
-    state.effectiveIndices.clear();
-    for (int i = 0; i < n; ++i)
-        state.effectiveIndices.append(i);
+    state.effectiveIndices.resize(n);
+    std::iota(state.effectiveIndices.begin(), state.effectiveIndices.end(), 0);
     state.position = 0;
     setState(std::move(state));
     setPlayMode(std::nullopt, false);
@@ -620,7 +623,7 @@ void PlayQueueManager::onLifecycle(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     const std::optional<QueueItem> current = currentItem();
-    if (current && (*current)->palette)
+    if (current && (*current)->details().palette)
         return;
     startRefresh();
 }

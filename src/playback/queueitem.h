@@ -20,31 +20,58 @@ struct CoverPalette {
     bool operator==(const CoverPalette &) const = default;
 };
 
-// The fields of one queued song as the player sees it.
-struct QueueItemData {
-    QString id;
-    QString title;
-    QString artist;   // artist names joined with "/"
+// The fields of a queued song that a list's narrow row does not know: what
+// the full record adds and what the player finds later (cover, palette).
+struct QueueItemDetails {
     QString artistId; // artist ids joined with "/"
-    QString album;
     QString albumId;
+    QString coverArtId;
+    QString path;                      // the server's file path
     std::optional<QString> coverImage; // the local cover file, drawn at scale 1.0
     std::optional<QUrl> artUri;        // the same file as a URI
     std::optional<CoverPalette> palette;
-    int duration = 0; // whole seconds
-    QString suffix = QStringLiteral("mp3");
-    int year = 1970;
-    bool starred = false;
     std::optional<QString> lyrics;
     std::optional<QStringList> parsedLyrics; // [main LRC, translation LRC]
     int lyricOffset = 0;                     // milliseconds added when the line is looked up
-    qint64 size = 0;                         // bytes
-    QString path;                            // the server's file path
     std::optional<QString> cachedFilePath;
     double albumGain = 0.0; // dB
     double trackGain = 0.0; // dB
-    QString coverArtId;
     std::optional<QString> mediaSourceId;
+    bool operator==(const QueueItemDetails &) const = default;
+};
+
+// The fields of one queued song as the player sees it. The details sit in a
+// block of their own, shared between copies and made only once one of them
+// is set: a tap on the whole library queues one item per song, and an item
+// of a list row is then a third of the size of a full one.
+struct QueueItemData {
+    QString id;
+    QString title;
+    QString artist; // artist names joined with "/"
+    QString album;
+    QString suffix = QStringLiteral("mp3");
+    qint64 size = 0; // bytes
+
+    // Without a block, every detail has its default.
+    const QueueItemDetails &details() const;
+    // Makes the block (or detaches it) for a change.
+    QueueItemDetails &details();
+    // Keeps no block for details that are all defaults.
+    void setDetails(QueueItemDetails details);
+
+private:
+    struct SharedDetails : QSharedData, QueueItemDetails {
+        SharedDetails() = default;
+        explicit SharedDetails(QueueItemDetails details) : QueueItemDetails(std::move(details)) {}
+    };
+    // Before the small fields: their padding at the end then holds the
+    // item's share count (see QueueItem::Shared).
+    QSharedDataPointer<SharedDetails> m_details;
+
+public:
+    int duration = 0; // whole seconds
+    int year = 1970;
+    bool starred = false;
     // Made from a list's narrow row: only the texts, the duration, the size,
     // the star and the download are known. The full record is read before
     // the item plays (PlayQueueManager::completeItems).
@@ -67,10 +94,12 @@ public:
     bool operator==(const QueueItem &other) const;
 
 private:
-    struct Shared : QSharedData, QueueItemData {
+    // The count after the fields, in the padding they end with.
+    struct Shared : QueueItemData, QSharedData {
         Shared() = default;
         explicit Shared(QueueItemData data) : QueueItemData(std::move(data)) {}
     };
+    static_assert(sizeof(void *) != 8 || sizeof(Shared) == sizeof(QueueItemData));
     QSharedDataPointer<Shared> d;
 };
 Q_DECLARE_TYPEINFO(QueueItem, Q_RELOCATABLE_TYPE);

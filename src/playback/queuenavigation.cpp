@@ -12,7 +12,8 @@ namespace {
 std::function<bool(const QueueItem &)> &localFileCheck()
 {
     static std::function<bool(const QueueItem &)> check = [](const QueueItem &item) {
-        return item->cachedFilePath && QFileInfo(*item->cachedFilePath).isFile();
+        return item->details().cachedFilePath &&
+               QFileInfo(*item->details().cachedFilePath).isFile();
     };
     return check;
 }
@@ -49,6 +50,13 @@ std::optional<QueueItem> QueueState::currentItem() const
 
 QList<QueueItem> QueueState::orderedItems() const
 {
+    // In list order (no shuffle), the items themselves are the play order:
+    // shared, not copied item by item.
+    bool inListOrder = effectiveIndices.size() == items.size();
+    for (qsizetype p = 0; inListOrder && p < effectiveIndices.size(); ++p)
+        inListOrder = effectiveIndices.at(p) == p;
+    if (inListOrder)
+        return items;
     QList<QueueItem> ordered;
     ordered.reserve(effectiveIndices.size());
     for (int index : effectiveIndices) {

@@ -21,8 +21,8 @@ ReplayGainVolume replayGainVolume(double volume, const ReplayGainSettings &setti
 {
     if (!settings.enable)
         return {volume, false};
-    const double album = item->albumGain;
-    const double track = item->trackGain;
+    const double album = item->details().albumGain;
+    const double track = item->details().trackGain;
     const double gain =
         settings.preferAlbumGain ? (album != 0.0 ? album : track) : (track != 0.0 ? track : album);
     if (gain == 0.0)

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QueueItemData data = queueItemFromSong(song(u"A"_s)).data();
         data.id = u"al/b é-1"_s;
         data.artist = u"AC/DC"_s;
-        data.artUri = QUrl(u"file:///covers/a.jpg"_s);
+        data.details().artUri = QUrl(u"file:///covers/a.jpg"_s);
         m_manager->queueManager().setState(
             QueueState({QueueItem(data)}, 0, {}, u"song_list=1"_s, PlayMode::all));
         m_manager->events().post(PlayerEvent::ofAudioInfo(QueueItem(data)));

@@ -26,10 +26,10 @@ QueueItem queueItem(const QString &id, const QString &title, const QString &lrc 
     data.artist = title + u" Singer"_s;
     data.album = title + u" Album"_s;
     if (!lrc.isEmpty()) {
-        data.lyrics = lrc;
-        data.parsedLyrics = splitLyricTranslation(lrc);
+        data.details().lyrics = lrc;
+        data.details().parsedLyrics = splitLyricTranslation(lrc);
     }
-    data.lyricOffset = lyricOffset;
+    data.details().lyricOffset = lyricOffset;
     return QueueItem(std::move(data));
 }
 
@@ -174,7 +174,8 @@ private Q_SLOTS:
         play({queueItem(u"a"_s, u"A"_s, kLyric)});
         track(1500);
         m_manager->queueManager().updateCurrentItem(u"a"_s, [](QueueItem &item) {
-            item.edit().parsedLyrics = splitLyricTranslation(u"[00:00.500]x\n[00:01.000]y"_s);
+            item.edit().details().parsedLyrics =
+                splitLyricTranslation(u"[00:00.500]x\n[00:01.000]y"_s);
         });
         track(1600);
         QCOMPARE(posted(), (QStringList{u"0 one|一|two|-"_s, u"1 y||(End)|x"_s}));
@@ -231,7 +232,7 @@ private Q_SLOTS:
     {
         installLyricSteps(*m_manager);
         QueueItem unparsed = queueItem(u"a"_s, u"A"_s);
-        unparsed.edit().lyrics = kLyric;
+        unparsed.edit().details().lyrics = kLyric;
         play({unparsed});
         Song song;
         song.id = u"a"_s;
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!runTask(m_manager->queueManager().hooks().fetchMissingLyrics(
                              m_manager->queueManager(), LibrarySong(song), u"a"_s))
                      .failed());
-        QCOMPARE(m_manager->queueManager().currentItem()->data().parsedLyrics,
+        QCOMPARE(m_manager->queueManager().currentItem()->data().details().parsedLyrics,
                  splitLyricTranslation(kLyric));
         m_manager->hooks().trackCurrentLyricLine(PlayerType::local, at(3000));
         QCOMPARE(posted(), QStringList{u"1 two||three|one"_s});

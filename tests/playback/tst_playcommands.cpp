@@ -228,7 +228,7 @@ private Q_SLOTS:
         AppSettings::player().longAudioMinDuration = 7;
         QList<LibrarySong> songs;
         for (int i = 0; i < durations.size(); ++i)
-            songs.append(m_world->addSong(u"s"_s + QString::number(i), durations.at(i)));
+            songs.append(m_world->addSong(u"s"_s + QString::number(i), durations.at(i), false));
         SongListPlay source = listOf(asRows ? QList<LibrarySong>() : songs);
         if (asRows)
             source.rows = songRowsFromSongs(songs);
@@ -238,6 +238,8 @@ private Q_SLOTS:
         QStringList expected = queued;
         std::rotate(expected.begin(), expected.begin() + expected.indexOf(current), expected.end());
         QCOMPARE(queuedIds(), expected);
+        // The songs left out get no local state.
+        QTRY_COMPARE(m_world->database().count(u"local_song"_s), queued.size());
     }
 
     // The tapped row is a row of the visible songs; the queue is the full
@@ -297,9 +299,9 @@ private Q_SLOTS:
         const QueueItem current = ordered.constFirst();
         QCOMPARE(current->id, u"r7"_s);
         QVERIFY(!current->partial);
-        QCOMPARE(current->path, u"Music/r7.flac"_s);
+        QCOMPARE(current->details().path, u"Music/r7.flac"_s);
         QCOMPARE(current->suffix, u"flac"_s);
-        QCOMPARE(current->albumId, u"al"_s);
+        QCOMPARE(current->details().albumId, u"al"_s);
         QCOMPARE(ordered.at(1)->id, u"r8"_s);
         const QueueItem far = ordered.at(100);
         QCOMPARE(far->id, u"r107"_s);

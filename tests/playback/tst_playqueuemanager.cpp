@@ -160,8 +160,9 @@ private Q_SLOTS:
         hooks.fetchMissingLyrics = [this](PlayQueueManager &q, LibrarySong s,
                                           QString itemId) -> QCoro::Task<> {
             co_await passGate(m_lyricGates.value(s.id));
-            q.updateCurrentItem(
-                itemId, [&s](QueueItem &i) { i.edit().lyrics = u"[00:01.000]lyric of "_s + s.id; });
+            q.updateCurrentItem(itemId, [&s](QueueItem &i) {
+                i.edit().details().lyrics = u"[00:01.000]lyric of "_s + s.id;
+            });
         };
         hooks.extractPalette = [this](QString file) -> QCoro::Task<CoverPalette> {
             const QString id = file.section(u'/', -1).section(u'.', 0, 0);
@@ -199,11 +200,12 @@ private Q_SLOTS:
         queue().setState(queueOf({u"A"_s, u"B"_s, u"C"_s}, 0));
         QVERIFY(!runTask(queue().refreshCurrentItem()).failed());
         QCOMPARE(m_audioInfo.size(), 2);
-        QCOMPARE((*m_audioInfo[0])->coverImage, std::nullopt);
-        QCOMPARE((*m_audioInfo[1])->coverImage, std::optional(coverOf(u"A"_s)));
-        QCOMPARE((*m_audioInfo[1])->artUri, std::optional(QUrl::fromLocalFile(coverOf(u"A"_s))));
-        QCOMPARE((*m_audioInfo[1])->palette, std::optional(paletteOf(coverOf(u"A"_s))));
-        QCOMPARE((*m_audioInfo[1])->lyrics, std::optional(u"[00:01.000]lyric of A"_s));
+        QCOMPARE((*m_audioInfo[0])->details().coverImage, std::nullopt);
+        QCOMPARE((*m_audioInfo[1])->details().coverImage, std::optional(coverOf(u"A"_s)));
+        QCOMPARE((*m_audioInfo[1])->details().artUri,
+                 std::optional(QUrl::fromLocalFile(coverOf(u"A"_s))));
+        QCOMPARE((*m_audioInfo[1])->details().palette, std::optional(paletteOf(coverOf(u"A"_s))));
+        QCOMPARE((*m_audioInfo[1])->details().lyrics, std::optional(u"[00:01.000]lyric of A"_s));
         // The next song's cover is fetched ahead, then the current one's.
         QCOMPARE(m_coverRequests, (QStringList{u"al-B"_s, u"al-A"_s}));
         // Kept streamed songs: the cache limit holds while the app runs.
@@ -231,11 +233,11 @@ private Q_SLOTS:
         QCOMPARE(m_audioInfo.size(), 2);
         const QueueItem first = *m_audioInfo[0];
         QCOMPARE(first->id, u"B"_s);
-        QCOMPARE(first->coverImage, std::optional(coverOf(u"A"_s)));
-        QCOMPARE(first->palette, std::optional(paletteOf(coverOf(u"A"_s))));
+        QCOMPARE(first->details().coverImage, std::optional(coverOf(u"A"_s)));
+        QCOMPARE(first->details().palette, std::optional(paletteOf(coverOf(u"A"_s))));
         const QueueItem second = *m_audioInfo[1];
-        QCOMPARE(second->coverImage, std::optional(coverOf(u"B"_s)));
-        QCOMPARE(second->palette, std::optional(paletteOf(coverOf(u"B"_s))));
+        QCOMPARE(second->details().coverImage, std::optional(coverOf(u"B"_s)));
+        QCOMPARE(second->details().palette, std::optional(paletteOf(coverOf(u"B"_s))));
         QCOMPARE((*queue().lastItem())->id, u"B"_s);
         QCOMPARE(*queue().currentItem(), second);
         QCOMPARE(orderedIds(queue()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
@@ -268,14 +270,14 @@ private Q_SLOTS:
         QTRY_COMPARE(m_audioInfo.size(), 3); // A once, B twice
         const QueueItem b = *queue().currentItem();
         QCOMPARE(b->id, u"B"_s);
-        QCOMPARE(b->coverImage, std::optional(coverOf(u"B"_s)));
+        QCOMPARE(b->details().coverImage, std::optional(coverOf(u"B"_s)));
 
         gate->open();
         QVERIFY(!runTask(std::move(stale)).failed());
         QCOMPARE(m_audioInfo.size(), 3);
         QCOMPARE(*queue().currentItem(), b);
-        QCOMPARE(b->lyrics, std::optional(u"[00:01.000]lyric of B"_s));
-        QCOMPARE(b->palette, std::optional(paletteOf(coverOf(u"B"_s))));
+        QCOMPARE(b->details().lyrics, std::optional(u"[00:01.000]lyric of B"_s));
+        QCOMPARE(b->details().palette, std::optional(paletteOf(coverOf(u"B"_s))));
         QCOMPARE(*queue().lastItem(), b);
     }
 
@@ -287,8 +289,8 @@ private Q_SLOTS:
         queue().setState(queueOf({u"A"_s}, 0));
         QVERIFY(!runTask(queue().refreshCurrentItem()).failed());
         QCOMPARE(m_audioInfo.size(), 2);
-        QCOMPARE((*m_audioInfo[1])->coverImage, std::optional(coverOf(u"A"_s)));
-        QCOMPARE((*m_audioInfo[1])->palette, std::nullopt);
+        QCOMPARE((*m_audioInfo[1])->details().coverImage, std::optional(coverOf(u"A"_s)));
+        QCOMPARE((*m_audioInfo[1])->details().palette, std::nullopt);
         QVERIFY(m_log.contains(u"获取歌曲信息失败：palette timed out"_s));
     }
 
@@ -304,15 +306,15 @@ private Q_SLOTS:
         QVERIFY(!runTask(queue().refreshCurrentItem()).failed());
         QCOMPARE(m_audioInfo.size(), 2);
         // The cover still arrives; the failure is logged.
-        QCOMPARE((*m_audioInfo[1])->coverImage, std::optional(coverOf(u"A"_s)));
+        QCOMPARE((*m_audioInfo[1])->details().coverImage, std::optional(coverOf(u"A"_s)));
         QVERIFY(m_log.contains(u"获取歌曲信息失败：lyric service down"_s));
 
         queue().hooks().loadCover = [](CoverKey) -> QCoro::Task<CoverFile> {
             co_return CoverFile{};
         };
         QVERIFY(!runTask(queue().refreshCurrentItem()).failed());
-        QCOMPARE((*queue().currentItem())->coverImage, std::nullopt);
-        QCOMPARE((*queue().currentItem())->palette, std::nullopt);
+        QCOMPARE((*queue().currentItem())->details().coverImage, std::nullopt);
+        QCOMPARE((*queue().currentItem())->details().palette, std::nullopt);
     }
 
     void missingSong_data()
@@ -572,14 +574,14 @@ private Q_SLOTS:
         queue().setPaletteTimeout(std::chrono::milliseconds(1));
         queue().setState(queueOf({u"A"_s}, 0));
         QVERIFY(!runTask(queue().refreshCurrentItem()).failed());
-        QCOMPARE((*queue().currentItem())->palette, std::nullopt);
+        QCOMPARE((*queue().currentItem())->details().palette, std::nullopt);
         m_paletteGates.value(u"A"_s)->open();
         queue().setPaletteTimeout(std::chrono::seconds(15));
 
         m_audioInfo.clear();
         AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));
         QTRY_COMPARE(m_audioInfo.size(), 2);
-        QVERIFY((*queue().currentItem())->palette);
+        QVERIFY((*queue().currentItem())->details().palette);
 
         // With the palette there, a resume refreshes nothing.
         AppRuntime::eventBus().post(AppLifecycleEvent(Qt::ApplicationActive));

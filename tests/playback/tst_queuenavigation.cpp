@@ -1,4 +1,5 @@
 #include "data/entities.h"
+#include "data/songrows.h"
 #include "playback/queuestate.h"
 #include "testenvironment.h"
 
@@ -152,6 +153,8 @@ private Q_SLOTS:
         // An empty order is the identity; an entry outside the items is passed over.
         QCOMPARE(queueOf(3, 0).effectiveIndices, (QList<int>{0, 1, 2}));
         QCOMPARE(idsOf(queueOf(2, 0, {1, 5, 0}).orderedItems()), (QStringList{u"B"_s, u"A"_s}));
+        QCOMPARE(idsOf(queueOf(3, 0, {0, 1, 5}).orderedItems()), (QStringList{u"A"_s, u"B"_s}));
+        QCOMPARE(idsOf(queueOf(3, 0).orderedItems()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
         QCOMPARE(queueOf(3, std::nullopt).currentItem(), std::nullopt);
 
         state.replaceCurrentItem(item(u"X"_s));
@@ -217,19 +220,19 @@ private Q_SLOTS:
 
         const QueueItem queued = queueItemFromSong(song);
         QCOMPARE(queued->artist, u"A/B"_s);
-        QCOMPARE(queued->artistId, u"1/2"_s);
+        QCOMPARE(queued->details().artistId, u"1/2"_s);
         QCOMPARE(queued->duration, 215);
         QVERIFY(queued->starred);
-        QCOMPARE(queued->path, QString());
-        QCOMPARE(queued->cachedFilePath, std::optional(u"/cache/s1.mp3"_s));
-        QCOMPARE(queued->trackGain, -6.5);
-        QCOMPARE(queued->mediaSourceId, std::optional(u"ms"_s));
+        QCOMPARE(queued->details().path, QString());
+        QCOMPARE(queued->details().cachedFilePath, std::optional(u"/cache/s1.mp3"_s));
+        QCOMPARE(queued->details().trackGain, -6.5);
+        QCOMPARE(queued->details().mediaSourceId, std::optional(u"ms"_s));
         QCOMPARE(queued->suffix, wantSuffix);
         QCOMPARE(queued->year, wantYear);
-        QCOMPARE(queued->coverArtId, wantCover);
-        QCOMPARE(queued->lyrics, wantLyrics);
-        QCOMPARE(queued->coverImage, std::nullopt);
-        QCOMPARE(queued->parsedLyrics, std::nullopt);
+        QCOMPARE(queued->details().coverArtId, wantCover);
+        QCOMPARE(queued->details().lyrics, wantLyrics);
+        QCOMPARE(queued->details().coverImage, std::nullopt);
+        QCOMPARE(queued->details().parsedLyrics, std::nullopt);
     }
 
     void itemEquality()
@@ -237,12 +240,54 @@ private Q_SLOTS:
         QueueItem a = item(u"1"_s);
         QueueItem b = a;
         // Copies share their fields until one changes.
-        b.edit().lyrics = u"other"_s;
-        b.edit().coverArtId = u"c"_s;
-        QCOMPARE(a->lyrics, std::nullopt);
+        b.edit().details().lyrics = u"other"_s;
+        b.edit().details().coverArtId = u"c"_s;
+        QCOMPARE(a->details().lyrics, std::nullopt);
         QVERIFY(a == b);
-        b.edit().palette = CoverPalette{0xff112233u, std::nullopt, std::nullopt};
+        b.edit().details().palette = CoverPalette{0xff112233u, std::nullopt, std::nullopt};
         QVERIFY(!(a == b));
+        // Details a copy shares stay as they were when the other changes them.
+        QueueItem c = b;
+        c.edit().details().lyrics = u"third"_s;
+        QCOMPARE(b->details().lyrics, std::optional(u"other"_s));
+        QCOMPARE(c->details().palette, b->details().palette);
+        // Details set back to their defaults equal none at all.
+        QueueItem d = a;
+        d.edit().details().lyricOffset = 300;
+        QVERIFY(!(a == d));
+        d.edit().details().lyricOffset = 0;
+        QVERIFY(a == d);
+    }
+
+    // An item of a list row is partial and holds what the row knows; of the
+    // details, a row knows its download only.
+    void itemFromRow()
+    {
+        SongRow row;
+        row.id = u"r1"_s;
+        row.title = u"Title"_s;
+        row.artists = u"A/B"_s;
+        row.album = u"Album"_s;
+        row.duration = 200;
+        row.size = 99;
+        row.year = 2001;
+        row.starred = true;
+        const QueueItem plain = queueItemFromRow(row);
+        QVERIFY(plain->partial);
+        QCOMPARE(plain->artist, u"A/B"_s);
+        QCOMPARE(plain->album, u"Album"_s);
+        QCOMPARE(plain->suffix, u"mp3"_s);
+        QCOMPARE(plain->year, 2001);
+        QCOMPARE(plain->size, 99);
+        QVERIFY(plain->starred);
+        QVERIFY(plain->details() == QueueItemDetails());
+
+        row.cachedFilePath = u"/music/r1.mp3"_s;
+        const QueueItem downloaded = queueItemFromRow(row);
+        QCOMPARE(downloaded->details().cachedFilePath, std::optional(u"/music/r1.mp3"_s));
+        QVERIFY(!(downloaded == plain));
+        row.suffix = u"flac"_s;
+        QCOMPARE(queueItemFromRow(row)->suffix, u"flac"_s);
     }
 };
 

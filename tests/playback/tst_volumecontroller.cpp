@@ -28,8 +28,8 @@ QueueItem gainItem(double albumGain, double trackGain)
 {
     QueueItemData data;
     data.id = u"A"_s;
-    data.albumGain = albumGain;
-    data.trackGain = trackGain;
+    data.details().albumGain = albumGain;
+    data.details().trackGain = trackGain;
     return QueueItem(data);
 }
 

@@ -237,10 +237,10 @@ private Q_SLOTS:
         s.lyric = u"[00:01.000]"_s + QString(1024 * 1024, u'x');
         LibrarySong song(s);
         const QueueItem fromRecord = queueItemFromSong(song);
-        QCOMPARE(fromRecord->lyrics->size(), kMaxLyricLineChars);
+        QCOMPARE(fromRecord->details().lyrics->size(), kMaxLyricLineChars);
         song.localSong = LocalSong(s.id);
         song.localSong->savedLyrics = u"[00:01.000]ok\n"_s + QString(2 * kMaxLyricChars, u'y');
-        QCOMPARE(queueItemFromSong(song)->lyrics,
+        QCOMPARE(queueItemFromSong(song)->details().lyrics,
                  u"[00:01.000]ok\n"_s + QString(kMaxLyricLineChars, u'y'));
     }
 

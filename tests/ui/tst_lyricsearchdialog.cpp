@@ -180,9 +180,9 @@ private Q_SLOTS:
         const QString chosen = u"[00:01.00]one\n[00:02.50]two 1\n[00:04.00]three"_s;
         QTRY_COMPARE(savedLyric(), std::optional(chosen));
         const QueueItem current = *m_manager->queueManager().currentItem();
-        QCOMPARE(current->lyrics, std::optional(chosen));
-        QVERIFY(current->parsedLyrics.has_value());
-        QVERIFY(current->parsedLyrics->value(0).contains(u"two 1"_s));
+        QCOMPARE(current->details().lyrics, std::optional(chosen));
+        QVERIFY(current->details().parsedLyrics.has_value());
+        QVERIFY(current->details().parsedLyrics->value(0).contains(u"two 1"_s));
     }
 
     void disablingSavesNoLyrics()
@@ -190,7 +190,8 @@ private Q_SLOTS:
         auto state = open();
         state->disableLyrics();
         QTRY_COMPARE(savedLyric(), std::optional(u"No lyrics"_s));
-        QCOMPARE((*m_manager->queueManager().currentItem())->lyrics, std::optional(u"No lyrics"_s));
+        QCOMPARE((*m_manager->queueManager().currentItem())->details().lyrics,
+                 std::optional(u"No lyrics"_s));
     }
 
     void previewsFollowThePlayingSongOnly()

@@ -48,8 +48,8 @@ QueueItem itemWith(const QString &id, std::optional<QString> cover = std::nullop
     QueueItemData d;
     d.id = id;
     d.title = id;
-    d.coverImage = std::move(cover);
-    d.lyricOffset = offset;
+    d.details().coverImage = std::move(cover);
+    d.details().lyricOffset = offset;
     return QueueItem(std::move(d));
 }
 
@@ -298,12 +298,12 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             adjuster.increaseLyricOffset();
         QCOMPARE(adjuster.offsetText(), u"1.5s"_s);
-        QCOMPARE(manager.queueManager().currentItem().value()->lyricOffset, 1500);
+        QCOMPARE(manager.queueManager().currentItem().value()->details().lyricOffset, 1500);
         adjuster.decreaseLyricOffset();
-        QCOMPARE(manager.queueManager().currentItem().value()->lyricOffset, 1000);
+        QCOMPARE(manager.queueManager().currentItem().value()->details().lyricOffset, 1000);
         adjuster.resetLyricOffset();
         QCOMPARE(adjuster.offsetText(), u"0.0s"_s);
-        QCOMPARE(manager.queueManager().currentItem().value()->lyricOffset, 0);
+        QCOMPARE(manager.queueManager().currentItem().value()->details().lyricOffset, 0);
 
         adjuster.setPanelVisible(true);
         playItem(manager, itemWith(u"b"_s, std::nullopt, 700));

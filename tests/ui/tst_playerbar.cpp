@@ -27,7 +27,7 @@ QueueItem item(const QString &id, std::optional<CoverPalette> palette = std::nul
     d.title = u"Title "_s + id;
     d.artist = u"Artist"_s;
     d.album = album;
-    d.palette = palette;
+    d.details().palette = palette;
     return QueueItem(std::move(d));
 }
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void theAlbumLocation()
     {
         QueueItem song = item(u"a"_s);
-        song.edit().albumId = u"al 1"_s;
+        song.edit().details().albumId = u"al 1"_s;
         song.edit().year = -1;
         QCOMPARE(albumLocationOfItem(song, false),
                  u"/songs?id=al+1&pageSubTitle=year%3A+Unknown&pageTitle=Album&type=album"_s);

@@ -27,8 +27,8 @@ PlayableItem playableItemOf(const QueueItem &item)
     PlayableItem playable;
     playable.id = item->id;
     playable.suffix = item->suffix;
-    playable.cachedFilePath = item->cachedFilePath;
-    playable.mediaSourceId = item->mediaSourceId;
+    playable.cachedFilePath = item->details().cachedFilePath;
+    playable.mediaSourceId = item->details().mediaSourceId;
     playable.size = item->size;
     playable.duration = item->duration;
     return playable;

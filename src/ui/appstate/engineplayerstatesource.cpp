@@ -8,24 +8,25 @@ using namespace Qt::StringLiterals;
 QVariantMap queueItemToVariant(const QueueItem &item)
 {
     const QueueItemData &d = item.data();
+    const QueueItemDetails &x = d.details();
     return {
         {u"id"_s, d.id},
         {u"title"_s, d.title},
         {u"artist"_s, d.artist},
-        {u"artistId"_s, d.artistId},
+        {u"artistId"_s, x.artistId},
         {u"album"_s, d.album},
-        {u"albumId"_s, d.albumId},
-        {u"coverImage"_s, d.coverImage.value_or(QString())},
-        {u"hasCover"_s, d.coverImage.has_value() && !d.coverImage->isEmpty()},
+        {u"albumId"_s, x.albumId},
+        {u"coverImage"_s, x.coverImage.value_or(QString())},
+        {u"hasCover"_s, x.coverImage.has_value() && !x.coverImage->isEmpty()},
         {u"duration"_s, d.duration},
         {u"suffix"_s, d.suffix},
         {u"year"_s, d.year},
         {u"starred"_s, d.starred},
-        {u"lyricOffset"_s, d.lyricOffset},
-        {u"cachedFilePath"_s, d.cachedFilePath.value_or(QString())},
-        {u"parsedLyrics"_s, d.parsedLyrics.value_or(QStringList{QString(), QString()})},
-        {u"lightVibrant"_s, d.palette && d.palette->lightVibrant
-                                ? QVariant(QColor::fromRgba(*d.palette->lightVibrant))
+        {u"lyricOffset"_s, x.lyricOffset},
+        {u"cachedFilePath"_s, x.cachedFilePath.value_or(QString())},
+        {u"parsedLyrics"_s, x.parsedLyrics.value_or(QStringList{QString(), QString()})},
+        {u"lightVibrant"_s, x.palette && x.palette->lightVibrant
+                                ? QVariant(QColor::fromRgba(*x.palette->lightVibrant))
                                 : QVariant()},
     };
 }

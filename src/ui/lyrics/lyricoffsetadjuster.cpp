@@ -53,8 +53,9 @@ void LyricOffsetAdjuster::applyToCurrentItem(int offset)
     const std::optional<QueueItem> item = m_manager.currentQueueItem();
     if (!item)
         return;
-    m_manager.queueManager().updateCurrentItem(
-        (*item)->id, [offset](QueueItem &current) { current.edit().lyricOffset = offset; });
+    m_manager.queueManager().updateCurrentItem((*item)->id, [offset](QueueItem &current) {
+        current.edit().details().lyricOffset = offset;
+    });
 }
 
 void LyricOffsetAdjuster::decreaseLyricOffset()

@@ -36,7 +36,7 @@ LyricSearchDialogState::LyricSearchDialogState(PlayerManager &manager,
         m_itemTitle = (*item)->title;
         m_itemArtist = (*item)->artist;
         m_itemAlbum = (*item)->album;
-        m_itemPath = (*item)->path;
+        m_itemPath = (*item)->details().path;
     }
     m_titleText = m_itemTitle;
     m_artistText = m_itemArtist;
@@ -293,8 +293,8 @@ QCoro::Task<> LyricSearchDialogState::apply(std::optional<QString> lyric,
     dialog.setItemLyrics = [manager, itemId](const QString &text, const QStringList &pair) {
         PlayQueueManager &queue = manager->queueManager();
         const bool current = queue.updateCurrentItem(itemId, [&](QueueItem &item) {
-            item.edit().lyrics = text;
-            item.edit().parsedLyrics = pair;
+            item.edit().details().lyrics = text;
+            item.edit().details().parsedLyrics = pair;
         });
         // The lyric views read the item from its events.
         if (current)

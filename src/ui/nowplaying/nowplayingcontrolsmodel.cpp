@@ -90,7 +90,7 @@ bool NowPlayingControlsModel::starred() const
 
 bool NowPlayingControlsModel::downloaded() const
 {
-    return item() && (*item())->cachedFilePath.has_value();
+    return item() && (*item())->details().cachedFilePath.has_value();
 }
 
 void NowPlayingControlsModel::setItem(const std::optional<QueueItem> &item)

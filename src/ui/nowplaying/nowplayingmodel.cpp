@@ -33,7 +33,8 @@ NowPlayingModel::NowPlayingModel(PlayerManager &manager, EventBus &bus,
             &NowPlayingModel::keepAwakeForLyricsTab);
 
     const std::optional<QueueItem> current = manager.currentQueueItem();
-    m_adjuster = new LyricOffsetAdjuster(manager, current ? (*current)->lyricOffset : 0, this);
+    m_adjuster =
+        new LyricOffsetAdjuster(manager, current ? (*current)->details().lyricOffset : 0, this);
 
     connect(&manager.events(), &PlayerEvents::audioInfo, this, &NowPlayingModel::onAudioInfo);
     connect(&manager.events(), &PlayerEvents::playing, this, &NowPlayingModel::updateRotation);
@@ -42,8 +43,8 @@ NowPlayingModel::NowPlayingModel(PlayerManager &manager, EventBus &bus,
         Q_EMIT settingsChanged();
     });
 
-    if (current && (*current)->coverImage && !(*current)->coverImage->isEmpty())
-        m_backdrop->updateCoverImage(*(*current)->coverImage);
+    if (current && (*current)->details().coverImage && !(*current)->details().coverImage->isEmpty())
+        m_backdrop->updateCoverImage(*(*current)->details().coverImage);
 }
 
 NowPlayingModel::~NowPlayingModel()
@@ -77,9 +78,9 @@ void NowPlayingModel::keepAwakeForLyricsTab()
 void NowPlayingModel::onAudioInfo(const std::optional<QueueItem> &item)
 {
     updateRotation();
-    if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty())
-        m_backdrop->updateCoverImage(*(*item)->coverImage);
-    m_adjuster->setOffset(item ? (*item)->lyricOffset : 0);
+    if (item && (*item)->details().coverImage && !(*item)->details().coverImage->isEmpty())
+        m_backdrop->updateCoverImage(*(*item)->details().coverImage);
+    m_adjuster->setOffset(item ? (*item)->details().lyricOffset : 0);
 }
 
 void NowPlayingModel::updateRotation()

@@ -89,20 +89,20 @@ void NowPlayingPanelModel::setItem(const std::optional<QueueItem> &item)
 {
     storeItem(item);
     updateRotation();
-    if (item && (*item)->coverImage && !(*item)->coverImage->isEmpty())
-        m_backdrop->updateCoverImage(*(*item)->coverImage);
-    m_adjuster->setOffset(item ? (*item)->lyricOffset : 0);
+    if (item && (*item)->details().coverImage && !(*item)->details().coverImage->isEmpty())
+        m_backdrop->updateCoverImage(*(*item)->details().coverImage);
+    m_adjuster->setOffset(item ? (*item)->details().lyricOffset : 0);
     Q_EMIT songChanged();
 }
 
 bool NowPlayingPanelModel::hasLocalFile() const
 {
-    return item() && !isBlank((*item())->cachedFilePath);
+    return item() && !isBlank((*item())->details().cachedFilePath);
 }
 
 int NowPlayingPanelModel::lyricOffset() const
 {
-    return item() ? (*item())->lyricOffset : 0;
+    return item() ? (*item())->details().lyricOffset : 0;
 }
 
 void NowPlayingPanelModel::openDownloadSongDialog(const QString &songId)

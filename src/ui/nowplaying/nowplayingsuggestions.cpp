@@ -214,7 +214,7 @@ QCoro::Task<> NowPlayingSuggestions::loadSimilarAndHotSongs()
     if (!self)
         co_return;
     try {
-        QList<LibrarySong> hot = co_await m_hotSource(item->artistId, item->artist);
+        QList<LibrarySong> hot = co_await m_hotSource(item->details().artistId, item->artist);
         if (!self)
             co_return;
         if (songId == currentSongId())

@@ -4,28 +4,28 @@
 
 QString queueItemDiscSource(const std::optional<QueueItem> &item)
 {
-    if (!item || !(*item)->coverImage || (*item)->coverImage->isEmpty())
+    if (!item || !(*item)->details().coverImage || (*item)->details().coverImage->isEmpty())
         return {};
-    return CoverImageProvider::sourceForFile(*(*item)->coverImage, 0.5, true);
+    return CoverImageProvider::sourceForFile(*(*item)->details().coverImage, 0.5, true);
 }
 
 QString queueItemCardSource(const std::optional<QueueItem> &item)
 {
-    if (!item || !(*item)->coverImage || (*item)->coverImage->isEmpty())
+    if (!item || !(*item)->details().coverImage || (*item)->details().coverImage->isEmpty())
         return {};
-    return CoverImageProvider::sourceForFile(*(*item)->coverImage, 0.06);
+    return CoverImageProvider::sourceForFile(*(*item)->details().coverImage, 0.06);
 }
 
 QStringList queueItemLyricPair(const std::optional<QueueItem> &item)
 {
-    if (!item || !(*item)->parsedLyrics)
+    if (!item || !(*item)->details().parsedLyrics)
         return {QString(), QString()};
-    return *(*item)->parsedLyrics;
+    return *(*item)->details().parsedLyrics;
 }
 
 QColor queueItemLyricColor(const std::optional<QueueItem> &item)
 {
-    if (!item || !(*item)->palette || !(*item)->palette->lightVibrant)
+    if (!item || !(*item)->details().palette || !(*item)->details().palette->lightVibrant)
         return {};
-    return QColor::fromRgba(*(*item)->palette->lightVibrant);
+    return QColor::fromRgba(*(*item)->details().palette->lightVibrant);
 }

@@ -129,9 +129,9 @@ QString PlayerBarModel::album() const
 
 QString PlayerBarModel::coverSource() const
 {
-    if (!m_item || !(*m_item)->coverImage || (*m_item)->coverImage->isEmpty())
+    if (!m_item || !(*m_item)->details().coverImage || (*m_item)->details().coverImage->isEmpty())
         return {};
-    return CoverImageProvider::sourceForFile(*(*m_item)->coverImage, 4.0 / 44.0);
+    return CoverImageProvider::sourceForFile(*(*m_item)->details().coverImage, 4.0 / 44.0);
 }
 
 int PlayerBarModel::playMode() const
@@ -171,9 +171,10 @@ void PlayerBarModel::setItem(const std::optional<QueueItem> &item)
         (!item || ((*item)->id == (*m_item)->id && (*item)->title == (*m_item)->title &&
                    (*item)->artist == (*m_item)->artist && (*item)->album == (*m_item)->album));
     const bool sameCover =
-        coverSource() == (item && (*item)->coverImage
-                              ? CoverImageProvider::sourceForFile(*(*item)->coverImage, 4.0 / 44.0)
-                              : QString());
+        coverSource() ==
+        (item && (*item)->details().coverImage
+             ? CoverImageProvider::sourceForFile(*(*item)->details().coverImage, 4.0 / 44.0)
+             : QString());
     const bool sameStar = starred() == (item && (*item)->starred);
     m_item = item;
     if (!sameSong)
@@ -225,7 +226,7 @@ void PlayerBarModel::updateQueue()
 void PlayerBarModel::animatePlayerBarColor()
 {
     const std::optional<QueueItem> item = m_manager.queueManager().currentItem();
-    const QColor next = playerBarTintTarget(item ? (*item)->palette : std::nullopt);
+    const QColor next = playerBarTintTarget(item ? (*item)->details().palette : std::nullopt);
     if (next == m_targetColor)
         return;
     const QColor from = m_targetColor;

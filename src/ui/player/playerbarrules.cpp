@@ -73,7 +73,7 @@ QString albumLocationOfItem(const QueueItem &item, bool chinese)
         item->year == -1 ? (chinese ? u"未知"_s : u"Unknown"_s) : QString::number(item->year);
     const QString subtitle = (chinese ? u"年代: "_s : u"year: "_s) + year;
     return buildLocation(u"/songs"_s, {{u"type"_s, songSourceTypeText(SongSourceType::album)},
-                                       {u"id"_s, item->albumId},
+                                       {u"id"_s, item->details().albumId},
                                        {u"pageTitle"_s, item->album},
                                        {u"pageSubTitle"_s, subtitle}});
 }

@@ -106,8 +106,8 @@ QCoro::Task<int> takeNowPlayingPictures(QQuickWindow *window, QDir dir)
     if (const std::optional<QueueItem> current = queue.currentItem()) {
         const QStringList pair = splitLyricTranslation(kLyric);
         queue.updateCurrentItem((*current)->id, [&](QueueItem &item) {
-            if (!item->parsedLyrics)
-                item.edit().parsedLyrics = pair;
+            if (!item->details().parsedLyrics)
+                item.edit().details().parsedLyrics = pair;
         });
     }
     manager.events().post(PlayerEvent::ofAudioInfo(queue.currentItem()));

@@ -124,8 +124,8 @@ QCoro::Task<int> takePlayerBarPictures(QQuickWindow *window, QDir dir)
         const QString cover = writeSampleCover();
         const QStringList pair = splitLyricTranslation(kSampleLyric);
         manager.queueManager().updateCurrentItem((*current)->id, [&](QueueItem &item) {
-            item.edit().coverImage = cover;
-            item.edit().parsedLyrics = pair;
+            item.edit().details().coverImage = cover;
+            item.edit().details().parsedLyrics = pair;
         });
         manager.events().post(PlayerEvent::ofAudioInfo(manager.queueManager().currentItem()));
         manager.events().post(PlayerEvent::ofPosition(position));

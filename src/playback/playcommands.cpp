@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/localization.h"
 #include "core/logging.h"
+#include "core/offloop.h"
 #include "core/settingsstore.h"
 #include "core/tasks.h"
 #include "core/utils.h"
@@ -19,7 +20,6 @@
 #include "storage/audiocachelimit.h"
 
 #include <QCoroTimer>
-#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -171,7 +171,7 @@ QCoro::Task<> createLocalStatesOfRowsInParts(QList<SongRow> rows, std::optional<
     // Should the list have let go of its rows meanwhile, they are freed off
     // the UI loop, as the list itself would have done.
     if (rows.size() > kMaxSavedQueueItems && rows.isDetached())
-        QThreadPool::globalInstance()->start([doomed = std::move(rows)]() mutable { doomed = {}; });
+        releaseOffLoop(std::move(rows));
 }
 
 void createLocalStatesOfRows(QList<SongRow> rows, std::optional<int> limit)

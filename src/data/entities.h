@@ -106,6 +106,9 @@ struct SongList : Playlist {
 
     std::optional<QString> syncId;
     QList<LibrarySong> songs; // filled by callers; never stored
+    // The ids of its songs in the list's order, where a caller needs no more
+    // of them than that; never stored.
+    QStringList songIds;
 };
 
 // One entry of a playlist; a song may stand in a list more than once.

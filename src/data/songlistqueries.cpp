@@ -256,25 +256,48 @@ QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType so
     return getSongListSongs(std::move(songListId), sort, nullptr);
 }
 
+namespace {
+
+// The order of a list's songs (song table "a", entry table "b").
+QString songListSongOrder(SortType sort)
+{
+    if (sort == SortType::addTimeAsc)
+        return u"b.list_index"_s;
+    if (sort == SortType::addTimeDesc)
+        return u"b.list_index desc"_s;
+    return u"a."_s + songSortOrder(sort);
+}
+
+} // namespace
+
 QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort,
                                                  std::shared_ptr<SongReadTexts> texts)
 {
     return onLibrary(u"getSongListSongs"_s, [songListId, sort, texts](SqliteConnection &c) {
-        QString order;
-        if (sort == SortType::addTimeAsc)
-            order = u"b.list_index"_s;
-        else if (sort == SortType::addTimeDesc)
-            order = u"b.list_index desc"_s;
-        else
-            order = u"a."_s + songSortOrder(sort);
         StatementUse use(c,
                          u"select a.*, "_s + localSongColumns(u"c"_s) +
                              u", b.song_list_id, b.remove_id from song a "
                              "inner join song_list_relation b on a._id = b.song_id "
                              "left join local_song c on a._id = c._id "
                              "where b.song_list_id = ? order by "_s +
-                             order,
+                             songListSongOrder(sort),
                          {songListId});
         return readLibrarySongs(use, 0, texts.get());
+    });
+}
+
+QCoro::Task<QStringList> getSongListSongIds(QString songListId, SortType sort)
+{
+    return onLibrary(u"getSongListSongIds"_s, [songListId, sort](SqliteConnection &c) {
+        const QList<SqlRow> rows = c.select(u"select a._id from song a "
+                                            "inner join song_list_relation b on a._id = b.song_id "
+                                            "where b.song_list_id = ? order by "_s +
+                                                songListSongOrder(sort),
+                                            {songListId});
+        QStringList ids;
+        ids.reserve(rows.size());
+        for (const SqlRow &row : rows)
+            ids.append(row.text(0));
+        return ids;
     });
 }

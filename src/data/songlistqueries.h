@@ -57,3 +57,5 @@ QCoro::Task<QList<SongListRelation>> getSongListRelationsInRange(QString songLis
 // A list's songs, each with its entry's remove id; a song the list holds twice
 // comes twice. addTimeAsc and addTimeDesc follow the list's own order.
 QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort);
+// The ids of the same songs in the same order, without reading their records.
+QCoro::Task<QStringList> getSongListSongIds(QString songListId, SortType sort);

@@ -137,6 +137,8 @@ private Q_SLOTS:
              entry(u"p"_s, u"m"_s, 4, u"4"_s), entry(u"other"_s, u"a"_s, 0, u"0"_s)}));
         const QList<LibrarySong> songs = awaitTask(getSongListSongs(u"p"_s, sort));
         QCOMPARE(idsOf(songs), expected);
+        // The ids alone: the same entries in the same order.
+        QCOMPARE(awaitTask(getSongListSongIds(u"p"_s, sort)), expected);
         if (sort == SortType::addTimeAsc) {
             QCOMPARE(songs[2].removeId, u"3"_s);
             QVERIFY(songs[0].localSong);

@@ -287,9 +287,9 @@ private Q_SLOTS:
         const SongList &right = playlists.songLists()[0]; // newest first
         const SongList &stale = playlists.songLists()[1];
         QCOMPARE(right.id, u"right"_s);
-        QCOMPARE(right.songs.size(), 2);
+        QCOMPARE(right.songIds.size(), 2);
         QCOMPARE(stale.songCount, 10);
-        QCOMPARE(stale.songs.size(), 10);
+        QCOMPARE(stale.songIds.size(), 10);
         const QList<SqlRow> written = db.select(u"select id from written"_s);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written[0].text(0), u"stale"_s);
@@ -324,9 +324,7 @@ private Q_SLOTS:
         QCOMPARE(lists[0].id, u"newer"_s);
         QCOMPARE(lists[1].id, u"older"_s);
         for (const SongList &list : lists) {
-            QStringList ids;
-            for (const LibrarySong &s : list.songs)
-                ids << s.id;
+            QStringList ids = list.songIds;
             ids.sort();
             QCOMPARE(ids, QStringList({u"s0"_s, u"s1"_s, u"s2"_s}).mid(0, list.songCount));
         }

@@ -5,7 +5,6 @@
 #include "core/events.h"
 #include "core/tasks.h"
 #include "data/songlistqueries.h"
-#include "data/songreadtexts.h"
 
 #include <QPointer>
 
@@ -48,16 +47,15 @@ QCoro::Task<> PlaylistsNotifier::reloadSongLists()
     m_songLists = lists;
     const SortType sort = AppSettings::isLoaded() ? AppSettings::sortType().songListSongSortType
                                                   : SortTypeSettings().songListSongSortType;
-    // A song of a large library stands in many lists, and its album and
-    // artists in more: their texts are made once for the whole reload.
-    const std::shared_ptr<SongReadTexts> texts = makeSongReadTexts();
     for (SongList &list : lists) {
-        QList<LibrarySong> songs = co_await getSongListSongs(list.id, sort, texts);
+        // Nothing that watches the lists reads more of a song than its id: a
+        // full record of every entry would hold about a kilobyte per entry
+        // for as long as the window lives.
+        QStringList ids = co_await getSongListSongIds(list.id, sort);
         if (!self)
             co_return;
-        list.songs = songs;
-        if (list.songCount != songs.size()) {
-            list.songCount = int(songs.size());
+        if (list.songCount != ids.size()) {
+            list.songCount = int(ids.size());
             co_await updateSongList(list);
             if (!self)
                 co_return;
@@ -65,15 +63,10 @@ QCoro::Task<> PlaylistsNotifier::reloadSongLists()
         // Only into the lists this run read; a newer run may have replaced them.
         for (SongList &shown : m_songLists) {
             if (shown.id == list.id) {
-                shown.songs = list.songs;
+                shown.songIds = ids;
                 shown.songCount = list.songCount;
             }
         }
-        // The shown lists hold the songs from here on. Kept here as well,
-        // every list's songs would live to the end of the run even once a
-        // newer run replaced them: two overlapping runs (the start-up makes
-        // two) would hold the songs of every playlist twice.
-        list.songs = {};
     }
     Q_EMIT changed();
 }

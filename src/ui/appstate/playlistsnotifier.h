@@ -23,10 +23,11 @@ public:
     const QList<SongList> &songLists() const { return m_songLists; }
     int count() const { return int(m_songLists.size()); }
 
-    // Every song list, newest first, each with its songs in the song-list
-    // order of the sort settings; a stored count that differs from the songs
-    // found is corrected in the database. Notifies at the end. Two runs may
-    // overlap: each replaces the lists as soon as its query returns.
+    // Every song list, newest first, each with the ids of its songs
+    // (`SongList::songIds`) in the song-list order of the sort settings; a
+    // stored count that differs from the songs found is corrected in the
+    // database. Notifies at the end. Two runs may overlap: each replaces the
+    // lists as soon as its query returns.
     QCoro::Task<> reloadSongLists();
     // The same, for QML and event handlers: a failure is logged.
     Q_INVOKABLE void reload();

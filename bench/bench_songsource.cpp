@@ -21,6 +21,7 @@
 #include "playback/player.h"
 #include "playback/playermanager.h"
 #include "playback/playqueuemanager.h"
+#include "startup.h"
 #include "ui/library/songsourcemodel.h"
 #include "ui/search/searchpagemodel.h"
 
@@ -163,6 +164,9 @@ LoadTimes loadAll(MeteredApplication &app, SongSourceModel &model)
 int main(int argc, char **argv)
 {
     pinLocalTimeZone();
+    // The allocator as the app sets it: what a long list's frees cost later
+    // depends on it.
+    Startup::tuneMemoryAllocator();
     MeteredApplication app(argc, argv);
     AppLog::initLogger(QDir::tempPath() + u"/velloria-bench-log"_s);
     QTemporaryDir dir;

@@ -223,6 +223,12 @@ void tuneMemoryAllocator()
     // otherwise get an arena of its own.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
+    // Small blocks are merged with their free neighbours as they are freed.
+    // Kept in glibc's fast lists instead, the million texts a long list
+    // frees were merged all at once by the next larger request in that arena:
+    // a pause of 200 ms in whatever asked next, most often the database read
+    // of a tap.
+    mallopt(M_MXFAST, 0);
 }
 
 void initWindowEffect()

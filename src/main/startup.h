@@ -11,7 +11,8 @@ class QQmlApplicationEngine;
 namespace Startup {
 
 // Before any thread exists: glibc's allocator hands freed large blocks back
-// to the system and keeps a few arenas, not one per thread that ever ran.
+// to the system, keeps a few arenas, not one per thread that ever ran, and
+// merges freed small blocks at once, not in a pause later.
 void tuneMemoryAllocator();
 
 // The steps of main before initApp; not guarded: a failure ends the program.

@@ -8,7 +8,8 @@
 #include <QObject>
 #include <QQmlEngine>
 
-// The library's song lists with their songs, for the sidebar and the pickers.
+// The library's song lists with the ids of their songs, for the sidebar and
+// the pickers.
 // Reloaded when a song-list task ends and on every library change; it loads
 // nothing by itself when made.
 class PlaylistsNotifier : public QObject {

@@ -90,8 +90,12 @@ QCoro::Task<std::shared_ptr<LibraryDatabase>> LibraryDatabase::open(QString path
     self->post([self, key, version, steps, promise] {
         try {
             auto connection = std::make_unique<SqliteConnection>(key);
-            // A page cache that holds a large library, and sorts kept in memory.
-            connection->execute(u"PRAGMA cache_size = -65536"_s);
+            // 8 MiB of page cache holds the indexes that lookups walk; a
+            // whole-list read of a large library runs as fast from the
+            // system's file cache, while a cache that held the whole file
+            // stayed resident for the life of the app (64 MiB at 100,000
+            // songs). Sorts are kept in memory.
+            connection->execute(u"PRAGMA cache_size = -8192"_s);
             connection->execute(u"PRAGMA temp_store = MEMORY"_s);
             // Reading the version touches nothing, so a file that is not a
             // database is left exactly as it was.

@@ -61,7 +61,7 @@ public:
             ++m_hits;
             return it->second;
         }
-        if (m_lookups >= m_trial && m_hits * m_bar < m_lookups) {
+        if (m_lookups >= kTrial && m_hits * 4 < m_lookups) {
             m_off = true;
             m_items.clear();
             return make();
@@ -69,20 +69,8 @@ public:
         return m_items.emplace(std::string(key), make()).first->second;
     }
 
-    // Over a series of short reads (a library's playlists, list by list) a
-    // text may repeat only from read to read, and more thinly: the trial runs
-    // over many reads and asks for one repeat in eight, so that the albums of
-    // a large library stay shared while a column of one text per song still
-    // stops being cached.
-    void judgeOverSeries()
-    {
-        m_trial = kSeriesTrial;
-        m_bar = 8;
-    }
-
 private:
     static constexpr qsizetype kTrial = 512;
-    static constexpr qsizetype kSeriesTrial = 16384;
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
@@ -90,8 +78,6 @@ private:
     std::unordered_map<std::string, T, Hash, std::equal_to<>> m_items;
     qsizetype m_lookups = 0;
     qsizetype m_hits = 0;
-    qsizetype m_trial = kTrial;
-    qsizetype m_bar = 4; // at least one lookup in m_bar finds its text
     bool m_off = false;
 };
 

@@ -3,7 +3,6 @@
 #include "listrecords.h"
 #include "queryhelpers.h"
 #include "songqueries.h"
-#include "songreadtexts.h"
 #include "songrecords.h"
 
 #include <QSet>
@@ -251,11 +250,6 @@ QCoro::Task<QList<SongListRelation>> getSongListRelationsInRange(QString songLis
         });
 }
 
-QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort)
-{
-    return getSongListSongs(std::move(songListId), sort, nullptr);
-}
-
 namespace {
 
 // The order of a list's songs (song table "a", entry table "b").
@@ -270,10 +264,9 @@ QString songListSongOrder(SortType sort)
 
 } // namespace
 
-QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort,
-                                                 std::shared_ptr<SongReadTexts> texts)
+QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType sort)
 {
-    return onLibrary(u"getSongListSongs"_s, [songListId, sort, texts](SqliteConnection &c) {
+    return onLibrary(u"getSongListSongs"_s, [songListId, sort](SqliteConnection &c) {
         StatementUse use(c,
                          u"select a.*, "_s + localSongColumns(u"c"_s) +
                              u", b.song_list_id, b.remove_id from song a "
@@ -282,7 +275,7 @@ QCoro::Task<QList<LibrarySong>> getSongListSongs(QString songListId, SortType so
                              "where b.song_list_id = ? order by "_s +
                              songListSongOrder(sort),
                          {songListId});
-        return readLibrarySongs(use, 0, texts.get());
+        return readLibrarySongs(use);
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "encodings.h"
 #include "rowreading.h"
-#include "songreadtexts.h"
 #include "sqlite.h"
 
 using namespace Qt::StringLiterals;
@@ -127,20 +126,6 @@ struct SongCache {
     RepeatCache<std::optional<QString>> discSubtitle, coverArtId, contentType, suffix, syncId,
         folderId, mediaSourceId;
     RepeatCache<QString> albumId, type;
-
-    void judgeOverSeries()
-    {
-        album.judgeOverSeries();
-        artist.judgeOverSeries();
-        for (RepeatCache<QStringList> *lists : {&albumArtist, &artistId, &albumArtistId})
-            lists->judgeOverSeries();
-        for (RepeatCache<std::optional<QString>> *texts :
-             {&discSubtitle, &coverArtId, &contentType, &suffix, &syncId, &folderId,
-              &mediaSourceId})
-            texts->judgeOverSeries();
-        albumId.judgeOverSeries();
-        type.judgeOverSeries();
-    }
 };
 
 // Fills `song`, a fresh record: reading in place spares moving a large record.
@@ -445,23 +430,7 @@ QString localSongColumns(const QString &alias)
     return columns.join(u',');
 }
 
-class SongReadTexts {
-public:
-    SongReadTexts() { cache.judgeOverSeries(); }
-    SongCache cache;
-};
-
-std::shared_ptr<SongReadTexts> makeSongReadTexts()
-{
-    return std::make_shared<SongReadTexts>();
-}
-
 QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected)
-{
-    return readLibrarySongs(use, expected, nullptr);
-}
-
-QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected, SongReadTexts *texts)
 {
     QList<LibrarySong> songs;
     songs.reserve(expected);
@@ -470,8 +439,7 @@ QList<LibrarySong> readLibrarySongs(StatementUse &use, qsizetype expected, SongR
     const SqlStatement &row = use.row();
     const SongLayout layout = SongLayout::resolve(row, kSongNames);
     const LocalLayout local = LocalLayout::resolve(row, kLocalNames);
-    SongCache own;
-    SongCache &cache = texts ? texts->cache : own;
+    SongCache cache;
     do {
         // The record goes into the list as it is read; if the read fails the
         // whole list is dropped anyway.

@@ -6,7 +6,6 @@
 #include "data/folderqueries.h"
 #include "data/songlistqueries.h"
 #include "data/songqueries.h"
-#include "data/songreadtexts.h"
 #include "data/songrecords.h"
 #include "librarytestdatabase.h"
 #include "logcapture.h"
@@ -143,52 +142,6 @@ private Q_SLOTS:
             QCOMPARE(songs[2].removeId, u"3"_s);
             QVERIFY(songs[0].localSong);
         }
-    }
-
-    void playlistReadsOfASeriesShareTheirTexts()
-    {
-        LibraryTestDatabase db;
-        // The first list's 600 songs have an album each, so that no album
-        // repeats within that read; the second list's song has the album of
-        // one of them, and a cover only it has.
-        QList<LibrarySong> songs;
-        QList<SongListRelation> entries;
-        for (int i = 0; i < 600; ++i) {
-            LibrarySong s = song(u"s%1"_s.arg(i), u"T%1"_s.arg(i), u"al%1"_s.arg(i));
-            s.album = u"Album %1"_s.arg(i);
-            s.albumAlpha = sortKey(s.album, false);
-            songs.append(s);
-            entries.append(entry(u"p1"_s, s.id, i, QString::number(i)));
-        }
-        LibrarySong other = song(u"x"_s, u"X"_s, u"al599"_s);
-        other.album = u"Album 599"_s;
-        other.albumAlpha = sortKey(other.album, false);
-        other.coverArtId = u"cover-x"_s;
-        songs.append(other);
-        entries.append(entry(u"p2"_s, u"x"_s, 0, u"0"_s));
-        awaitTask(saveLibrarySongs(songs));
-        awaitTask(saveSongListRelations(entries));
-
-        const std::shared_ptr<SongReadTexts> texts = makeSongReadTexts();
-        const QList<LibrarySong> first =
-            awaitTask(getSongListSongs(u"p1"_s, SortType::addTimeAsc, texts));
-        const QList<LibrarySong> second =
-            awaitTask(getSongListSongs(u"p2"_s, SortType::addTimeAsc, texts));
-        QCOMPARE(first.size(), 600);
-        QCOMPARE(second.size(), 1);
-        // The same record as a read of its own gives, the texts shared
-        // with the first read's song of that album.
-        const LibrarySong alone = awaitTask(getSongListSongs(u"p2"_s, SortType::addTimeAsc))[0];
-        const LibrarySong &shared = second[0];
-        QCOMPARE(librarySongToJson(shared).toVariantMap(), librarySongToJson(alone).toVariantMap());
-        QCOMPARE(shared.albumAlpha, alone.albumAlpha);
-        QCOMPARE(shared.artistAlpha, alone.artistAlpha);
-        QCOMPARE(shared.coverArtId, std::optional<QString>(u"cover-x"_s));
-        QVERIFY(!first[599].coverArtId);
-        QCOMPARE(shared.album.constData(), first[599].album.constData());
-        QCOMPARE(shared.albumId.constData(), first[599].albumId.constData());
-        QCOMPARE(shared.artists.constData(), first[0].artists.constData());
-        QVERIFY(alone.album.constData() != first[599].album.constData());
     }
 
     void songListsAndEntries()

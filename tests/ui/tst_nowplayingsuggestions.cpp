@@ -182,6 +182,36 @@ private Q_SLOTS:
                  QVariant(u"A/B - Album"_s));
     }
 
+    // Songs that are queued when the suggestions arrive come marked, and lose
+    // the mark when the queue no longer holds them.
+    void suggestionsAlreadyQueuedArriveMarked()
+    {
+        Gates<std::optional<QList<LibrarySong>>> similar;
+        Gates<QList<LibrarySong>> hot;
+        EventBus bus;
+        NowPlayingSuggestions suggestions(*m_manager, bus, SimilarSource{&similar},
+                                          HotSource{&hot});
+        play({item(u"a"_s), item(u"y"_s)}, 0);
+        similar.release(u"a"_s, QList<LibrarySong>{song(u"x"_s), song(u"y"_s)});
+        QTRY_COMPARE(hot.waiting.size(), size_t(1));
+        hot.release(u"0"_s, QList<LibrarySong>{song(u"y"_s), song(u"z"_s)});
+        QTRY_VERIFY(!suggestions.loading());
+
+        const auto inQueue = [](const SuggestedSongsModel *model, int row) {
+            return model->index(row).data(SuggestedSongsModel::InQueueRole).toBool();
+        };
+        QVERIFY(!inQueue(suggestions.similarModel(), 0));
+        QVERIFY(inQueue(suggestions.similarModel(), 1));
+        QVERIFY(inQueue(suggestions.hotModel(), 0));
+        QVERIFY(!inQueue(suggestions.hotModel(), 1));
+
+        QSignalSpy rows(suggestions.similarModel(), &QAbstractItemModel::dataChanged);
+        QVERIFY(!runTask(m_manager->queueManager().removeQueueItem(1)).failed());
+        QTRY_VERIFY(!inQueue(suggestions.similarModel(), 1));
+        QVERIFY(!inQueue(suggestions.hotModel(), 0));
+        QCOMPARE(rows.size(), 1);
+    }
+
     void insertAfterTheCurrentSong_data()
     {
         QTest::addColumn<QStringList>("queue");

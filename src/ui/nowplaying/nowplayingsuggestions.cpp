@@ -178,11 +178,21 @@ void NowPlayingSuggestions::onLibraryItemUpdated(const LibrarySong &song)
 
 void NowPlayingSuggestions::updateQueuedIds()
 {
-    QSet<QString> ids;
-    for (const QueueItem &item : m_manager.queueManager().orderedItems())
-        ids.insert(item->id);
-    m_similar->setQueuedIds(ids);
-    m_hot->setQueuedIds(ids);
+    // Only the suggested songs are looked up: a set of every queued id costs
+    // megabytes, and is made again on every queue change, for a queue of a
+    // whole library.
+    QSet<QString> suggested;
+    for (const SuggestedSongsModel *model : {m_similar, m_hot})
+        for (const LibrarySong &song : model->songs())
+            suggested.insert(song.id);
+    QSet<QString> queued;
+    if (!suggested.isEmpty()) {
+        for (const QueueItem &item : m_manager.queueManager().orderedItems())
+            if (suggested.contains(item->id))
+                queued.insert(item->id);
+    }
+    m_similar->setQueuedIds(queued);
+    m_hot->setQueuedIds(queued);
 }
 
 QCoro::Task<> NowPlayingSuggestions::loadSimilarAndHotSongs()
@@ -206,6 +216,7 @@ QCoro::Task<> NowPlayingSuggestions::loadSimilarAndHotSongs()
             co_return;
         if (similar && !similar->isEmpty() && songId == currentSongId()) {
             m_similar->setSongs(*similar);
+            updateQueuedIds();
             Q_EMIT changed();
         }
     } catch (const std::exception &error) {
@@ -217,8 +228,10 @@ QCoro::Task<> NowPlayingSuggestions::loadSimilarAndHotSongs()
         QList<LibrarySong> hot = co_await m_hotSource(item->details().artistId, item->artist);
         if (!self)
             co_return;
-        if (songId == currentSongId())
+        if (songId == currentSongId()) {
             m_hot->setSongs(std::move(hot));
+            updateQueuedIds();
+        }
     } catch (const std::exception &error) {
         logWarning(u"获取热门歌曲失败："_s + QString::fromUtf8(error.what()));
     }

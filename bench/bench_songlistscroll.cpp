@@ -70,6 +70,9 @@ int main(int argc, char **argv)
     QQuickWindow window;
     window.resize(1000, 700);
     window.show();
+    // As the app's window does: rows in the list's buffer are then made
+    // between frames, not all at once in the frame that asks for them.
+    engine.setIncubationController(window.incubationController());
     QQmlComponent component(&engine);
     component.setData(kPage, QUrl(u"qrc:/bench/page.qml"_s));
     std::unique_ptr<QObject> page(component.create());

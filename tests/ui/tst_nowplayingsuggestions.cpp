@@ -82,6 +82,18 @@ struct HotSource {
     }
 };
 
+// The suggestions of a player, over sources held at gates.
+struct Suggesting {
+    Gates<std::optional<QList<LibrarySong>>> similar;
+    Gates<QList<LibrarySong>> hot;
+    EventBus bus;
+    NowPlayingSuggestions suggestions;
+    explicit Suggesting(PlayerManager &manager)
+        : suggestions(manager, bus, SimilarSource{&similar}, HotSource{&hot})
+    {
+    }
+};
+
 QStringList idsOf(const QList<QueueItem> &items)
 {
     QStringList ids;
@@ -117,11 +129,8 @@ private Q_SLOTS:
     // reload to end clears the loading flag.
     void staleSuggestionsAreDropped()
     {
-        Gates<std::optional<QList<LibrarySong>>> similar;
-        Gates<QList<LibrarySong>> hot;
-        EventBus bus;
-        NowPlayingSuggestions suggestions(*m_manager, bus, SimilarSource{&similar},
-                                          HotSource{&hot});
+        Suggesting world(*m_manager);
+        auto &[similar, hot, bus, suggestions] = world;
         play({item(u"a"_s), item(u"b"_s)}, 0);
         QVERIFY(suggestions.loading());
         play({item(u"a"_s), item(u"b"_s)}, 1);
@@ -154,11 +163,8 @@ private Q_SLOTS:
 
     void aChangedSongReplacesItsRowAndQueuedSongsLoseTheAddButton()
     {
-        Gates<std::optional<QList<LibrarySong>>> similar;
-        Gates<QList<LibrarySong>> hot;
-        EventBus bus;
-        NowPlayingSuggestions suggestions(*m_manager, bus, SimilarSource{&similar},
-                                          HotSource{&hot});
+        Suggesting world(*m_manager);
+        auto &[similar, hot, bus, suggestions] = world;
         play({item(u"a"_s)}, 0);
         similar.release(u"a"_s, QList<LibrarySong>{song(u"x"_s), song(u"y"_s)});
         QTRY_COMPARE(hot.waiting.size(), size_t(1));
@@ -186,11 +192,8 @@ private Q_SLOTS:
     // the mark when the queue no longer holds them.
     void suggestionsAlreadyQueuedArriveMarked()
     {
-        Gates<std::optional<QList<LibrarySong>>> similar;
-        Gates<QList<LibrarySong>> hot;
-        EventBus bus;
-        NowPlayingSuggestions suggestions(*m_manager, bus, SimilarSource{&similar},
-                                          HotSource{&hot});
+        Suggesting world(*m_manager);
+        auto &[similar, hot, bus, suggestions] = world;
         play({item(u"a"_s), item(u"y"_s)}, 0);
         similar.release(u"a"_s, QList<LibrarySong>{song(u"x"_s), song(u"y"_s)});
         QTRY_COMPARE(hot.waiting.size(), size_t(1));

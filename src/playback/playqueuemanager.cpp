@@ -117,6 +117,13 @@ private:
     std::shared_ptr<PlayViewContext> m_context;
 };
 
+// A skip while paused changes no playing state, which is what saves the
+// queue otherwise: a restart would bring back the song skipped from.
+void saveAfterSkip()
+{
+    AppSettings::saveQueueDebounced().call();
+}
+
 } // namespace
 
 PlayQueueManager::PlayQueueManager(PlayerManager &playerManager, QObject *parent)
@@ -523,6 +530,7 @@ QCoro::Task<> PlayQueueManager::skipTo(std::optional<int> position, quint64 revi
         co_return;
     }
     m_state->currentIndex = position;
+    saveAfterSkip();
     co_await refreshCurrentItem();
 }
 
@@ -543,6 +551,7 @@ QCoro::Task<> PlayQueueManager::skipToQueueIndex(int position)
         co_return;
     }
     m_state->currentIndex = position;
+    saveAfterSkip();
     startRefresh();
 }
 

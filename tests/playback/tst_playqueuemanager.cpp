@@ -467,11 +467,14 @@ private Q_SLOTS:
         QCOMPARE(queue().state()->currentIndex, std::optional(2));
         QVERIFY(m_audioInfo.isEmpty());
 
+        // A skip saves the queue itself: paused, no playing state changes.
         m_player->calls.clear();
+        AppSettings::saveQueueDebounced().cancel();
         QVERIFY(!runTask(queue().skipToPrevious()).failed());
         QCOMPARE(queue().state()->currentIndex, std::optional(1));
         QCOMPARE(m_audioInfo.size(), 2);
         QVERIFY(m_player->calls.isEmpty());
+        QVERIFY(AppSettings::saveQueueDebounced().isPending());
 
         // One song in loop mode plays again from its start, without a refresh.
         AppSettings::playMode().loopMode = true;
@@ -488,9 +491,11 @@ private Q_SLOTS:
         queue().setState(queueOf(letters(3), 0, {2, 0, 1}));
         QVERIFY(!runTask(queue().playQueuedSongById(u"B"_s)).failed());
         QCOMPARE(queue().state()->currentIndex, std::optional(2));
+        QVERIFY(AppSettings::saveQueueDebounced().isPending());
         settle();
 
         // Stale rows and unknown songs are logged and change nothing.
+        AppSettings::saveQueueDebounced().cancel();
         for (int position : {3, -1}) {
             QVERIFY(!runTask(queue().skipToQueueIndex(position)).failed());
             QCOMPARE(queue().state()->currentIndex, std::optional(2));
@@ -499,6 +504,7 @@ private Q_SLOTS:
         QVERIFY(!runTask(queue().playQueuedSongById(u"Z"_s)).failed());
         QVERIFY(m_log.contains(u"歌曲不在播放队列中"_s));
         QCOMPARE(queue().state()->currentIndex, std::optional(2));
+        QVERIFY(!AppSettings::saveQueueDebounced().isPending());
     }
 
     // A skip that waited while the queue was replaced lands nowhere.

@@ -35,6 +35,31 @@ ListView {
 
     clip: true
     reuseItems: true
+    // While the list rests, the rows up to two windows ahead and behind are
+    // made between frames, so the first frames of a fast scroll find their
+    // rows made. Once it has moved a screen the buffer is the usual one
+    // again, and rows left behind go to be reused ahead. Not sooner: a
+    // header above may collapse in the first frames, and the layout that
+    // follows destroys the rows given back in that frame.
+    cacheBuffer: rest.resting ? Math.max(320, Window.height * 2) : 320
+    onContentYChanged: {
+        if (rest.resting && Math.abs(contentY - rest.fromY) > height)
+            rest.resting = false
+        restTimer.restart()
+    }
+    QtObject {
+        id: rest
+        property bool resting: true
+        property real fromY: 0
+    }
+    Timer {
+        id: restTimer
+        interval: 300
+        onTriggered: {
+            rest.fromY = view.contentY
+            rest.resting = true
+        }
+    }
     boundsBehavior: Flickable.StopAtBounds
     headerPositioning: ListView.OverlayHeader
     ScrollBar.vertical: ScrollBar {}

@@ -88,6 +88,18 @@ Item {
             compare(bar.fill.a, 1)
         }
 
+        // At rest the rows up to two windows away are made; a scroll of more
+        // than a screen gives the rows left behind back, and they are made
+        // again once the list rests.
+        function test_restingListMakesRowsAhead() {
+            // Past the usual buffer of 320 px below a 600 px list.
+            tryVerify(() => view.itemAtIndex(20) !== null)
+            view.contentY = view.originY + 700
+            compare(view.itemAtIndex(0), null)
+            tryVerify(() => view.itemAtIndex(0) !== null)
+            verify(view.itemAtIndex(29) !== null)
+        }
+
         function test_tapPlaysFromTheRow() {
             mouseClick(tile(4))
             compare(PlayLog.rows, [4])

@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "core/appruntime.h"
 #include "core/appsettings.h"
+#include "core/debounce.h"
 #include "core/events.h"
 #include "core/logging.h"
 #include "core/privatefolders.h"
@@ -62,6 +63,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -231,6 +233,16 @@ void tuneMemoryAllocator()
     mallopt(M_MXFAST, 0);
 }
 
+void trimMemoryAfterSongChanges()
+{
+    // A trim walks every arena, each locked in turn: a few ms, off the loop.
+    auto *trim = new Debouncer(
+        std::chrono::seconds(1),
+        [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); }, qApp);
+    QObject::connect(&PlayerManager::instance().events(), &PlayerEvents::audioInfo, trim,
+                     [trim] { trim->call(); });
+}
+
 void initWindowEffect()
 {
     // The window-background material has no counterpart on Linux desktops;
@@ -398,6 +410,7 @@ QCoro::Task<> runMain(QQmlApplicationEngine *engine)
     // The engine's parts are in place before the home shell starts it.
     installLocalPlayback(PlayerManager::instance());
     installCastPlayback(PlayerManager::instance());
+    trimMemoryAfterSongChanges();
     try {
         co_await initApp();
     } catch (const std::exception &e) {

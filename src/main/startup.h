@@ -15,6 +15,13 @@ namespace Startup {
 // merges freed small blocks at once, not in a pause later.
 void tuneMemoryAllocator();
 
+// What a song change frees (the last file's probe and decoder, the records
+// read for the next, the saved queue) stays resident in glibc's arenas, most
+// of it, until a request of that size comes again; over an evening of songs
+// that added up to MBs held for nothing. Once the changes settle, the free
+// pages are handed back.
+void trimMemoryAfterSongChanges();
+
 // The steps of main before initApp; not guarded: a failure ends the program.
 void initWindowEffect();
 void initWindowManager();

@@ -458,6 +458,10 @@ FakeHttpServer::FakeHttpServer(quint16 port, Manner manner) : d(std::make_unique
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
+    // The servers this stands in for send without Nagle's wait. With it, an
+    // answer's body waits for the client's delayed ack of its header: 40 ms
+    // on every request that follows an answer on the same connection.
+    d->server.set_tcp_nodelay(true);
     d->server.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
         d->handle(req, res);

@@ -1,10 +1,11 @@
-// bench_covers [--covers 200] [--size 56] [--no-window] [--backdrop]: one grid asks for every
-// cover at once, from a loopback server, through the cover cache and the
-// cover image provider. Prints the grid's build (its views made and its first
-// frame drawn), then the longest time the UI loop was blocked while the
-// covers loaded and showed (a 1 ms timer measures the gaps), the time until
-// every cover showed, and the same with the cache warm.
+// bench_covers [--covers 200] [--size 56] [--no-window] [--backdrop] [--cold-shaders]: one
+// grid asks for every cover at once, from a loopback server, through the
+// cover cache and the cover image provider. Prints the grid's build (its
+// views made and its first frame drawn), then the longest time the UI loop
+// was blocked while the covers loaded and showed (a 1 ms timer measures the
+// gaps), the time until every cover showed, and the same with the cache warm.
 
+#include "benchprobes.h"
 #include "core/clock.h"
 #include "servers/serverruntime.h"
 #include "core/appruntime.h"
@@ -225,6 +226,7 @@ int main(int argc, char **argv)
     // As the app starts: local times read without a look at the zone file each.
     pinLocalTimeZone();
     QTemporaryDir home;
+    keepDriverShaderCache(argc, argv, home.path());
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
@@ -239,6 +241,8 @@ int main(int argc, char **argv)
     parser.addOption({u"no-window"_s, u"Load the grid without showing it."_s});
     parser.addOption({u"backdrop"_s, u"A blurred page picture below the grid and a frosted bar "
                                      u"over it."_s});
+    parser.addOption({u"cold-shaders"_s, u"The GL driver's shader cache empty, as at the first "
+                                         u"start on a machine."_s});
     parser.process(app);
     const int covers = std::max(1, parser.value(u"covers"_s).toInt());
     const double size = std::max(8.0, parser.value(u"size"_s).toDouble());

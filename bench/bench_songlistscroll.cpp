@@ -1,8 +1,8 @@
 // The Songs page over 100,000 songs, scrolled a screen per frame for two
 // seconds: the longest time from one frame to the next and the longest
 // UI-loop event meanwhile. Offscreen by default; QT_QPA_PLATFORM=xcb under
-// Xvfb gives the software renderer's figure. Prints one "figure:" line per
-// measurement.
+// Xvfb gives the software renderer's figure ("--cold-shaders": with the
+// driver's shader cache empty). Prints one "figure:" line per measurement.
 
 #include "core/clock.h"
 #include "benchlibrary.h"
@@ -53,6 +53,7 @@ int main(int argc, char **argv)
     // As the app starts: local times read without a look at the zone file each.
     pinLocalTimeZone();
     QTemporaryDir home;
+    keepDriverShaderCache(argc, argv, home.path());
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

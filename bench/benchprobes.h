@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 // Turns the event loop until `done` holds.
@@ -39,6 +40,31 @@ template <typename Window> void showAndDrawOnce(Window &window)
         return drawn;
     });
     QObject::disconnect(connection);
+}
+
+// Keeps the GL driver's compiled shaders where the user's own session keeps
+// them, whatever the bench does with XDG_CACHE_HOME next. A software renderer
+// compiles each shader it meets the first time, 20-40 ms a frame, and keeps
+// it on disk, so the app pays that once per machine and driver, not at each
+// start; a cache folder made anew for each run would put that first time
+// into every figure. "--cold-shaders" among the arguments gives the bench a
+// fresh folder instead, under `home`, to measure that first time. Called
+// before the application exists: the driver reads the folder when the
+// platform loads it.
+inline void keepDriverShaderCache(int argc, char **argv, const QString &home)
+{
+    if (std::find_if(argv + 1, argv + argc, [](const char *arg) {
+            return std::string_view(arg) == "--cold-shaders";
+        }) != argv + argc) {
+        qputenv("MESA_SHADER_CACHE_DIR", (home + u"/shader-cache").toUtf8());
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR"))
+        return;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = qEnvironmentVariable("HOME") + u"/.cache";
+    qputenv("MESA_SHADER_CACHE_DIR", (cache + u"/mesa_shader_cache").toUtf8());
 }
 
 // The item named `name` at or below `root`, depth first; a template so that

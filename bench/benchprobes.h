@@ -53,9 +53,8 @@ template <typename Window> void showAndDrawOnce(Window &window)
 // platform loads it.
 inline void keepDriverShaderCache(int argc, char **argv, const QString &home)
 {
-    if (std::find_if(argv + 1, argv + argc, [](const char *arg) {
-            return std::string_view(arg) == "--cold-shaders";
-        }) != argv + argc) {
+    if (std::any_of(argv + 1, argv + argc,
+                    [](const char *arg) { return std::string_view(arg) == "--cold-shaders"; })) {
         qputenv("MESA_SHADER_CACHE_DIR", (home + u"/shader-cache").toUtf8());
         return;
     }
